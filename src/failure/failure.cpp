@@ -1,0 +1,43 @@
+#include "failure/failure.h"
+
+#include <cstdio>
+
+#include "platform/system.h"
+
+#if defined(_MSC_VER)
+#define VENTRELLE_NOINLINE __declspec(noinline)
+#else
+#define VENTRELLE_NOINLINE [[gnu::noinline]]
+#endif
+
+namespace ventrelle {
+
+// Kept out of line so that the captured trace starts at a known depth: the
+// capture itself and this constructor are the frames to drop.
+VENTRELLE_NOINLINE Failure::Failure(std::string message)
+    : message_(std::move(message)), trace_(capture_trace(2)) {}
+
+std::string failure_report(const char* kind, const std::string& message,
+                           const std::vector<std::uintptr_t>& trace,
+                           std::uintptr_t load_base) {
+  auto hex = [load_base](std::uintptr_t address) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X",
+                  static_cast<unsigned>((address - load_base) & 0xFFFFFFFFu));
+    return std::string(text);
+  };
+  std::string report = "An unhandled exception occurred at $";
+  report += trace.empty() ? std::string("00000000") : hex(trace.front());
+  report += ":\n";
+  report += kind;
+  report += ": ";
+  report += message;
+  report += '\n';
+  for (std::size_t i = 1; i < trace.size(); ++i) {
+    report += "  $" + hex(trace[i]) + '\n';
+  }
+  report += '\n';
+  return report;
+}
+
+}  // namespace ventrelle

@@ -1,0 +1,65 @@
+// Failures are exceptions that carry their message text and the return
+// addresses of the place that raised them, so that the top-level report can
+// show where a run went wrong.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace ventrelle {
+
+class Failure : public std::exception {
+ public:
+  explicit Failure(std::string message);
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const { return message_; }
+  // Return addresses, innermost first: the raising code, then its callers.
+  const std::vector<std::uintptr_t>& trace() const { return trace_; }
+  virtual const char* kind() const { return "Failure"; }
+
+ private:
+  std::string message_;
+  std::vector<std::uintptr_t> trace_;
+};
+
+// A file could not be opened, read, written or closed.
+class IoError : public Failure {
+ public:
+  using Failure::Failure;
+  const char* kind() const override { return "IOError"; }
+};
+
+// The conditions document is not valid JSON or lacks what is read from it.
+class DocumentError : public Failure {
+ public:
+  using Failure::Failure;
+  const char* kind() const override { return "DocumentError"; }
+};
+
+// A value of the document cannot be read as the kind asked for.
+class ConversionError : public Failure {
+ public:
+  using Failure::Failure;
+  const char* kind() const override { return "ConversionError"; }
+};
+
+// The HTTP request to the gateway failed.
+class RequestError : public Failure {
+ public:
+  using Failure::Failure;
+  const char* kind() const override { return "RequestError"; }
+};
+
+// The report written to standard error when a failure ends the program:
+// "An unhandled exception occurred at $XXXXXXXX:", the kind and message, one
+// "  $XXXXXXXX" line per return address, then an empty line. Addresses are
+// given relative to `load_base` (low 32 bits), as addr2line reads them.
+std::string failure_report(const char* kind, const std::string& message,
+                           const std::vector<std::uintptr_t>& trace,
+                           std::uintptr_t load_base);
+
+constexpr int kFailureExitStatus = 217;
+
+}  // namespace ventrelle

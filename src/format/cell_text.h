@@ -1,0 +1,27 @@
+// The small texts that make up the cells of the monthly file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ventrelle {
+
+// Pads `CH` to the 6-byte cell width by its length in bytes; 6 bytes or more
+// are returned unchanged.
+std::string COMPLCHAMP(std::string_view CH);
+
+// The 16-point French compass name of a direction in degrees ("O" is west),
+// "- -" outside 0 to 360.
+const char* NOMVENT(std::int32_t DIR);
+
+// One digit after a "." decimal point, rounded half away from zero as judged
+// on the value's 17-significant-digit text. Negative values keep their "-"
+// even when they round to zero ("-0.0"); an exact zero of either sign gives
+// "0.0".
+std::string one_decimal(double value);
+
+// Decimal digits with a leading "-" for negative values.
+std::string integer_text(std::int64_t value);
+
+}  // namespace ventrelle

@@ -1,0 +1,42 @@
+// What the program asks of the operating system besides the console and
+// files: its own location, the local clock, the regional separators and the
+// return addresses for the failure report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ventrelle {
+
+// Full path of the running executable (not of the current directory).
+std::string executable_path();
+
+// The directory part of `path`, with a trailing separator.
+std::string directory_of(const std::string& path);
+
+struct LocalDate {
+  int year;
+  int month;  // 1 to 12
+};
+
+// The computer's local date, from its clock and time zone.
+LocalDate local_date();
+
+// The user's regional date and time separators, each one byte, or 0 when the
+// settings give none that fits in one byte.
+struct RegionalSeparators {
+  char date;
+  char time;
+};
+RegionalSeparators regional_separators();
+
+// Return addresses of the calling thread, innermost first, without the
+// `skip` innermost frames (this function counts as one).
+std::vector<std::uintptr_t> capture_trace(int skip);
+
+// Where the executable is loaded: subtracting it gives the addresses that
+// addr2line resolves.
+std::uintptr_t load_base();
+
+}  // namespace ventrelle

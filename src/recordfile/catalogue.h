@@ -1,0 +1,34 @@
+// The record types the program knows, with their keys, unit codes and column
+// titles: constant data compiled into the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace ventrelle {
+
+struct RecordType {
+  std::int32_t type;          // value of data_structure_type
+  const char* label_prefix;   // "ISS ", "AGRI ", "BARO ", "INTE "
+  const char* after_ordinal;  // " ;" or ";"
+  int DEB;                    // leading identification members
+  std::size_t key_count;
+  const char* const* keys;    // TAB_CLES_n
+  const char* units;          // TAB_UNIT_n, one letter per key
+  const char* const* titles[4];  // ENT_CLES_n_L1 .. ENT_CLES_n_L4
+};
+
+// Types 1 to 4; nullptr for any other value.
+const RecordType* find_record_type(std::int32_t type);
+
+// 0-based index of `name` in the type's key table (exact byte comparison).
+std::optional<std::size_t> find_key(const RecordType& type,
+                                    std::string_view name);
+
+// Millimetres per tip for a rain collector size 0 to 4, or nothing for a
+// size outside the table.
+std::optional<double> rain_size_factor(std::int32_t rain_size);
+
+}  // namespace ventrelle

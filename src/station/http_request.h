@@ -1,0 +1,23 @@
+// One HTTP/1.1 GET of an "http://" URL on a fresh connection, as the gateway
+// expects it.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace ventrelle {
+
+struct RequestTimeouts {
+  // Bounds name resolution and connection, applied in whole seconds.
+  std::chrono::milliseconds connect;
+  // Bounds each single send or receive, not the whole exchange.
+  std::chrono::milliseconds io;
+};
+
+// Sends "GET <path> HTTP/1.1" with only the Host and "Connection: close"
+// headers and returns the body of a 200 answer (chunked, by Content-Length or
+// up to the close; a body cut short by the peer is returned as received).
+// Any other outcome throws a RequestError whose message says what failed.
+std::string http_get(const std::string& url, RequestTimeouts timeouts);
+
+}  // namespace ventrelle

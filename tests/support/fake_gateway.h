@@ -1,0 +1,56 @@
+// A loopback HTTP peer for tests: it answers every connection with scripted
+// bytes, so tests see the exact request and control every byte and pause of
+// the answer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ventrelle::testing {
+
+struct Chunk {
+  std::chrono::milliseconds pause_before{0};
+  std::string bytes;
+};
+
+struct Script {
+  std::vector<Chunk> chunks;
+  // Accept and read the request, then send nothing and keep the connection
+  // open until the gateway is destroyed.
+  bool never_answer = false;
+};
+
+// 200 answers with the body framed by the close, by Content-Length, or in
+// chunks of `chunk_size` bytes.
+Script close_delimited(const std::string& body);
+Script with_content_length(const std::string& body);
+Script chunked(const std::string& body, std::size_t chunk_size = 64);
+// An answer with the given raw head and body bytes (the head as written,
+// e.g. "HTTP/1.1 404 Not Found\r\n\r\n").
+Script raw(const std::string& bytes);
+
+class FakeGateway {
+ public:
+  // Listens on `address`:`port` (port 0: an ephemeral one). Throws when it
+  // cannot bind.
+  explicit FakeGateway(Script script, const std::string& address = "127.0.0.1",
+                       std::uint16_t port = 0);
+  ~FakeGateway();
+  FakeGateway(const FakeGateway&) = delete;
+  FakeGateway& operator=(const FakeGateway&) = delete;
+
+  std::uint16_t port() const;
+  // "127.0.0.1:PORT"
+  std::string address() const;
+  // The request bytes of every connection so far, up to the empty line.
+  std::vector<std::string> requests() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ventrelle::testing
