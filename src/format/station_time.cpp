@@ -1,1 +1,136 @@
-// placeholder until implemented
+#include "format/station_time.h"
+
+#include "format/cell_text.h"
+
+namespace ventrelle {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kWinterOffset = 3600;
+constexpr std::int64_t kSummerOffset = 7200;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+  const std::int64_t r = a % b;
+  return (r != 0 && (r < 0) != (b < 0)) ? r + b : r;
+}
+
+struct CivilDate {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// Proleptic Gregorian calendar, day 0 being 1970-01-01, as in H. Hinnant's
+// "chrono-compatible low-level date algorithms".
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t era = floor_div(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t m = month;
+  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDate civil_from_days(std::int64_t days) {
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = floor_div(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe =
+      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+// 0 for Sunday to 6 for Saturday. The weekdays repeat every 400 years, so the
+// year is first brought near 2000 to keep the day count small.
+std::int64_t weekday(unsigned day, unsigned month, std::int64_t year) {
+  const std::int64_t near_year = 2000 + floor_mod(year, 400);
+  // 1970-01-01 was a Thursday.
+  return floor_mod(days_from_civil(near_year, month, day) + 4, 7);
+}
+
+void append_two_digits(std::string& text, std::int64_t value) {
+  text += static_cast<char>('0' + value / 10);
+  text += static_cast<char>('0' + value % 10);
+}
+
+void append_year(std::string& text, std::int64_t year) {
+  if (year < 0 || year > 9999) {
+    text += integer_text(year);
+    return;
+  }
+  append_two_digits(text, year / 100);
+  append_two_digits(text, year % 100);
+}
+
+std::string date_time_text(std::int64_t days, std::int64_t second_of_day,
+                           DateTimeSeparators separators) {
+  const CivilDate date = civil_from_days(days);
+  std::string text;
+  text.reserve(19);
+  append_two_digits(text, date.day);
+  text += separators.date;
+  append_two_digits(text, date.month);
+  text += separators.date;
+  append_year(text, date.year);
+  text += ' ';
+  append_two_digits(text, second_of_day / 3600);
+  text += separators.time;
+  append_two_digits(text, second_of_day / 60 % 60);
+  text += separators.time;
+  append_two_digits(text, second_of_day % 60);
+  return text;
+}
+
+}  // namespace
+
+bool HEUREHIVER(unsigned JOUR, unsigned MOIS, std::int64_t AN) {
+  bool HIV = MOIS <= 3 || MOIS >= 11;
+  if (MOIS == 3 || MOIS == 10) {
+    const std::int64_t NUM = weekday(JOUR, MOIS, AN);
+    // The last Sunday of a 31-day month falls on the 25th or later.
+    if (static_cast<std::int64_t>(JOUR) - 25 >= NUM) HIV = MOIS == 10;
+  }
+  return HIV;
+}
+
+std::string TS_TO_DATEHEURE(std::int64_t TS, DateTimeSeparators separators) {
+  // Days and seconds are kept apart so that no sum can overflow near the
+  // limits of the 64-bit range.
+  std::int64_t days = floor_div(TS, kSecondsPerDay);
+  std::int64_t second_of_day = floor_mod(TS, kSecondsPerDay);
+
+  // The clocks change at 01:00 UTC, so the date one hour earlier decides.
+  const CivilDate deciding_date =
+      civil_from_days(second_of_day >= 3600 ? days : days - 1);
+  const bool winter =
+      HEUREHIVER(deciding_date.day, deciding_date.month, deciding_date.year);
+
+  second_of_day += winter ? kWinterOffset : kSummerOffset;
+  if (second_of_day >= kSecondsPerDay) {
+    second_of_day -= kSecondsPerDay;
+    ++days;
+  }
+  return date_time_text(days, second_of_day, separators);
+}
+
+std::string utc_date_ddmmyy(std::int64_t TS) {
+  const CivilDate date = civil_from_days(floor_div(TS, kSecondsPerDay));
+  std::string text;
+  text.reserve(6);
+  append_two_digits(text, date.day);
+  append_two_digits(text, date.month);
+  append_two_digits(text, floor_mod(date.year, 100));
+  return text;
+}
+
+}  // namespace ventrelle

@@ -1,1 +1,98 @@
-// placeholder until implemented
+#include <execinfo.h>
+#include <langinfo.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <ctime>
+
+#include "failure/failure.h"
+#include "platform/system.h"
+
+namespace ventrelle {
+
+void prepare_process() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::string executable_path() {
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) throw IoError("File not found");
+    if (static_cast<std::size_t>(n) < path.size()) {
+      path.resize(static_cast<std::size_t>(n));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string directory_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "./";
+  return path.substr(0, slash + 1);
+}
+
+LocalDate local_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1};
+}
+
+namespace {
+
+// The first character between two conversions of a date or time format,
+// such as '.' in "%d.%m.%Y"; 0 when it is not a single ASCII byte.
+char separator_in(const char* format) {
+  if (format == nullptr) return 0;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p == '%') {
+      if (p[1] == '\0') return 0;
+      ++p;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) return 0;
+    if (c > ' ' && !(c >= '0' && c <= '9') &&
+        !((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) {
+      return *p;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+RegionalSeparators regional_separators() {
+  // Only the time category: the rest of the program stays in the C locale.
+  std::setlocale(LC_TIME, "");
+  RegionalSeparators separators{separator_in(::nl_langinfo(D_FMT)),
+                                separator_in(::nl_langinfo(T_FMT))};
+  std::setlocale(LC_TIME, "C");
+  return separators;
+}
+
+std::vector<std::uintptr_t> capture_trace(int skip) {
+  void* frames[64];
+  const int n = ::backtrace(frames, 64);
+  std::vector<std::uintptr_t> trace;
+  for (int i = skip; i < n; ++i) {
+    trace.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
+  }
+  return trace;
+}
+
+std::uintptr_t load_base() {
+  std::uintptr_t base = 0;
+  // The first object reported is the executable itself.
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        *static_cast<std::uintptr_t*>(data) = info->dlpi_addr;
+        return 1;
+      },
+      &base);
+  return base;
+}
+
+}  // namespace ventrelle

@@ -15,8 +15,8 @@ struct RecordType {
   const char* after_ordinal;  // " ;" or ";"
   int DEB;                    // leading identification members
   std::size_t key_count;
-  const char* const* keys;    // TAB_CLES_n
-  const char* units;          // TAB_UNIT_n, one letter per key
+  const char* const* keys;       // TAB_CLES_n
+  const char* units;             // TAB_UNIT_n, one letter per key
   const char* const* titles[4];  // ENT_CLES_n_L1 .. ENT_CLES_n_L4
 };
 
@@ -27,8 +27,14 @@ const RecordType* find_record_type(std::int32_t type);
 std::optional<std::size_t> find_key(const RecordType& type,
                                     std::string_view name);
 
-// Millimetres per tip for a rain collector size 0 to 4, or nothing for a
-// size outside the table.
+// The same search, begun at index `first` and wrapping around: keys are
+// unique, so the result is the same, found at once when the record lists its
+// readings in table order and `first` follows the previous match.
+std::optional<std::size_t> find_key(const RecordType& type,
+                                    std::string_view name, std::size_t first);
+
+// Millimetres per tip for the rain collector sizes whose tip counts are
+// converted (2 and 3), or nothing for any other size.
 std::optional<double> rain_size_factor(std::int32_t rain_size);
 
 }  // namespace ventrelle

@@ -1,1 +1,112 @@
-// placeholder until implemented
+#include "recordfile/header_block.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "format/cell_text.h"
+#include "recordfile/catalogue.h"
+
+namespace ventrelle {
+
+namespace {
+
+constexpr std::string_view kBlankLabel = "                ;";
+constexpr std::string_view kDashLabel = "----------------;";
+constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
+constexpr std::string_view kBlankCell = "      ;";
+constexpr std::string_view kDashCell = "------;";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The columns of one record of a known type: its key indices, in the order
+// the record lists its members, are columns[first, first + width).
+struct Block {
+  const RecordType* type;
+  std::size_t ordinal;
+  std::int64_t lsid;
+  std::size_t first;
+  std::size_t width;
+};
+
+// The station line always gives a record its two label cells, so the dash
+// line matches it even for a record with fewer columns.
+std::size_t station_cells(const Block& block) {
+  return std::max<std::size_t>(block.width, 2);
+}
+
+void append_dash_line(std::string& out, const std::vector<Block>& blocks) {
+  out += kDashLabel;
+  for (const Block& block : blocks) {
+    for (std::size_t i = 0; i < station_cells(block); ++i) out += kDashCell;
+  }
+  out += kLineEnd;
+}
+
+}  // namespace
+
+std::string compose_header_block(const Json& conditions) {
+  const Json::array_t& records = elements(conditions);
+  std::vector<Block> blocks;
+  blocks.reserve(records.size());
+  std::vector<std::size_t> columns;
+  columns.reserve(records.size() * 16);
+  // Wider than a byte: a 256th record of a type keeps counting.
+  std::size_t ordinals[4] = {};
+
+  for (const Json& record : records) {
+    const RecordType* type =
+        find_record_type(read_int(member(record, "data_structure_type")));
+    if (type == nullptr) continue;
+    Block block{};
+    block.type = type;
+    block.ordinal = ++ordinals[type->type - 1];
+    block.lsid = read_int64(member(record, "lsid"));
+    block.first = columns.size();
+    const std::size_t count = member_count(record);
+    std::size_t next_key = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (const auto key = find_key(*type, member_name(record, i), next_key)) {
+        columns.push_back(*key);
+        next_key = *key + 1;
+      }
+    }
+    block.width = columns.size() - block.first;
+    blocks.push_back(block);
+  }
+
+  std::size_t cells = 0;
+  for (const Block& block : blocks) cells += station_cells(block);
+  std::string out;
+  out.reserve(7 * (kBlankLabel.size() + kLineEnd.size()) + 7 * 7 * cells +
+              16 * blocks.size());
+
+  out += kBlankLabel;
+  for (const Block& block : blocks) {
+    out += block.type->label_prefix;
+    out += integer_text(static_cast<std::int64_t>(block.ordinal));
+    out += block.type->after_ordinal;
+    out += integer_text(block.lsid);
+    out += ';';
+    for (std::size_t i = 2; i < block.width; ++i) out += kBlankCell;
+  }
+  out += kLineEnd;
+  append_dash_line(out, blocks);
+
+  for (std::size_t row = 0; row < 4; ++row) {
+    out += row == 0 ? kTitleLabel : kBlankLabel;
+    for (const Block& block : blocks) {
+      const char* const* titles = block.type->titles[row];
+      for (std::size_t i = block.first; i < block.first + block.width; ++i) {
+        out += COMPLCHAMP(titles[columns[i]]);
+        out += ';';
+      }
+    }
+    out += kLineEnd;
+  }
+  append_dash_line(out, blocks);
+  return out;
+}
+
+}  // namespace ventrelle

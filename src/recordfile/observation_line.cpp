@@ -1,1 +1,115 @@
-// placeholder until implemented
+#include "recordfile/observation_line.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "format/cell_text.h"
+#include "recordfile/catalogue.h"
+
+namespace ventrelle {
+
+namespace {
+
+constexpr std::string_view kEmptyCell = " ---- ;";
+
+void append_cell(std::string& line, std::string_view text) {
+  line += COMPLCHAMP(text);
+  line += ';';
+}
+
+// A received string must not add a column or a line to the file.
+void append_string_cell(std::string& line, const std::string& value) {
+  const std::size_t start = line.size();
+  line += COMPLCHAMP(value);
+  for (std::size_t i = start; i < line.size(); ++i) {
+    if (line[i] == '\r' || line[i] == '\n' || line[i] == ';') line[i] = ' ';
+  }
+  line += ';';
+}
+
+void append_reading(std::string& line, char unit, const Json& value,
+                    std::optional<double> rain_factor) {
+  if (value.is_string()) {
+    append_string_cell(line, value.get_ref<const std::string&>());
+    return;
+  }
+  if (!value.is_number()) {
+    line += kEmptyCell;
+    return;
+  }
+  switch (unit) {
+    case 'F':
+      append_cell(line, one_decimal((read_float(value) - 32.0) * 5.0 / 9.0));
+      return;
+    case 'R':
+      append_cell(line, one_decimal(read_float(value)));
+      return;
+    case 'M':
+      append_cell(line, one_decimal(read_int(value) * 1.60934));
+      return;
+    case 'D':
+      append_cell(line, NOMVENT(read_int(value)));
+      return;
+    case 'I':
+      append_cell(line, integer_text(read_int(value)));
+      return;
+    case 'P':
+      if (rain_factor) {
+        append_cell(line, one_decimal(read_int(value) * *rain_factor));
+      } else {
+        line += kEmptyCell;
+      }
+      return;
+    case 'T':
+      append_cell(line, utc_date_ddmmyy(read_int64(value)));
+      return;
+    case 'B':
+      append_cell(line, one_decimal(read_float(value) * 33.8639));
+      return;
+    default:
+      // Keeps the line as wide as the header, which titles every key.
+      line += kEmptyCell;
+      return;
+  }
+}
+
+}  // namespace
+
+std::string compose_observation_line(const Json& data,
+                                     DateTimeSeparators separators) {
+  const std::int64_t ts = read_int64(member(data, "ts"));
+  const Json::array_t& records = elements(member(data, "conditions"));
+  const std::string stamp = TS_TO_DATEHEURE(ts, separators);
+
+  std::string line;
+  line.reserve(32 + records.size() * 40 * 7);
+  line.append(stamp, 0, 10);
+  line += ' ';
+  line.append(stamp, 11, 5);
+  line += ';';
+
+  for (const Json& record : records) {
+    const RecordType* type =
+        find_record_type(read_int(member(record, "data_structure_type")));
+    if (type == nullptr) continue;
+    std::optional<double> rain_factor;
+    if (type->type == 1) {
+      rain_factor = rain_size_factor(read_int(member(record, "rain_size")));
+    }
+    const std::size_t count = member_count(record);
+    std::size_t next_key = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto key = find_key(*type, member_name(record, i), next_key);
+      if (!key) continue;
+      next_key = *key + 1;
+      append_reading(line, type->units[*key], member_value(record, i),
+                     rain_factor);
+    }
+  }
+  line += "\r\n";
+  return line;
+}
+
+}  // namespace ventrelle

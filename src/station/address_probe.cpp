@@ -1,1 +1,36 @@
-// placeholder until implemented
+#include "station/address_probe.h"
+
+#include <chrono>
+
+#include "document/document.h"
+#include "station/http_request.h"
+#include "station/recording_run.h"
+
+namespace ventrelle {
+
+using namespace std::chrono_literals;
+
+bool accepts_conditions_body(const std::string& body) {
+  try {
+    const Json document = parse_document(body);
+    const Json* data = find_member(document, "data");
+    if (data == nullptr || !data->is_object()) return false;
+    const auto& records = elements(member(*data, "conditions"));
+    if (records.empty()) return false;
+    return read_int(member(records.front(), "data_structure_type")) <= 4;
+  } catch (...) {
+    // Whatever went wrong, the address does not serve a usable document.
+    return false;
+  }
+}
+
+bool TEST_IP(const std::string& IPADDRESS) {
+  try {
+    return accepts_conditions_body(
+        http_get(conditions_url(IPADDRESS), {3000ms, 3000ms}));
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace ventrelle

@@ -53,4 +53,9 @@ class FakeGateway {
   std::unique_ptr<State> state_;
 };
 
+// A gateway on 127.0.0.1:80, waiting a few seconds while another test holds
+// the port; nullptr with the reason in `why` when it cannot be had.
+std::unique_ptr<FakeGateway> gateway_on_port_80(const Script& script,
+                                                std::string& why);
+
 }  // namespace ventrelle::testing

@@ -1,0 +1,292 @@
+// The built program run as a process in a folder of its own, against a
+// loopback gateway that serves exact bytes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "support/fake_gateway.h"
+#include "support/process.h"
+
+namespace ventrelle::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string fixture(const std::string& name) {
+  return read_file(std::string(GATEWAY_FIXTURES) + "/" + name);
+}
+
+std::string setup_dialogue_head() {
+  return "Ventrelle - Initialisation de la configuration\n" +
+         std::string(63, '*') +
+         "\n\nDonner l'adresse IP de votre boitier Weatherlink Live (ne pas "
+         "oublier les points), puis Valider : \n\nAttendez quelques secondes "
+         "pendant le test.\n\n";
+}
+
+std::string request_for(const std::string& host) {
+  return "GET /v1/current_conditions HTTP/1.1\r\nHost: " + host +
+         "\r\nConnection: close\r\n\r\n";
+}
+
+void expect_failure_report(const RunResult& run, const std::string& line) {
+  EXPECT_EQ(run.exit_status, 217);
+  static const std::regex report(
+      "An unhandled exception occurred at \\$[0-9A-F]{8}:\n"
+      "[A-Za-z]+: ([^\n]*)\n"
+      "(  \\$[0-9A-F]{8}\n)*\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(run.err, match, report)) << run.err;
+  EXPECT_EQ(match[1].str(), line);
+}
+
+TEST(FirstRun, AcceptedAddressIsStoredAndRecorded) {
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  const RunResult run = folder.run(with_input(gateway.address() + "\n"));
+
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, setup_dialogue_head() + "Fin du test : Votre IP (" +
+                         gateway.address() +
+                         ") est valide.\n\nTapez une touche pour terminer la "
+                         "configuration.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.read("WLL_Config.txt"), gateway.address() + "\r\n");
+  // The probe asks with the address as typed; so does the recording, whose
+  // address already names its port.
+  EXPECT_EQ(gateway.requests(),
+            std::vector<std::string>(2, request_for(gateway.address())));
+  EXPECT_TRUE(folder.exists(current_monthly_file()));
+}
+
+TEST(FirstRun, RejectedAddressStoresNothing) {
+  struct Case {
+    const char* what;
+    Script script;
+  };
+  const Case cases[] = {
+      {"404", raw("HTTP/1.1 404 Not Found\r\n\r\n")},
+      {"first record of type 5",
+       close_delimited(R"({"data":{"ts":1,"conditions":[)"
+                       R"({"lsid":1,"data_structure_type":5}]}})")},
+      {"empty conditions",
+       close_delimited(R"({"data":{"ts":1,"conditions":[]}})")},
+      {"no data", close_delimited(R"({"error":null})")},
+      {"html", close_delimited("<html><body>It works</body></html>")},
+      {"empty body", close_delimited("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeGateway gateway(c.script);
+    ProgramFolder folder;
+    const RunResult run = folder.run(with_input(gateway.address() + "\n"));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, setup_dialogue_head() + "Fin du test  : Votre IP (" +
+                           gateway.address() +
+                           ") n'est pas valide.\n\nTapez une touche pour "
+                           "sortir\n");
+    EXPECT_EQ(folder.files(), std::vector<std::string>{});
+    EXPECT_EQ(gateway.requests().size(), 1u);
+  }
+}
+
+TEST(FirstRun, AddressIsUsedAsTypedWithItsSpaces) {
+  ProgramFolder folder;
+  const RunResult run = folder.run(with_input(" 127.0.0.1 \r\n"));
+  EXPECT_THAT(run.out, HasSubstr("Fin du test  : Votre IP ( 127.0.0.1 ) n'est "
+                                 "pas valide.\n"));
+  EXPECT_EQ(folder.files(), std::vector<std::string>{});
+}
+
+TEST(FirstRun, EndsWithoutInputAtAll) {
+  ProgramFolder folder;
+  const RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_THAT(run.out,
+              HasSubstr("Fin du test  : Votre IP () n'est pas valide."));
+}
+
+TEST(FirstRun, ConfigurationThatCannotBeOpenedRunsTheSetUp) {
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  ASSERT_EQ(
+      ::symlink("missing-target", (folder.path() + "WLL_Config.txt").c_str()),
+      0);
+  const RunResult run = folder.run(with_input(gateway.address() + "\n"));
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_THAT(run.out, StartsWith(setup_dialogue_head()));
+}
+
+TEST(Recording, ConfiguredAddressIsFetchedAndRecorded) {
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\nignored line\r\n");
+  const RunResult run = folder.run(without_input());
+
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(gateway.requests(),
+            std::vector<std::string>{request_for(gateway.address())});
+  const std::string file = folder.read(current_monthly_file());
+  EXPECT_THAT(file, StartsWith("                ;ISS 1 ;242741;"));
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 8);
+}
+
+TEST(Recording, PlainAddressAsksPortEighty) {
+  std::string why;
+  const auto gateway = gateway_on_port_80(
+      close_delimited(fixture("two-iss-baro-indoor.json")), why);
+  if (!gateway) {
+    GTEST_SKIP() << "port 80 cannot be bound here (" << why
+                 << "): the plain-address path is not exercised";
+  }
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", "127.0.0.1\r\n");
+  const RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(gateway->requests(),
+            std::vector<std::string>{request_for("127.0.0.1:80")});
+  EXPECT_TRUE(folder.exists(current_monthly_file()));
+}
+
+TEST(Recording, RequestFailuresEndQuietlyWithTheReason) {
+  std::uint16_t closed_port;
+  {
+    FakeGateway gone(raw(""));
+    closed_port = gone.port();
+  }
+  struct Case {
+    const char* what;
+    std::optional<Script> script;  // none: nothing listens
+    std::string reason;
+  };
+  const std::string refused_address =
+      "127.0.0.1:" + std::to_string(closed_port);
+  const Case cases[] = {
+      {"refused", std::nullopt, "Connect to " + refused_address + " failed."},
+      {"404", raw("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
+       "Unexpected response status code: 404"},
+      {"301", raw("HTTP/1.1 301 Moved\r\nLocation: http://a/\r\n\r\n"),
+       "Unexpected response status code: 301"},
+      {"500", raw("HTTP/1.0 500 Oops\r\n\r\n"),
+       "Unexpected response status code: 500"},
+      {"not http", raw("SSH-2.0-server\r\n"),
+       "Invalid protocol version in response: \"SSH-2.0-server\""},
+      {"status not a number", raw("HTTP/1.1 2x0 OK\r\n\r\n"),
+       "Invalid response status code: 2x0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FakeGateway> gateway;
+    std::string address = refused_address;
+    if (c.script) {
+      gateway.emplace(*c.script);
+      address = gateway->address();
+    }
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", address + "\r\n");
+    const RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Erreur reseau : " + c.reason + "\n");
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+  }
+}
+
+TEST(Recording, EmptyAddressFailsItsRequest) {
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", "");
+  const RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "Erreur reseau : Host name resolution for \"\" failed.\n");
+}
+
+TEST(Recording, DocumentsWithoutDataAreReadErrors) {
+  for (const char* body : {"{}", "null", "[]", "", "  \r\n", R"({"data":null})",
+                           R"({"data":[1]})", "42"}) {
+    SCOPED_TRACE(body);
+    FakeGateway gateway(close_delimited(body));
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    const RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "ERREUR LECTURE\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+  }
+}
+
+TEST(Recording, InvalidDocumentsEndInTheFailureReport) {
+  struct Case {
+    std::string body;
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"({"data":{"ts":1,"ts":2,"conditions":[]}})",
+       R"(Duplicate object member: "ts")"},
+      {R"({"data":{"ts":1}})", R"(Unknown object member: "conditions")"},
+      {R"({"data":{"conditions":[]}})", R"(Unknown object member: "ts")"},
+      {R"({"data":{"ts":null,"conditions":[]}})",
+       "Cannot convert data from Null value"},
+      {R"({"data":{"ts":1,"conditions":[{"data_structure_type":1}]}})",
+       R"(Unknown object member: "rain_size")"},
+      {R"({"data":{"ts":1,"conditions":[{"data_structure_type":1,)"
+       R"("rain_size":"two"}]}})",
+       R"("two" is an invalid integer)"},
+      {R"({"data":{"ts":1,"conditions":[{"data_structure_type":1,)"
+       R"("rain_size":2,"wind_dir_last":1e10}]}})",
+       "Value out of integer range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    FakeGateway gateway(close_delimited(c.body));
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    const RunResult run = folder.run(without_input());
+    expect_failure_report(run, c.message);
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+  }
+  for (const char* body : {"<html>oops</html>", R"({"data":{"ts":)"}) {
+    SCOPED_TRACE(body);
+    FakeGateway gateway(close_delimited(body));
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    const RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 217);
+    EXPECT_THAT(run.err, StartsWith("An unhandled exception occurred at $"));
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+  }
+}
+
+TEST(TimeOuts, SilentGatewayEndsTheRecordingAfterFiveSeconds) {
+  Script silent;
+  silent.never_answer = true;
+  FakeGateway gateway(silent);
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  const RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "Erreur reseau : Error reading data from socket\n");
+  EXPECT_GE(run.elapsed.count(), 4900);
+  EXPECT_LT(run.elapsed.count(), 8000);
+}
+
+TEST(TimeOuts, SilentGatewayFailsTheProbeAfterThreeSeconds) {
+  Script silent;
+  silent.never_answer = true;
+  FakeGateway gateway(silent);
+  ProgramFolder folder;
+  const RunResult run = folder.run(with_input(gateway.address() + "\n"));
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_THAT(run.out, HasSubstr(") n'est pas valide."));
+  EXPECT_GE(run.elapsed.count(), 2900);
+  EXPECT_LT(run.elapsed.count(), 6000);
+}
+
+}  // namespace
+}  // namespace ventrelle::testing

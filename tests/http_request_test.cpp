@@ -1,0 +1,551 @@
+#include "station/http_request.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "failure/failure.h"
+#include "support/fake_gateway.h"
+
+namespace ventrelle {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using testing::FakeGateway;
+using testing::Script;
+
+constexpr RequestTimeouts kQuick{1000ms, 300ms};
+const char kPath[] = "/v1/current_conditions";
+const char kReadError[] = "Error reading data from socket";
+
+std::string url_of(const FakeGateway& gateway) {
+  return "http://" + gateway.address() + kPath;
+}
+
+std::string with_port(std::string text, std::uint16_t port) {
+  const std::string mark = "{port}";
+  for (auto at = text.find(mark); at != std::string::npos;
+       at = text.find(mark)) {
+    text.replace(at, mark.size(), std::to_string(port));
+  }
+  return text;
+}
+
+// The message of the RequestError raised, or the body when none was.
+std::string outcome_of(const std::string& url,
+                       RequestTimeouts timeouts = kQuick) {
+  try {
+    return "body: " + http_get(url, timeouts);
+  } catch (const RequestError& failure) {
+    return failure.message();
+  }
+}
+
+struct Timed {
+  std::string outcome;
+  milliseconds elapsed;
+};
+
+Timed timed_outcome_of(const std::string& url, RequestTimeouts timeouts) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string outcome = outcome_of(url, timeouts);
+  return {std::move(outcome), std::chrono::duration_cast<milliseconds>(
+                                  std::chrono::steady_clock::now() - start)};
+}
+
+// Every byte in a read of its own, so that no line end or empty line arrives
+// in one piece.
+Script byte_by_byte(const std::string& bytes) {
+  Script script;
+  for (char c : bytes) script.chunks.push_back({0ms, std::string(1, c)});
+  return script;
+}
+
+std::uint16_t closed_port() {
+  FakeGateway gateway(testing::raw(""));
+  return gateway.port();
+}
+
+const std::string kDocument =
+    R"({"data":{"did":"001D0A","ts":1700000000,"conditions":[]},"error":null})";
+
+// Line ends of every kind and an empty line, which must reach the caller as
+// sent.
+std::string patterned_body(std::size_t size) {
+  std::string body;
+  while (body.size() < size) {
+    body += "line " + std::to_string(body.size()) + "\n\r\n\r\n\n";
+  }
+  body.resize(size);
+  return body;
+}
+
+struct RequestRow {
+  const char* name;
+  const char* authority;  // {port} stands for the gateway's port
+  const char* path;
+  const char* expected;
+};
+
+void PrintTo(const RequestRow& row, std::ostream* out) { *out << row.name; }
+
+class HttpRequestBytes : public ::testing::TestWithParam<RequestRow> {};
+
+TEST_P(HttpRequestBytes, SendsOnlyHostAndConnectionClose) {
+  const RequestRow& row = GetParam();
+  FakeGateway gateway(testing::close_delimited(kDocument));
+  const std::string url =
+      "http://" + with_port(row.authority, gateway.port()) + row.path;
+  EXPECT_EQ(outcome_of(url), "body: " + kDocument);
+  EXPECT_EQ(gateway.requests(),
+            std::vector<std::string>{with_port(row.expected, gateway.port())});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpRequest, HttpRequestBytes,
+    ::testing::Values(RequestRow{"WithPort", "127.0.0.1:{port}",
+                                 "/v1/current_conditions",
+                                 "GET /v1/current_conditions HTTP/1.1\r\n"
+                                 "Host: 127.0.0.1:{port}\r\n"
+                                 "Connection: close\r\n\r\n"},
+                      RequestRow{"PortDigitsAsWritten", "127.0.0.1:00{port}",
+                                 "/v1/current_conditions",
+                                 "GET /v1/current_conditions HTTP/1.1\r\n"
+                                 "Host: 127.0.0.1:00{port}\r\n"
+                                 "Connection: close\r\n\r\n"},
+                      RequestRow{"HostNameAndQuery", "localhost:{port}",
+                                 "/a/b?c=d",
+                                 "GET /a/b?c=d HTTP/1.1\r\n"
+                                 "Host: localhost:{port}\r\n"
+                                 "Connection: close\r\n\r\n"},
+                      RequestRow{"NoPath", "127.0.0.1:{port}", "",
+                                 "GET / HTTP/1.1\r\n"
+                                 "Host: 127.0.0.1:{port}\r\n"
+                                 "Connection: close\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpRequest, UrlWithoutPortGoesToPort80WithBareHost) {
+  std::string why;
+  const auto gateway =
+      testing::gateway_on_port_80(testing::close_delimited("{}"), why);
+  if (!gateway) GTEST_SKIP() << "port 80 cannot be bound here: " << why;
+  EXPECT_EQ(outcome_of(std::string("http://127.0.0.1") + kPath), "body: {}");
+  EXPECT_EQ(gateway->requests(),
+            std::vector<std::string>{"GET /v1/current_conditions HTTP/1.1\r\n"
+                                     "Host: 127.0.0.1\r\n"
+                                     "Connection: close\r\n\r\n"});
+}
+
+TEST(HttpRequest, BracketedIpv6HostConnectsWithoutBrackets) {
+  std::unique_ptr<FakeGateway> gateway;
+  try {
+    gateway =
+        std::make_unique<FakeGateway>(testing::close_delimited("{}"), "::1");
+  } catch (const std::exception& failure) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << failure.what();
+  }
+  EXPECT_EQ(outcome_of(url_of(*gateway)), "body: {}");
+  EXPECT_EQ(gateway->requests(), std::vector<std::string>{with_port(
+                                     "GET /v1/current_conditions HTTP/1.1\r\n"
+                                     "Host: [::1]:{port}\r\n"
+                                     "Connection: close\r\n\r\n",
+                                     gateway->port())});
+}
+
+struct AnswerRow {
+  const char* name;
+  Script script;
+  std::string expected;  // "body: " and the body, or the failure message
+};
+
+void PrintTo(const AnswerRow& row, std::ostream* out) { *out << row.name; }
+
+class HttpRequestAnswer : public ::testing::TestWithParam<AnswerRow> {};
+
+TEST_P(HttpRequestAnswer, GivesBodyOrFailure) {
+  const AnswerRow& row = GetParam();
+  FakeGateway gateway(row.script);
+  EXPECT_EQ(outcome_of(url_of(gateway)), row.expected);
+}
+
+auto row_name = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpRequestFraming, HttpRequestAnswer,
+    ::testing::Values(
+        AnswerRow{"UntilClose", testing::close_delimited(kDocument),
+                  "body: " + kDocument},
+        AnswerRow{"ContentLength", testing::with_content_length(kDocument),
+                  "body: " + kDocument},
+        AnswerRow{"Chunked", testing::chunked(kDocument, 7),
+                  "body: " + kDocument},
+        AnswerRow{"LargeUntilClose",
+                  testing::close_delimited(patterned_body(300000)),
+                  "body: " + patterned_body(300000)},
+        AnswerRow{"LargeChunked",
+                  testing::chunked(patterned_body(300000), 50000),
+                  "body: " + patterned_body(300000)},
+        AnswerRow{"EmptyByContentLength", testing::with_content_length(""),
+                  "body: "},
+        AnswerRow{"ContentLengthStopsReading",
+                  testing::raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n"
+                               "abcdef"),
+                  "body: abc"},
+        AnswerRow{"BareLfHeadOddNamesChunked",
+                  testing::raw("HTTP/1.1 200 OK\n"
+                               "Conent-Type: application/json\n"
+                               "TRANSFER-encoding: Chunked\r\n"
+                               "\n"
+                               "4\r\na\nb\n\r\n0\r\n\r\n"),
+                  "body: a\nb\n"},
+        AnswerRow{"BareLfHeadMisspeltLengthReadsToClose",
+                  testing::raw("HTTP/1.1 200 OK\n"
+                               "Contnt-Length: 3\n"
+                               "\n"
+                               "x\r\ny\n\nz"),
+                  "body: x\r\ny\n\nz"},
+        AnswerRow{"LowerCaseLengthByteByByte",
+                  byte_by_byte("HTTP/1.1 200 OK\r\n"
+                               "content-length: 5\n"
+                               "\r\n"
+                               "hello, and more"),
+                  "body: hello"},
+        AnswerRow{"Http10WithoutReason", testing::raw("HTTP/1.0 200\r\n\r\n{}"),
+                  "body: {}"}),
+    row_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpRequestCutShort, HttpRequestAnswer,
+    ::testing::Values(
+        AnswerRow{"MidContentLength",
+                  testing::raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"
+                               "hello"),
+                  "body: hello"},
+        AnswerRow{"MidChunk",
+                  testing::raw("HTTP/1.1 200 OK\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n"
+                               "5\r\nhello\r\n6\r\nwor"),
+                  "body: hellowor"},
+        AnswerRow{"MidChunkSize",
+                  testing::raw("HTTP/1.1 200 OK\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n"
+                               "5\r\nhello\r\n1"),
+                  "body: hello"},
+        AnswerRow{"BeforeLastChunk",
+                  testing::raw("HTTP/1.1 200 OK\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n"
+                               "5\r\nhello\r\n"),
+                  "body: hello"}),
+    row_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpRequestStatus, HttpRequestAnswer,
+    ::testing::Values(
+        AnswerRow{"NotFound",
+                  testing::raw("HTTP/1.1 404 Not Found\r\n"
+                               "Content-Length: 9\r\n\r\nnot found"),
+                  "Unexpected response status code: 404"},
+        AnswerRow{"MovedPermanently",
+                  testing::raw("HTTP/1.1 301 Moved Permanently\r\n"
+                               "Location: http://127.0.0.1/elsewhere\r\n"
+                               "Content-Length: 0\r\n\r\n"),
+                  "Unexpected response status code: 301"},
+        AnswerRow{"NoContent", testing::raw("HTTP/1.1 204 No Content\r\n\r\n"),
+                  "Unexpected response status code: 204"},
+        AnswerRow{"SshBanner", testing::raw("SSH-2.0-OpenSSH_9.2p1 Debian\r\n"),
+                  "Invalid protocol version in response: "
+                  "\"SSH-2.0-OpenSSH_9.2p1\""},
+        AnswerRow{"Html",
+                  testing::raw("<!DOCTYPE html>\n<html><body>hi</body></html>"),
+                  "Invalid protocol version in response: \"<!DOCTYPE\""},
+        AnswerRow{"LowerCaseVersion", testing::raw("http/1.1 200 OK\r\n\r\n{}"),
+                  "Invalid protocol version in response: \"http/1.1\""},
+        AnswerRow{"LongWordCut", testing::raw(std::string(100, 'W') + "\r\n"),
+                  "Invalid protocol version in response: \"" +
+                      std::string(64, 'W') + "\""},
+        AnswerRow{"ShortLine", testing::raw("OK\n"),
+                  "Invalid protocol version in response: \"OK\""},
+        AnswerRow{"WordsSwapped", testing::raw("HTTP/1.1 OK 200\r\n\r\n"),
+                  "Invalid response status code: OK"},
+        AnswerRow{"NotANumber", testing::raw("HTTP/1.1 2x0 OK\r\n\r\n{}"),
+                  "Invalid response status code: 2x0"},
+        AnswerRow{"NoCode", testing::raw("HTTP/1.1\r\n\r\n{}"),
+                  "Invalid response status code: "}),
+    row_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpRequestUnreadable, HttpRequestAnswer,
+    ::testing::Values(
+        AnswerRow{"Nothing", testing::raw(""), kReadError},
+        AnswerRow{"HeadCutShort",
+                  testing::raw("HTTP/1.1 200 OK\r\nContent-Type: appl"),
+                  kReadError},
+        AnswerRow{"BadChunkSize",
+                  testing::raw("HTTP/1.1 200 OK\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n"
+                               "zz\r\nhello\r\n0\r\n\r\n"),
+                  kReadError},
+        AnswerRow{"HeaderLineWithoutColon",
+                  testing::raw("HTTP/1.1 200 OK\r\nbroken line\r\n\r\n{}"),
+                  kReadError},
+        AnswerRow{"TwoDigitCode", testing::raw("HTTP/1.1 20 OK\r\n\r\n{}"),
+                  kReadError},
+        AnswerRow{"HeadOverLimit",
+                  testing::raw("HTTP/1.1 200 OK\r\nX-Pad: " +
+                               std::string(70 * 1024, 'p') + "\r\n\r\n{}"),
+                  kReadError},
+        AnswerRow{"ContentLengthOverLimit",
+                  testing::raw("HTTP/1.1 200 OK\r\n"
+                               "Content-Length: 9000000\r\n\r\n{}"),
+                  kReadError},
+        AnswerRow{"BodyUntilCloseOverLimit",
+                  testing::close_delimited(std::string(9 * 1024 * 1024, 'b')),
+                  kReadError}),
+    row_name);
+
+struct ConnectRow {
+  const char* name;
+  const char* authority;  // {port} stands for a port nobody listens on
+  const char* expected;
+};
+
+void PrintTo(const ConnectRow& row, std::ostream* out) { *out << row.name; }
+
+class HttpRequestConnect : public ::testing::TestWithParam<ConnectRow> {};
+
+TEST_P(HttpRequestConnect, Fails) {
+  const ConnectRow& row = GetParam();
+  const std::uint16_t port = closed_port();
+  EXPECT_EQ(outcome_of("http://" + with_port(row.authority, port) + kPath),
+            with_port(row.expected, port));
+}
+
+// Host names here hold a character no host name may contain, so the resolver
+// refuses them itself and no query leaves the machine.
+INSTANTIATE_TEST_SUITE_P(
+    HttpRequest, HttpRequestConnect,
+    ::testing::Values(
+        ConnectRow{"Refused", "127.0.0.1:{port}",
+                   "Connect to 127.0.0.1:{port} failed."},
+        ConnectRow{"PortTooLarge", "127.0.0.1:65536",
+                   "Connect to 127.0.0.1:65536 failed."},
+        ConnectRow{"PortWithLeadingZeros", "127.0.0.1:0099999",
+                   "Connect to 127.0.0.1:99999 failed."},
+        ConnectRow{"PortZero", "127.0.0.1:0", "Connect to 127.0.0.1:0 failed."},
+        ConnectRow{"UnknownName", "gateway!.invalid:{port}",
+                   "Host name resolution for \"gateway!.invalid\" failed."},
+        ConnectRow{"UnknownNameNoPort", "gateway!.invalid",
+                   "Host name resolution for \"gateway!.invalid\" failed."},
+        ConnectRow{"EmptyHost", "", "Host name resolution for \"\" failed."},
+        ConnectRow{"EmptyHostWithPort", ":{port}",
+                   "Host name resolution for \"\" failed."},
+        ConnectRow{"TwoPortsTakesTheLast", "127.0.0.1:8080:{port}",
+                   "Host name resolution for \"127.0.0.1:8080\" failed."}),
+    row_name);
+
+struct TimedRow {
+  const char* name;
+  Script script;
+  RequestTimeouts timeouts;
+  std::string expected;
+  milliseconds at_least;
+  milliseconds below;
+};
+
+void PrintTo(const TimedRow& row, std::ostream* out) { *out << row.name; }
+
+class HttpRequestTimed : public ::testing::TestWithParam<TimedRow> {};
+
+TEST_P(HttpRequestTimed, EndsInTime) {
+  const TimedRow& row = GetParam();
+  FakeGateway gateway(row.script);
+  const Timed result = timed_outcome_of(url_of(gateway), row.timeouts);
+  EXPECT_EQ(result.outcome, row.expected);
+  EXPECT_GE(result.elapsed, row.at_least);
+  EXPECT_LT(result.elapsed, row.below);
+}
+
+Script silent() {
+  Script script;
+  script.never_answer = true;
+  return script;
+}
+
+Script trickle(milliseconds pause, int pieces) {
+  Script script = testing::raw("HTTP/1.1 200 OK\r\n\r\n");
+  for (int i = 0; i < pieces; ++i) script.chunks.push_back({pause, "ab"});
+  return script;
+}
+
+// The answer stalls after its first part for far longer than the test lasts.
+Script stalled(const std::string& first, const std::string& rest) {
+  Script script = testing::raw(first);
+  script.chunks.push_back({5s, rest});
+  return script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpRequest, HttpRequestTimed,
+    ::testing::Values(
+        TimedRow{"SilentPeerShortBound",
+                 silent(),
+                 {1000ms, 300ms},
+                 kReadError,
+                 280ms,
+                 900ms},
+        TimedRow{"SilentPeerOneSecond",
+                 silent(),
+                 {1000ms, 1000ms},
+                 kReadError,
+                 980ms,
+                 1600ms},
+        TimedRow{"TrickleUnderBound",
+                 trickle(100ms, 6),
+                 {1000ms, 300ms},
+                 "body: abababababab",
+                 550ms,
+                 1500ms},
+        TimedRow{"PauseOverBound",
+                 trickle(600ms, 1),
+                 {1000ms, 300ms},
+                 kReadError,
+                 280ms,
+                 590ms},
+        TimedRow{"OtherStatusBodyNotAwaited",
+                 stalled("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n",
+                         "gone"),
+                 {1000ms, 10s},
+                 "Unexpected response status code: 404",
+                 0ms,
+                 1000ms},
+        TimedRow{"ForeignPeerFailsOnFirstBytes",
+                 stalled("HELLO", " there\r\n"),
+                 {1000ms, 10s},
+                 "Invalid protocol version in response: \"HELLO\"",
+                 0ms,
+                 1000ms},
+        TimedRow{"BadCodeFailsOnFirstLine",
+                 stalled("HTTP/1.1 abc OK\r\n", "\r\n"),
+                 {1000ms, 10s},
+                 "Invalid response status code: abc",
+                 0ms,
+                 1000ms}),
+    row_name);
+
+// A loopback listener that never accepts, its backlog filled so that further
+// connection attempts get no answer at all.
+class Unanswered {
+ public:
+  Unanswered() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                      &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    for (int attempt = 0; attempt < 8 && !filled_; ++attempt) {
+      const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::fcntl(client, F_SETFL, O_NONBLOCK);
+      ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
+      clients_.push_back(client);
+      std::this_thread::sleep_for(100ms);
+      sockaddr_in peer{};
+      socklen_t peer_length = sizeof peer;
+      filled_ = ::getpeername(client, reinterpret_cast<sockaddr*>(&peer),
+                              &peer_length) != 0;
+    }
+  }
+  ~Unanswered() {
+    for (int client : clients_) ::close(client);
+    if (listener_ >= 0) ::close(listener_);
+  }
+
+  // False when this system answers connections beyond the backlog anyway.
+  bool filled() const { return filled_; }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  bool filled_ = false;
+  std::vector<int> clients_;
+};
+
+class HttpRequestConnectTimeout
+    : public ::testing::TestWithParam<milliseconds> {};
+
+TEST_P(HttpRequestConnectTimeout, AppliedInWholeSecondsAtLeastOne) {
+  Unanswered target;
+  if (!target.filled()) {
+    GTEST_SKIP() << "loopback connections here are answered beyond the "
+                    "backlog, so none can be left unanswered";
+  }
+  const Timed result = timed_outcome_of(
+      "http://127.0.0.1:" + std::to_string(target.port()) + kPath,
+      {GetParam(), 300ms});
+  EXPECT_EQ(result.outcome, "Connection to 127.0.0.1:" +
+                                std::to_string(target.port()) + " timed out.");
+  EXPECT_GE(result.elapsed, 980ms);
+  EXPECT_LT(result.elapsed, 1400ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpRequest, HttpRequestConnectTimeout,
+                         ::testing::Values(1999ms, 300ms));
+
+std::size_t open_descriptors() {
+  const std::filesystem::path listing = "/proc/self/fd";
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator(listing),
+                    std::filesystem::directory_iterator()));
+}
+
+TEST(HttpRequest, LeavesNoSocketOpenOnAnyPath) {
+  if (!std::filesystem::exists("/proc/self/fd")) {
+    GTEST_SKIP() << "open descriptors cannot be listed here";
+  }
+  const std::size_t before = open_descriptors();
+  for (const Script& script :
+       {testing::close_delimited("{}"),
+        testing::raw("HTTP/1.1 404 Not Found\r\nContent-Length: 99\r\n\r\n"),
+        testing::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     "zz\r\n"),
+        testing::raw("HELLO"), silent()}) {
+    FakeGateway gateway(script);
+    outcome_of(url_of(gateway));
+  }
+  outcome_of("http://127.0.0.1:" + std::to_string(closed_port()) + kPath);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(HttpRequest, ServesConcurrentRequests) {
+  FakeGateway gateway(testing::chunked(kDocument, 5));
+  std::vector<std::string> outcomes(4);
+  std::vector<std::thread> clients;
+  for (auto& outcome : outcomes) {
+    clients.emplace_back([&] { outcome = outcome_of(url_of(gateway)); });
+  }
+  for (auto& client : clients) client.join();
+  for (const auto& outcome : outcomes) EXPECT_EQ(outcome, "body: " + kDocument);
+  EXPECT_EQ(gateway.requests().size(), 4u);
+}
+
+}  // namespace
+}  // namespace ventrelle

@@ -1,0 +1,72 @@
+// Runs the built program as a child process in a folder of its own, as a
+// scheduler or a user would start it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ventrelle::testing {
+
+struct RunResult {
+  int exit_status = -1;  // -1 when killed or timed out
+  std::string out;
+  std::string err;
+  std::chrono::milliseconds elapsed{0};
+};
+
+struct RunOptions {
+  std::string input;      // written to standard input, then closed
+  bool no_input = false;  // standard input at end of input at once
+  std::vector<std::string> environment = {"LC_ALL=C", "TZ=UTC"};
+  std::optional<long> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
+  std::chrono::milliseconds time_limit{30000};
+};
+
+inline RunOptions with_input(std::string input) {
+  RunOptions options;
+  options.input = std::move(input);
+  return options;
+}
+
+inline RunOptions without_input() {
+  RunOptions options;
+  options.no_input = true;
+  return options;
+}
+
+RunResult run_program(const std::string& program, const RunOptions& options);
+
+// A fresh temporary folder holding a copy of the built program; removed with
+// everything in it when destroyed.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(const std::string& name = "ventrelle");
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  const std::string& path() const { return path_; }  // with trailing '/'
+  std::string program() const { return path_ + name_; }
+  RunResult run(const RunOptions& options = {}) const {
+    return run_program(program(), options);
+  }
+
+  void write(const std::string& file, const std::string& bytes) const;
+  std::string read(const std::string& file) const;
+  bool exists(const std::string& file) const;
+  // Names of the files in the folder, except the program, sorted.
+  std::vector<std::string> files() const;
+
+ private:
+  std::string path_;
+  std::string name_;
+};
+
+std::string read_file(const std::string& path);
+
+// "WLL_yyyy-mm.txt" of the current UTC month (the tests run with TZ=UTC).
+std::string current_monthly_file();
+
+}  // namespace ventrelle::testing
