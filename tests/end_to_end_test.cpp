@@ -20,12 +20,19 @@ std::string fixture(const std::string& name) {
   return read_file(std::string(GATEWAY_FIXTURES) + "/" + name);
 }
 
+// Console lines, each ended as the program's platform ends them.
+std::string lines(std::initializer_list<std::string> texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += text + eol();
+  return joined;
+}
+
 std::string setup_dialogue_head() {
-  return "Ventrelle - Initialisation de la configuration\n" +
-         std::string(63, '*') +
-         "\n\nDonner l'adresse IP de votre boitier Weatherlink Live (ne pas "
-         "oublier les points), puis Valider : \n\nAttendez quelques secondes "
-         "pendant le test.\n\n";
+  return lines({"Ventrelle - Initialisation de la configuration",
+                std::string(63, '*'), "",
+                "Donner l'adresse IP de votre boitier Weatherlink Live (ne pas "
+                "oublier les points), puis Valider : ",
+                "", "Attendez quelques secondes pendant le test.", ""});
 }
 
 std::string request_for(const std::string& host) {
@@ -35,10 +42,9 @@ std::string request_for(const std::string& host) {
 
 void expect_failure_report(const RunResult& run, const std::string& line) {
   EXPECT_EQ(run.exit_status, 217);
-  static const std::regex report(
-      "An unhandled exception occurred at \\$[0-9A-F]{8}:\n"
-      "[A-Za-z]+: ([^\n]*)\n"
-      "(  \\$[0-9A-F]{8}\n)*\n");
+  const std::regex report("An unhandled exception occurred at \\$[0-9A-F]{8}:" +
+                          eol() + "[A-Za-z]+: ([^\r\n]*)" + eol() +
+                          "(  \\$[0-9A-F]{8}" + eol() + ")*" + eol());
   std::smatch match;
   ASSERT_TRUE(std::regex_match(run.err, match, report)) << run.err;
   EXPECT_EQ(match[1].str(), line);
@@ -50,10 +56,12 @@ TEST(FirstRun, AcceptedAddressIsStoredAndRecorded) {
   const RunResult run = folder.run(with_input(gateway.address() + "\n"));
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out, setup_dialogue_head() + "Fin du test : Votre IP (" +
-                         gateway.address() +
-                         ") est valide.\n\nTapez une touche pour terminer la "
-                         "configuration.\n");
+  EXPECT_EQ(
+      run.out,
+      setup_dialogue_head() +
+          lines(
+              {"Fin du test : Votre IP (" + gateway.address() + ") est valide.",
+               "", "Tapez une touche pour terminer la configuration."}));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(folder.read("WLL_Config.txt"), gateway.address() + "\r\n");
   // The probe asks with the address as typed; so does the recording, whose
@@ -85,10 +93,10 @@ TEST(FirstRun, RejectedAddressStoresNothing) {
     ProgramFolder folder;
     const RunResult run = folder.run(with_input(gateway.address() + "\n"));
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, setup_dialogue_head() + "Fin du test  : Votre IP (" +
-                           gateway.address() +
-                           ") n'est pas valide.\n\nTapez une touche pour "
-                           "sortir\n");
+    EXPECT_EQ(run.out, setup_dialogue_head() +
+                           lines({"Fin du test  : Votre IP (" +
+                                      gateway.address() + ") n'est pas valide.",
+                                  "", "Tapez une touche pour sortir"}));
     EXPECT_EQ(folder.files(), std::vector<std::string>{});
     EXPECT_EQ(gateway.requests().size(), 1u);
   }
@@ -98,7 +106,8 @@ TEST(FirstRun, AddressIsUsedAsTypedWithItsSpaces) {
   ProgramFolder folder;
   const RunResult run = folder.run(with_input(" 127.0.0.1 \r\n"));
   EXPECT_THAT(run.out, HasSubstr("Fin du test  : Votre IP ( 127.0.0.1 ) n'est "
-                                 "pas valide.\n"));
+                                 "pas valide." +
+                                 eol()));
   EXPECT_EQ(folder.files(), std::vector<std::string>{});
 }
 
@@ -135,6 +144,37 @@ TEST(Recording, ConfiguredAddressIsFetchedAndRecorded) {
   const std::string file = folder.read(current_monthly_file());
   EXPECT_THAT(file, StartsWith("                ;ISS 1 ;242741;"));
   EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 8);
+}
+
+TEST(Recording, GatewayDocumentsGiveTheExactFileBytes) {
+  for (const char* name : {"two-iss-baro-indoor", "five-transmitters-leaf-soil",
+                           "iss-nulls-rain-size-1"}) {
+    SCOPED_TRACE(name);
+    FakeGateway gateway(close_delimited(fixture(std::string(name) + ".json")));
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    const std::string golden =
+        read_file(std::string(TEST_FIXTURES) + "/golden/" + name + ".txt");
+    const std::string line =
+        golden.substr(golden.rfind("\r\n", golden.size() - 3) + 2);
+
+    ASSERT_EQ(folder.run(without_input()).exit_status, 0);
+    EXPECT_EQ(folder.read(current_monthly_file()), golden);
+    // A later run adds its line and nothing else.
+    ASSERT_EQ(folder.run(without_input()).exit_status, 0);
+    EXPECT_EQ(folder.read(current_monthly_file()), golden + line);
+  }
+}
+
+TEST(Recording, WorksInAFolderWithANonAsciiName) {
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder("Météo d'Élodie");
+  const RunResult run = folder.run(with_input(gateway.address() + "\n"));
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(folder.read("WLL_Config.txt"), gateway.address() + "\r\n");
+  EXPECT_EQ(folder.read(current_monthly_file()),
+            read_file(std::string(TEST_FIXTURES) +
+                      "/golden/two-iss-baro-indoor.txt"));
 }
 
 TEST(Recording, PlainAddressAsksPortEighty) {
@@ -193,7 +233,7 @@ TEST(Recording, RequestFailuresEndQuietlyWithTheReason) {
     const RunResult run = folder.run(without_input());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Erreur reseau : " + c.reason + "\n");
+    EXPECT_EQ(run.err, "Erreur reseau : " + c.reason + eol());
     EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
   }
 }
@@ -203,7 +243,8 @@ TEST(Recording, EmptyAddressFailsItsRequest) {
   folder.write("WLL_Config.txt", "");
   const RunResult run = folder.run(without_input());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "Erreur reseau : Host name resolution for \"\" failed.\n");
+  EXPECT_EQ(run.err,
+            "Erreur reseau : Host name resolution for \"\" failed." + eol());
 }
 
 TEST(Recording, DocumentsWithoutDataAreReadErrors) {
@@ -215,7 +256,7 @@ TEST(Recording, DocumentsWithoutDataAreReadErrors) {
     folder.write("WLL_Config.txt", gateway.address() + "\r\n");
     const RunResult run = folder.run(without_input());
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, "ERREUR LECTURE\n");
+    EXPECT_EQ(run.out, "ERREUR LECTURE" + eol());
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
   }
@@ -271,7 +312,7 @@ TEST(TimeOuts, SilentGatewayEndsTheRecordingAfterFiveSeconds) {
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");
   const RunResult run = folder.run(without_input());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "Erreur reseau : Error reading data from socket\n");
+  EXPECT_EQ(run.err, "Erreur reseau : Error reading data from socket" + eol());
   EXPECT_GE(run.elapsed.count(), 4900);
   EXPECT_LT(run.elapsed.count(), 8000);
 }

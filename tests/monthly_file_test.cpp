@@ -103,6 +103,9 @@ std::string fixture(const std::string& name) {
 }
 
 TEST(MonthlyFileRun, FullDiskLeavesTheFileAsItWas) {
+  if (testing_windows_build()) {
+    GTEST_SKIP() << "a file size limit stops Wine itself, not the program";
+  }
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   ProgramFolder folder;
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");
@@ -120,6 +123,9 @@ TEST(MonthlyFileRun, FullDiskLeavesTheFileAsItWas) {
 }
 
 TEST(MonthlyFileRun, FullDiskCreatesNoFile) {
+  if (testing_windows_build()) {
+    GTEST_SKIP() << "a file size limit stops Wine itself, not the program";
+  }
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   ProgramFolder folder;
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,33 @@ namespace ventrelle::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+const char* windows_build() {
+  return std::getenv("VENTRELLE_TEST_WINDOWS_EXE");
+}
+
+// Wine needs to find itself and its prefix; nothing else is passed on.
+std::vector<std::string> wine_environment() {
+  std::vector<std::string> environment;
+  for (const char* name : {"PATH", "HOME", "WINEPREFIX", "WINESERVER"}) {
+    if (const char* value = std::getenv(name)) {
+      environment.push_back(std::string(name) + "=" + value);
+    }
+  }
+  environment.push_back("WINEDEBUG=-all");
+  return environment;
+}
+
+}  // namespace
+
+bool testing_windows_build() { return windows_build() != nullptr; }
+
+const std::string& eol() {
+  static const std::string line_end = testing_windows_build() ? "\r\n" : "\n";
+  return line_end;
+}
+
 RunResult run_program(const std::string& program, const RunOptions& options) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
@@ -26,11 +54,18 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> env_copy = options.environment;
+  std::vector<std::string> arguments = {program};
+  if (testing_windows_build()) {
+    const auto wine = wine_environment();
+    env_copy.insert(env_copy.end(), wine.begin(), wine.end());
+    arguments.insert(arguments.begin(), "/usr/bin/wine");
+  }
   std::vector<char*> envp;
   for (auto& e : env_copy) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program_copy = program;
-  char* argv[] = {program_copy.data(), nullptr};
+  std::vector<char*> argv;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -44,7 +79,7 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
                    static_cast<rlim_t>(*options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execve(argv[0], argv, envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in[0]);
@@ -103,19 +138,26 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
   return result;
 }
 
-ProgramFolder::ProgramFolder(const std::string& name) : name_(name) {
+ProgramFolder::ProgramFolder(const std::string& folder_name)
+    : name_(testing_windows_build() ? "ventrelle.exe" : "ventrelle") {
   std::string pattern =
       (fs::temp_directory_path() / "ventrelle-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
-  path_ = pattern + "/";
-  fs::copy_file(VENTRELLE_EXE, path_ + name_);
+  root_ = pattern + "/";
+  path_ = root_;
+  if (!folder_name.empty()) {
+    path_ += folder_name + "/";
+    fs::create_directory(path_);
+  }
+  const char* windows = windows_build();
+  fs::copy_file(windows != nullptr ? windows : VENTRELLE_EXE, path_ + name_);
 }
 
 ProgramFolder::~ProgramFolder() {
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::remove_all(root_, ignored);
 }
 
 void ProgramFolder::write(const std::string& file,

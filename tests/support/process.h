@@ -19,7 +19,7 @@ struct RunResult {
 struct RunOptions {
   std::string input;      // written to standard input, then closed
   bool no_input = false;  // standard input at end of input at once
-  std::vector<std::string> environment = {"LC_ALL=C", "TZ=UTC"};
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TZ=UTC"};
   std::optional<long> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
   std::chrono::milliseconds time_limit{30000};
 };
@@ -38,17 +38,26 @@ inline RunOptions without_input() {
 
 RunResult run_program(const std::string& program, const RunOptions& options);
 
-// A fresh temporary folder holding a copy of the built program; removed with
-// everything in it when destroyed.
+// The program under test: the native build, or the Windows build run under
+// Wine when VENTRELLE_TEST_WINDOWS_EXE names it.
+bool testing_windows_build();
+
+// How the program ends its console lines.
+const std::string& eol();
+
+// A fresh temporary folder holding a copy of the program under test, inside
+// a folder named `folder_name` when given; removed with everything in it when
+// destroyed.
 class ProgramFolder {
  public:
-  explicit ProgramFolder(const std::string& name = "ventrelle");
+  explicit ProgramFolder(const std::string& folder_name = "");
   ~ProgramFolder();
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
 
   const std::string& path() const { return path_; }  // with trailing '/'
   std::string program() const { return path_ + name_; }
+  const std::string& name() const { return name_; }
   RunResult run(const RunOptions& options = {}) const {
     return run_program(program(), options);
   }
@@ -60,6 +69,7 @@ class ProgramFolder {
   std::vector<std::string> files() const;
 
  private:
+  std::string root_;
   std::string path_;
   std::string name_;
 };

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the program, starts the gateway simulator on a free loopback port and
+# runs the recorder in demo/ as a user and then a scheduler would: the
+# first-run dialogue, a few more runs, and the monthly file they wrote.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+demo="$root/demo"
+runs=3
+
+bash scripts/build.sh
+
+sim_pid=
+ready=
+stop_simulator() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=
+  fi
+  [ -z "$ready" ] || rm -f "$ready"
+}
+trap stop_simulator EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+rm -rf "$demo"
+mkdir -p "$demo"
+cp build/ventrelle "$demo/"
+
+ready=$(mktemp)
+build/tools/gateway-sim --port 0 >"$ready" 2>"$demo/gateway-sim.log" &
+sim_pid=$!
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$ready")
+  [ -n "$port" ] && break
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "The gateway simulator did not start:" >&2
+    cat "$demo/gateway-sim.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "The gateway simulator did not report its port in time." >&2
+  exit 1
+fi
+address="127.0.0.1:$port"
+
+# The program's output goes through cat so that it does not clear the
+# terminal, which would hide the dialogue.
+echo
+echo "== First run: no WLL_Config.txt yet; answering the prompt with $address"
+echo
+printf '%s\n' "$address" | (cd "$demo" && ./ventrelle) | cat
+if [ ! -f "$demo/WLL_Config.txt" ]; then
+  echo "The first run did not store the address; see $demo/gateway-sim.log." >&2
+  exit 1
+fi
+
+echo
+echo "== $runs more runs, a second apart, as a scheduler starts them: each"
+echo "   appends one line to the monthly file and shows nothing"
+for _ in $(seq "$runs"); do
+  sleep 1
+  (cd "$demo" && ./ventrelle </dev/null) | cat
+done
+
+shopt -s nullglob
+monthly=("$demo"/WLL_[0-9][0-9][0-9][0-9]-[0-9][0-9].txt)
+if [ ${#monthly[@]} -eq 0 ]; then
+  echo "No monthly file was written; see $demo/gateway-sim.log." >&2
+  exit 1
+fi
+for file in "${monthly[@]}"; do
+  echo
+  echo "== $(basename "$file")"
+  tr -d '\r' <"$file"
+done
+
+stop_simulator
+echo
+echo "The demo folder is $demo: the program, WLL_Config.txt, the monthly file"
+echo "and gateway-sim.log (the requests the simulator served)."

@@ -1,0 +1,115 @@
+#include <windows.h>
+
+#include "platform/console.h"
+
+namespace ventrelle::console {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 254;
+
+void write_all(HANDLE handle, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    // Nowhere to report a console that cannot be written to.
+    if (!::WriteFile(handle, bytes.data() + done,
+                     static_cast<DWORD>(bytes.size() - done), &written,
+                     nullptr) ||
+        written == 0) {
+      return;
+    }
+    done += written;
+  }
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         ::GetConsoleMode(handle, &mode);
+}
+
+bool is_modifier(WORD key) {
+  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU ||
+         key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL ||
+         key == VK_LWIN || key == VK_RWIN;
+}
+
+// Whether a key press waits in the console's input, dropping the other
+// events (key releases, mouse, focus) that would hide it.
+bool console_key_waiting(HANDLE input) {
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD count = 0;
+    if (!::PeekConsoleInputW(input, &record, 1, &count)) return true;
+    if (count == 0) return false;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        !is_modifier(record.Event.KeyEvent.wVirtualKeyCode)) {
+      return true;
+    }
+    ::ReadConsoleInputW(input, &record, 1, &count);
+  }
+}
+
+// Without a console: a pipe holds a byte or has no writer left; anything
+// else (a file, the null device, no handle) never makes anyone wait.
+bool input_ended_or_waiting(HANDLE input) {
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return true;
+  if (::GetFileType(input) != FILE_TYPE_PIPE) return true;
+  DWORD available = 0;
+  if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+    return true;
+  }
+  return available > 0;
+}
+
+}  // namespace
+
+void clear() {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (!::GetConsoleScreenBufferInfo(output, &screen)) return;
+  const DWORD cells =
+      static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+  const COORD home{0, 0};
+  DWORD written = 0;
+  ::FillConsoleOutputCharacterW(output, L' ', cells, home, &written);
+  ::FillConsoleOutputAttribute(output, screen.wAttributes, cells, home,
+                               &written);
+  ::SetConsoleCursorPosition(output, home);
+}
+
+void write_line(const std::string& text) {
+  write_all(::GetStdHandle(STD_OUTPUT_HANDLE), text + "\r\n");
+}
+
+std::string read_line() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (is_console(input)) {
+    DWORD mode = 0;
+    ::GetConsoleMode(input, &mode);
+    ::SetConsoleMode(input, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                ENABLE_PROCESSED_INPUT);
+  }
+  // Byte by byte, so that nothing after the line is taken from a pipe.
+  std::string line;
+  for (;;) {
+    char c = 0;
+    DWORD n = 0;
+    if (!::ReadFile(input, &c, 1, &n, nullptr) || n == 0 || c == '\n') break;
+    if (line.size() < kMaxLine) line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void wait_for_key() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  const bool console = is_console(input);
+  while (console ? !console_key_waiting(input)
+                 : !input_ended_or_waiting(input)) {
+    ::Sleep(50);
+  }
+}
+
+}  // namespace ventrelle::console

@@ -1,0 +1,189 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "failure/failure.h"
+#include "platform/files.h"
+#include "platform/text_win32.h"
+
+namespace ventrelle::files {
+
+namespace {
+
+[[noreturn]] void fail(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      throw IoError("File not found");
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      throw IoError("Path not found");
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      throw IoError("Access denied");
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      throw IoError("Disk Full");
+    case ERROR_TOO_MANY_OPEN_FILES:
+      throw IoError("Too many open files");
+    default:
+      throw IoError("Input/output error " + std::to_string(error));
+  }
+}
+
+// Closes on every path; a failed close is reported by close_checked only.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  // 0, or the error of a failed close.
+  DWORD close_now() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(handle) ? 0 : ::GetLastError();
+  }
+  void close_checked() {
+    if (const DWORD error = close_now(); error != 0) fail(error);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+HANDLE open(const std::string& path, DWORD access, DWORD share,
+            DWORD disposition) {
+  return ::CreateFileW(wide_of(path).c_str(), access, share, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Returns 0, or the error of the write that failed.
+DWORD write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(
+        bytes.size() < 0x40000000u ? bytes.size() : 0x40000000u);
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+      return ::GetLastError();
+    }
+    if (written == 0) return ERROR_DISK_FULL;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+// A new file in the same folder as `path` holding `bytes`, flushed to disk so
+// that moving it into place can never expose an empty file. Returns its name.
+std::string write_temporary(const std::string& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    const std::string temporary = path + ".tmp" +
+                                  std::to_string(::GetCurrentProcessId()) +
+                                  "_" + std::to_string(counter++);
+    Handle file(open(temporary, GENERIC_WRITE, 0, CREATE_NEW));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      fail(error);
+    }
+    DWORD error = write_all(file.get(), bytes);
+    if (error == 0 && !::FlushFileBuffers(file.get())) error = ::GetLastError();
+    if (const DWORD close_error = file.close_now(); error == 0) {
+      error = close_error;
+    }
+    if (error == 0) return temporary;
+    ::DeleteFileW(wide_of(temporary).c_str());
+    fail(error);
+  }
+}
+
+// The lock that serialises appends sits far past any real data, so readers
+// of the file (an editor, a spreadsheet) are never refused.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+}  // namespace
+
+bool can_open_for_reading(const std::string& path) {
+  Handle file(open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   OPEN_EXISTING));
+  return file.get() != INVALID_HANDLE_VALUE;
+}
+
+std::string read_first_line(const std::string& path) {
+  Handle file(open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   OPEN_EXISTING));
+  if (file.get() == INVALID_HANDLE_VALUE) fail(::GetLastError());
+  std::string line;
+  char buffer[512];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+      fail(::GetLastError());
+    }
+    if (n == 0) break;
+    const std::string_view chunk(buffer, n);
+    const auto end = chunk.find_first_of(std::string_view("\r\n\x1a", 3));
+    line.append(chunk.substr(0, end));
+    if (end != std::string_view::npos) break;
+  }
+  file.close_checked();
+  return line;
+}
+
+void replace_file(const std::string& path, std::string_view bytes) {
+  const std::string temporary = write_temporary(path, bytes);
+  if (!::MoveFileExW(wide_of(temporary).c_str(), wide_of(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(wide_of(temporary).c_str());
+    fail(error);
+  }
+}
+
+bool append_to_existing(const std::string& path, std::string_view bytes) {
+  Handle file(open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   OPEN_EXISTING));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return false;
+    fail(error);
+  }
+  OVERLAPPED lock{};
+  lock.OffsetHigh = kLockOffsetHigh;
+  const bool locked =
+      ::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
+  LARGE_INTEGER before{};
+  if (!::GetFileSizeEx(file.get(), &before) ||
+      !::SetFilePointerEx(file.get(), before, nullptr, FILE_BEGIN)) {
+    fail(::GetLastError());
+  }
+  if (const DWORD error = write_all(file.get(), bytes); error != 0) {
+    ::SetFilePointerEx(file.get(), before, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(file.get());
+    fail(error);
+  }
+  if (locked) ::UnlockFileEx(file.get(), 0, 1, 0, &lock);
+  file.close_checked();
+  return true;
+}
+
+bool create_new(const std::string& path, std::string_view bytes) {
+  const std::string temporary = write_temporary(path, bytes);
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken,
+  // so a file another run created meanwhile is never replaced.
+  if (::MoveFileExW(wide_of(temporary).c_str(), wide_of(path).c_str(),
+                    MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  ::DeleteFileW(wide_of(temporary).c_str());
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+  fail(error);
+}
+
+}  // namespace ventrelle::files

@@ -1,0 +1,94 @@
+#include <windows.h>
+
+#include "failure/failure.h"
+#include "platform/system.h"
+#include "platform/text_win32.h"
+
+namespace ventrelle {
+
+std::wstring wide_of(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = ::MultiByteToWideChar(
+      CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                        wide.data(), size);
+  return wide;
+}
+
+std::string utf8_of(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(),
+                                         static_cast<int>(wide.size()), nullptr,
+                                         0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                        utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+void prepare_process() {
+  // An unattended run must never stop at a "no disk in drive" dialog.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+std::string executable_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(),
+                                         static_cast<DWORD>(path.size()));
+    if (n == 0) throw IoError("File not found");
+    if (n < path.size()) {
+      path.resize(n);
+      return utf8_of(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string directory_of(const std::string& path) {
+  const auto separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return ".\\";
+  return path.substr(0, separator + 1);
+}
+
+LocalDate local_date() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth};
+}
+
+namespace {
+
+char locale_separator(LCTYPE what) {
+  wchar_t text[8] = {};
+  const int n = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, what, text, 8);
+  // n counts the terminating zero: exactly one character, and ASCII.
+  if (n == 2 && text[0] > L' ' && text[0] < 0x80) {
+    return static_cast<char>(text[0]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+RegionalSeparators regional_separators() {
+  return {locale_separator(LOCALE_SDATE), locale_separator(LOCALE_STIME)};
+}
+
+std::vector<std::uintptr_t> capture_trace(int skip) {
+  void* frames[62];
+  const USHORT n =
+      ::RtlCaptureStackBackTrace(static_cast<DWORD>(skip), 62, frames, nullptr);
+  std::vector<std::uintptr_t> trace;
+  for (USHORT i = 0; i < n; ++i) {
+    trace.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
+  }
+  return trace;
+}
+
+std::uintptr_t load_base() {
+  return reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
+}
+
+}  // namespace ventrelle

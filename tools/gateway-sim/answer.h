@@ -1,0 +1,34 @@
+// The bytes sent back for one request, and the pauses between them, as the
+// command line asks.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options.h"
+
+namespace gateway_sim {
+
+struct Segment {
+  std::chrono::milliseconds pause_before{0};
+  std::string bytes;
+};
+
+struct Answer {
+  bool silent = false;
+  // Sent in order; the connection is closed after the last one.
+  std::vector<Segment> segments;
+};
+
+// `document` holds the bytes of --document when given; `now` is the moment
+// the generated readings describe.
+Answer answer_request(const Options& options,
+                      const std::optional<std::string>& document,
+                      std::string_view method, std::string_view target,
+                      std::int64_t now);
+
+}  // namespace gateway_sim
