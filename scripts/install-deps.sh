@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages a task needs, when missing.
+#   install-deps.sh            build and test the program
+#   install-deps.sh windows    cross-build the Windows program, run it in Wine
+#   install-deps.sh fuzz       fuzz targets (clang with libFuzzer)
+#   install-deps.sh bench      benchmarks
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libboost-dev nlohmann-json3-dev libgtest-dev
   libgmock-dev)
+for group in "$@"; do
+  case "$group" in
+    windows) packages=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
+    fuzz) packages=(clang-14 libclang-rt-14-dev) ;;
+    bench) packages=(libbenchmark-dev hyperfine curl time) ;;
+    *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

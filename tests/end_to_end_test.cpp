@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 #include "support/fake_gateway.h"
@@ -38,16 +37,6 @@ std::string setup_dialogue_head() {
 std::string request_for(const std::string& host) {
   return "GET /v1/current_conditions HTTP/1.1\r\nHost: " + host +
          "\r\nConnection: close\r\n\r\n";
-}
-
-void expect_failure_report(const RunResult& run, const std::string& line) {
-  EXPECT_EQ(run.exit_status, 217);
-  const std::regex report("An unhandled exception occurred at \\$[0-9A-F]{8}:" +
-                          eol() + "[A-Za-z]+: ([^\r\n]*)" + eol() +
-                          "(  \\$[0-9A-F]{8}" + eol() + ")*" + eol());
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.err, match, report)) << run.err;
-  EXPECT_EQ(match[1].str(), line);
 }
 
 TEST(FirstRun, AcceptedAddressIsStoredAndRecorded) {
@@ -194,50 +183,6 @@ TEST(Recording, PlainAddressAsksPortEighty) {
   EXPECT_TRUE(folder.exists(current_monthly_file()));
 }
 
-TEST(Recording, RequestFailuresEndQuietlyWithTheReason) {
-  std::uint16_t closed_port;
-  {
-    FakeGateway gone(raw(""));
-    closed_port = gone.port();
-  }
-  struct Case {
-    const char* what;
-    std::optional<Script> script;  // none: nothing listens
-    std::string reason;
-  };
-  const std::string refused_address =
-      "127.0.0.1:" + std::to_string(closed_port);
-  const Case cases[] = {
-      {"refused", std::nullopt, "Connect to " + refused_address + " failed."},
-      {"404", raw("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
-       "Unexpected response status code: 404"},
-      {"301", raw("HTTP/1.1 301 Moved\r\nLocation: http://a/\r\n\r\n"),
-       "Unexpected response status code: 301"},
-      {"500", raw("HTTP/1.0 500 Oops\r\n\r\n"),
-       "Unexpected response status code: 500"},
-      {"not http", raw("SSH-2.0-server\r\n"),
-       "Invalid protocol version in response: \"SSH-2.0-server\""},
-      {"status not a number", raw("HTTP/1.1 2x0 OK\r\n\r\n"),
-       "Invalid response status code: 2x0"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::optional<FakeGateway> gateway;
-    std::string address = refused_address;
-    if (c.script) {
-      gateway.emplace(*c.script);
-      address = gateway->address();
-    }
-    ProgramFolder folder;
-    folder.write("WLL_Config.txt", address + "\r\n");
-    const RunResult run = folder.run(without_input());
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Erreur reseau : " + c.reason + eol());
-    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
-  }
-}
-
 TEST(Recording, EmptyAddressFailsItsRequest) {
   ProgramFolder folder;
   folder.write("WLL_Config.txt", "");
@@ -245,63 +190,6 @@ TEST(Recording, EmptyAddressFailsItsRequest) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err,
             "Erreur reseau : Host name resolution for \"\" failed." + eol());
-}
-
-TEST(Recording, DocumentsWithoutDataAreReadErrors) {
-  for (const char* body : {"{}", "null", "[]", "", "  \r\n", R"({"data":null})",
-                           R"({"data":[1]})", "42"}) {
-    SCOPED_TRACE(body);
-    FakeGateway gateway(close_delimited(body));
-    ProgramFolder folder;
-    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-    const RunResult run = folder.run(without_input());
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, "ERREUR LECTURE" + eol());
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
-  }
-}
-
-TEST(Recording, InvalidDocumentsEndInTheFailureReport) {
-  struct Case {
-    std::string body;
-    std::string message;
-  };
-  const Case cases[] = {
-      {R"({"data":{"ts":1,"ts":2,"conditions":[]}})",
-       R"(Duplicate object member: "ts")"},
-      {R"({"data":{"ts":1}})", R"(Unknown object member: "conditions")"},
-      {R"({"data":{"conditions":[]}})", R"(Unknown object member: "ts")"},
-      {R"({"data":{"ts":null,"conditions":[]}})",
-       "Cannot convert data from Null value"},
-      {R"({"data":{"ts":1,"conditions":[{"data_structure_type":1}]}})",
-       R"(Unknown object member: "rain_size")"},
-      {R"({"data":{"ts":1,"conditions":[{"data_structure_type":1,)"
-       R"("rain_size":"two"}]}})",
-       R"("two" is an invalid integer)"},
-      {R"({"data":{"ts":1,"conditions":[{"data_structure_type":1,)"
-       R"("rain_size":2,"wind_dir_last":1e10}]}})",
-       "Value out of integer range"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    FakeGateway gateway(close_delimited(c.body));
-    ProgramFolder folder;
-    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-    const RunResult run = folder.run(without_input());
-    expect_failure_report(run, c.message);
-    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
-  }
-  for (const char* body : {"<html>oops</html>", R"({"data":{"ts":)"}) {
-    SCOPED_TRACE(body);
-    FakeGateway gateway(close_delimited(body));
-    ProgramFolder folder;
-    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-    const RunResult run = folder.run(without_input());
-    EXPECT_EQ(run.exit_status, 217);
-    EXPECT_THAT(run.err, StartsWith("An unhandled exception occurred at $"));
-    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
-  }
 }
 
 TEST(TimeOuts, SilentGatewayEndsTheRecordingAfterFiveSeconds) {

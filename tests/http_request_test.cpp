@@ -444,56 +444,11 @@ INSTANTIATE_TEST_SUITE_P(
                  1000ms}),
     row_name);
 
-// A loopback listener that never accepts, its backlog filled so that further
-// connection attempts get no answer at all.
-class Unanswered {
- public:
-  Unanswered() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
-                      &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    for (int attempt = 0; attempt < 8 && !filled_; ++attempt) {
-      const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-      ::fcntl(client, F_SETFL, O_NONBLOCK);
-      ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
-      clients_.push_back(client);
-      std::this_thread::sleep_for(100ms);
-      sockaddr_in peer{};
-      socklen_t peer_length = sizeof peer;
-      filled_ = ::getpeername(client, reinterpret_cast<sockaddr*>(&peer),
-                              &peer_length) != 0;
-    }
-  }
-  ~Unanswered() {
-    for (int client : clients_) ::close(client);
-    if (listener_ >= 0) ::close(listener_);
-  }
-
-  // False when this system answers connections beyond the backlog anyway.
-  bool filled() const { return filled_; }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  bool filled_ = false;
-  std::vector<int> clients_;
-};
-
 class HttpRequestConnectTimeout
     : public ::testing::TestWithParam<milliseconds> {};
 
 TEST_P(HttpRequestConnectTimeout, AppliedInWholeSecondsAtLeastOne) {
-  Unanswered target;
+  testing::UnansweredListener target;
   if (!target.filled()) {
     GTEST_SKIP() << "loopback connections here are answered beyond the "
                     "backlog, so none can be left unanswered";

@@ -160,7 +160,7 @@ TEST(MonthlyFileRun, ConcurrentFirstRunsWriteOneHeaderAndEveryLine) {
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   ProgramFolder folder;
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-  constexpr int kRuns = 16;
+  constexpr int kRuns = 32;
   std::vector<std::future<RunResult>> runs;
   for (int i = 0; i < kRuns; ++i) {
     runs.push_back(std::async(std::launch::async,

@@ -256,6 +256,37 @@ std::vector<std::string> FakeGateway::requests() const {
   return state_->requests;
 }
 
+UnansweredListener::UnansweredListener() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener_, 0) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                    &length) != 0) {
+    return;
+  }
+  port_ = ntohs(address.sin_port);
+  for (int attempt = 0; attempt < 8 && !filled_; ++attempt) {
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::fcntl(client, F_SETFL, O_NONBLOCK);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
+    clients_.push_back(client);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sockaddr_in peer{};
+    socklen_t peer_length = sizeof peer;
+    filled_ = ::getpeername(client, reinterpret_cast<sockaddr*>(&peer),
+                            &peer_length) != 0;
+  }
+}
+
+UnansweredListener::~UnansweredListener() {
+  for (int client : clients_) ::close(client);
+  if (listener_ >= 0) ::close(listener_);
+}
+
 std::unique_ptr<FakeGateway> gateway_on_port_80(const Script& script,
                                                 std::string& why) {
   const auto give_up =

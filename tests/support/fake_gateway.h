@@ -53,6 +53,25 @@ class FakeGateway {
   std::unique_ptr<State> state_;
 };
 
+// A loopback listener that never accepts, its backlog filled so that further
+// connection attempts get no answer at all.
+class UnansweredListener {
+ public:
+  UnansweredListener();
+  ~UnansweredListener();
+  UnansweredListener(const UnansweredListener&) = delete;
+  UnansweredListener& operator=(const UnansweredListener&) = delete;
+  // False when this system answers connections beyond the backlog anyway.
+  bool filled() const { return filled_; }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  bool filled_ = false;
+  std::vector<int> clients_;
+};
+
 // A gateway on 127.0.0.1:80, waiting a few seconds while another test holds
 // the port; nullptr with the reason in `why` when it cannot be had.
 std::unique_ptr<FakeGateway> gateway_on_port_80(const Script& script,

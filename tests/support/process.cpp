@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 
 namespace ventrelle::testing {
@@ -156,6 +158,7 @@ ProgramFolder::ProgramFolder(const std::string& folder_name)
 }
 
 ProgramFolder::~ProgramFolder() {
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
@@ -181,6 +184,33 @@ std::vector<std::string> ProgramFolder::files() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool ProgramFolder::move_to_small_file_system(const std::string& size) {
+  if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+              ("size=" + size).c_str()) != 0) {
+    return false;
+  }
+  mounted_ = true;
+  const char* windows = windows_build();
+  fs::copy_file(windows != nullptr ? windows : VENTRELLE_EXE, path_ + name_);
+  return true;
+}
+
+bool ProgramFolder::make_read_only() {
+  return mounted_ && ::mount(nullptr, path_.c_str(), nullptr,
+                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                             nullptr) == 0;
+}
+
+bool is_failure_report(const std::string& err, std::string& message) {
+  const std::regex report("An unhandled exception occurred at \\$[0-9A-F]{8}:" +
+                          eol() + "[A-Za-z]+: ([^\r\n]*)" + eol() +
+                          "(  \\$[0-9A-F]{8}" + eol() + ")*" + eol());
+  std::smatch match;
+  if (!std::regex_match(err, match, report)) return false;
+  message = match[1].str();
+  return true;
 }
 
 std::string read_file(const std::string& path) {

@@ -68,13 +68,24 @@ class ProgramFolder {
   // Names of the files in the folder, except the program, sorted.
   std::vector<std::string> files() const;
 
+  // Puts the folder on a file system of its own, `size` bytes large (the
+  // program copied anew), so that a test can fill it or make it read-only.
+  // False, changing nothing, where this process may not mount.
+  bool move_to_small_file_system(const std::string& size);
+  bool make_read_only();
+
  private:
+  bool mounted_ = false;
   std::string root_;
   std::string path_;
   std::string name_;
 };
 
 std::string read_file(const std::string& path);
+
+// Whether `err` is exactly the program's failure report; its message line in
+// `message`.
+bool is_failure_report(const std::string& err, std::string& message);
 
 // "WLL_yyyy-mm.txt" of the current UTC month (the tests run with TZ=UTC).
 std::string current_monthly_file();

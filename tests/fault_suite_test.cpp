@@ -1,0 +1,352 @@
+// Every way the gateway or the machine can fail a run, with the outcome the
+// recorder must give and what it may do to the monthly file: nothing at all,
+// unless a line is recorded.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+#include "support/fake_gateway.h"
+#include "support/process.h"
+
+namespace ventrelle::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+enum class Outcome { kRecorded, kQuiet, kReadError, kFailureReport };
+
+// Whatever answers (or does not answer) at the configured address.
+struct Peer {
+  std::unique_ptr<FakeGateway> gateway;
+  std::unique_ptr<UnansweredListener> unanswered;
+  std::string address;
+};
+
+struct Fault {
+  const char* name;
+  std::function<Peer()> peer;
+  Outcome outcome;
+  // kQuiet: the request failure's message; kFailureReport: the report's
+  // message line, or empty where any message will do.
+  std::string message;
+  // The address test accepts the gateway although the recording then fails.
+  bool probe_accepts = false;
+  // Run with no monthly file yet instead of an existing one.
+  bool new_file = false;
+};
+
+std::string document() {
+  return read_file(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json");
+}
+
+std::function<Peer()> serving(std::function<Script()> script) {
+  return [script] {
+    Peer peer;
+    peer.gateway = std::make_unique<FakeGateway>(script());
+    peer.address = peer.gateway->address();
+    return peer;
+  };
+}
+
+std::function<Peer()> body(std::string text) {
+  return serving([text] { return close_delimited(text); });
+}
+
+Peer refusing() {
+  std::uint16_t port;
+  {
+    FakeGateway gone(raw(""));
+    port = gone.port();
+  }
+  return {nullptr, nullptr, "127.0.0.1:" + std::to_string(port)};
+}
+
+Peer unanswering() {
+  Peer peer;
+  peer.unanswered = std::make_unique<UnansweredListener>();
+  peer.address = "127.0.0.1:" + std::to_string(peer.unanswered->port());
+  return peer;
+}
+
+Script in_pieces(const std::string& text, std::chrono::milliseconds pause,
+                 int pieces) {
+  Script script;
+  script.chunks.push_back({0ms, "HTTP/1.1 200 OK\r\n\r\n"});
+  const std::size_t size = text.size() / static_cast<std::size_t>(pieces) + 1;
+  for (std::size_t at = 0; at < text.size(); at += size) {
+    script.chunks.push_back({pause, text.substr(at, size)});
+  }
+  return script;
+}
+
+Script silent() {
+  Script script;
+  script.never_answer = true;
+  return script;
+}
+
+const std::string kReadFailure = "Error reading data from socket";
+
+const Fault kFaults[] = {
+    {"Refused", refusing, Outcome::kQuiet, "Connect to {address} failed."},
+    {"ConnectTimeOut", unanswering, Outcome::kQuiet,
+     "Connection to {address} timed out."},
+    {"NeverAnswers", serving(silent), Outcome::kQuiet, kReadFailure},
+    {"TrickleUnderTheTimeOut",
+     serving([] { return in_pieces(document(), 900ms, 3); }),
+     Outcome::kRecorded, ""},
+    {"PauseOverTheTimeOut",
+     serving([] { return in_pieces(document(), 5500ms, 2); }), Outcome::kQuiet,
+     kReadFailure},
+    {"NotFound", serving([] { return raw("HTTP/1.1 404 Not Found\r\n\r\n"); }),
+     Outcome::kQuiet, "Unexpected response status code: 404"},
+    {"Redirect", serving([] {
+       return raw(
+           "HTTP/1.1 301 Moved Permanently\r\nLocation: "
+           "http://127.0.0.1/elsewhere\r\nContent-Length: 0\r\n\r\n");
+     }),
+     Outcome::kQuiet, "Unexpected response status code: 301"},
+    {"ServerError", serving([] {
+       return raw("HTTP/1.1 500 Internal Server Error\r\n\r\n" + document());
+     }),
+     Outcome::kQuiet, "Unexpected response status code: 500"},
+    {"StatusLineNotHttp", serving([] { return raw("ICY 200 OK\r\n\r\n{}"); }),
+     Outcome::kQuiet, "Invalid protocol version in response: \"ICY\""},
+    {"StatusCodeNotANumber",
+     serving([] { return raw("HTTP/1.1 OK\r\n\r\n{}"); }), Outcome::kQuiet,
+     "Invalid response status code: OK"},
+    {"BadChunkSize", serving([] {
+       return raw(
+           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n");
+     }),
+     Outcome::kQuiet, kReadFailure},
+    {"CutShortMidBody", serving([] {
+       return raw("HTTP/1.1 200 OK\r\nContent-Length: 2286\r\n\r\n" +
+                  document().substr(0, 700));
+     }),
+     Outcome::kFailureReport, ""},
+    {"EmptyObject", body("{}"), Outcome::kReadError, ""},
+    {"Null", body("null"), Outcome::kReadError, ""},
+    {"Array", body("[]"), Outcome::kReadError, ""},
+    {"Empty", body(""), Outcome::kReadError, ""},
+    {"Blank", body(" \r\n\t"), Outcome::kReadError, ""},
+    {"NumberRoot", body("42"), Outcome::kReadError, ""},
+    {"DataNull", body(R"({"data":null,"error":{"code":409}})"),
+     Outcome::kReadError, ""},
+    {"DataArray", body(R"({"data":[1]})"), Outcome::kReadError, ""},
+    {"Html", body("<!DOCTYPE html><html><body>Router</body></html>"),
+     Outcome::kFailureReport, ""},
+    {"TruncatedJson", body(document().substr(0, 1000)), Outcome::kFailureReport,
+     ""},
+    {"RepeatedMember",
+     body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
+          R"("data_structure_type":4,"temp_in":70,"temp_in":71}]}})"),
+     Outcome::kFailureReport, R"(Duplicate object member: "temp_in")"},
+    {"TimestampMissing",
+     body(R"({"data":{"conditions":[{"lsid":1,"data_structure_type":4}]}})"),
+     Outcome::kFailureReport, R"(Unknown object member: "ts")", true},
+    {"TimestampNull",
+     body(R"({"data":{"ts":null,"conditions":[{"lsid":1,)"
+          R"("data_structure_type":4}]}})"),
+     Outcome::kFailureReport, "Cannot convert data from Null value", true},
+    {"ConditionsMissing", body(R"({"data":{"ts":1593335885}})"),
+     Outcome::kFailureReport, R"(Unknown object member: "conditions")"},
+    {"RainSizeNotANumber",
+     body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
+          R"("data_structure_type":1,"txid":1,"rain_size":"two"}]}})"),
+     Outcome::kFailureReport, R"("two" is an invalid integer)", true},
+    {"DirectionOutOfRange",
+     body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
+          R"("data_structure_type":1,"txid":1,"rain_size":2,)"
+          R"("wind_dir_last":1e10}]}})"),
+     Outcome::kFailureReport, "Value out of integer range", true},
+    {"RecordWithoutLsid",
+     body(R"({"data":{"ts":1593335885,"conditions":[)"
+          R"({"data_structure_type":4,"temp_in":70}]}})"),
+     Outcome::kFailureReport, R"(Unknown object member: "lsid")", true, true},
+    {"ReadingHoldingAnObject",
+     body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
+          R"("data_structure_type":4,"temp_in":{"value":70},"hum_in":40}]}})"),
+     Outcome::kRecorded, ""},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+std::string with_address(std::string text, const std::string& address) {
+  const std::string mark = "{address}";
+  if (const auto at = text.find(mark); at != std::string::npos) {
+    text.replace(at, mark.size(), address);
+  }
+  return text;
+}
+
+class Faults : public ::testing::TestWithParam<Fault> {
+ protected:
+  Peer start_peer() {
+    Peer peer = GetParam().peer();
+    if (peer.unanswered && !peer.unanswered->filled()) {
+      skip_ = true;
+    }
+    return peer;
+  }
+  bool skip_ = false;
+};
+
+const std::string kExisting = "header of the month\r\nan earlier line\r\n";
+
+TEST_P(Faults, DuringRecording) {
+  const Fault& fault = GetParam();
+  const Peer peer = start_peer();
+  if (skip_) GTEST_SKIP() << "loopback connections here are always answered";
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", peer.address + "\r\n");
+  const std::string month = current_monthly_file();
+  if (!fault.new_file) folder.write(month, kExisting);
+  const std::vector<std::string> files_before = folder.files();
+
+  const RunResult run = folder.run(without_input());
+  const std::string message = with_address(fault.message, peer.address);
+  switch (fault.outcome) {
+    case Outcome::kRecorded: {
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
+      const std::string after = folder.read(month);
+      ASSERT_THAT(after, ::testing::StartsWith(kExisting));
+      const std::string line = after.substr(kExisting.size());
+      EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 2) << line;
+      return;
+    }
+    case Outcome::kQuiet:
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "Erreur reseau : " + message + eol());
+      break;
+    case Outcome::kReadError:
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.out, "ERREUR LECTURE" + eol());
+      EXPECT_EQ(run.err, "");
+      break;
+    case Outcome::kFailureReport: {
+      EXPECT_EQ(run.exit_status, 217);
+      std::string reported;
+      EXPECT_TRUE(is_failure_report(run.err, reported)) << run.err;
+      if (!message.empty()) {
+        EXPECT_EQ(reported, message);
+      }
+      break;
+    }
+  }
+  EXPECT_EQ(folder.files(), files_before);
+  if (!fault.new_file) {
+    EXPECT_EQ(folder.read(month), kExisting);
+  }
+}
+
+TEST_P(Faults, DuringFirstRunSetUp) {
+  const Fault& fault = GetParam();
+  const Peer peer = start_peer();
+  if (skip_) GTEST_SKIP() << "loopback connections here are always answered";
+  ProgramFolder folder;
+  const RunResult run = folder.run(with_input(peer.address + "\n"));
+  if (fault.outcome == Outcome::kRecorded || fault.probe_accepts) {
+    EXPECT_THAT(run.out, HasSubstr("(" + peer.address + ") est valide."));
+    EXPECT_EQ(folder.read("WLL_Config.txt"), peer.address + "\r\n");
+    return;
+  }
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_THAT(run.out, HasSubstr("(" + peer.address + ") n'est pas valide."));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.files(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Faults, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return info.param.name; });
+
+Peer serving_document() {
+  return serving([] { return close_delimited(document()); })();
+}
+
+TEST(MachineFaults, FileWithoutTrailingLineBreakGetsTheLineAfterItsLastByte) {
+  const Peer peer = serving_document();
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", peer.address + "\r\n");
+  folder.write(current_monthly_file(), "typed by hand, no line end");
+  ASSERT_EQ(folder.run(without_input()).exit_status, 0);
+  const std::string after = folder.read(current_monthly_file());
+  EXPECT_THAT(after, ::testing::StartsWith(
+                         "typed by hand, no line end28/06/2020 11:18;"));
+}
+
+TEST(MachineFaults, ReadOnlyFolder) {
+  const Peer peer = serving_document();
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing monthly file" : "no monthly file");
+    ProgramFolder folder;
+    if (!folder.move_to_small_file_system("1m")) {
+      GTEST_SKIP() << "no file system can be mounted here, so no folder can be "
+                      "made read-only for the program";
+    }
+    folder.write("WLL_Config.txt", peer.address + "\r\n");
+    if (existing) folder.write(current_monthly_file(), kExisting);
+    const std::vector<std::string> files_before = folder.files();
+    ASSERT_TRUE(folder.make_read_only());
+    const RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 217);
+    std::string message;
+    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+    EXPECT_EQ(message, "Access denied");
+    EXPECT_EQ(folder.files(), files_before);
+    if (existing) {
+      EXPECT_EQ(folder.read(current_monthly_file()), kExisting);
+    }
+  }
+}
+
+// Writes to `path` until the file system holding it is full.
+void fill(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) ==
+         static_cast<ssize_t>(block.size())) {
+  }
+  ::close(fd);
+}
+
+TEST(MachineFaults, FullDisk) {
+  const Peer peer = serving_document();
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing monthly file" : "no monthly file");
+    ProgramFolder folder;
+    if (!folder.move_to_small_file_system("4m")) {
+      GTEST_SKIP() << "no file system can be mounted here to fill up";
+    }
+    folder.write("WLL_Config.txt", peer.address + "\r\n");
+    // A whole page, so that the file cannot grow into room of its own.
+    std::string page = kExisting;
+    page.resize(4096 - 2, '-');
+    page += "\r\n";
+    if (existing) folder.write(current_monthly_file(), page);
+    fill(folder.path() + "filler");
+    const std::vector<std::string> files_before = folder.files();
+    const RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 217);
+    std::string message;
+    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+    EXPECT_EQ(message, "Disk Full");
+    EXPECT_EQ(folder.files(), files_before);
+    if (existing) {
+      EXPECT_EQ(folder.read(current_monthly_file()), page);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ventrelle::testing
