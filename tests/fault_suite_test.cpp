@@ -289,7 +289,7 @@ TEST(MachineFaults, ReadOnlyFolder) {
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing monthly file" : "no monthly file");
     ProgramFolder folder;
-    if (!folder.move_to_small_file_system("1m")) {
+    if (!folder.move_to_small_file_system(1 << 20)) {
       GTEST_SKIP() << "no file system can be mounted here, so no folder can be "
                       "made read-only for the program";
     }
@@ -325,7 +325,7 @@ TEST(MachineFaults, FullDisk) {
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing monthly file" : "no monthly file");
     ProgramFolder folder;
-    if (!folder.move_to_small_file_system("4m")) {
+    if (!folder.move_to_small_file_system(1 << 20)) {
       GTEST_SKIP() << "no file system can be mounted here to fill up";
     }
     folder.write("WLL_Config.txt", peer.address + "\r\n");

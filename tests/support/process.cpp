@@ -186,21 +186,23 @@ std::vector<std::string> ProgramFolder::files() const {
   return names;
 }
 
-bool ProgramFolder::move_to_small_file_system(const std::string& size) {
+bool ProgramFolder::move_to_small_file_system(std::uintmax_t room) {
+  const char* windows = windows_build();
+  const std::string program = windows != nullptr ? windows : VENTRELLE_EXE;
+  const std::uintmax_t size = fs::file_size(program) + room + 4096;
   if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-              ("size=" + size).c_str()) != 0) {
+              ("size=" + std::to_string(size)).c_str()) != 0) {
     return false;
   }
   mounted_ = true;
-  const char* windows = windows_build();
-  fs::copy_file(windows != nullptr ? windows : VENTRELLE_EXE, path_ + name_);
+  fs::copy_file(program, path_ + name_);
   return true;
 }
 
 bool ProgramFolder::make_read_only() {
-  return mounted_ && ::mount(nullptr, path_.c_str(), nullptr,
-                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                             nullptr) == 0;
+  return mounted_ &&
+         ::mount(nullptr, path_.c_str(), nullptr,
+                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 bool is_failure_report(const std::string& err, std::string& message) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,10 +69,10 @@ class ProgramFolder {
   // Names of the files in the folder, except the program, sorted.
   std::vector<std::string> files() const;
 
-  // Puts the folder on a file system of its own, `size` bytes large (the
-  // program copied anew), so that a test can fill it or make it read-only.
-  // False, changing nothing, where this process may not mount.
-  bool move_to_small_file_system(const std::string& size);
+  // Puts the folder on a file system of its own with `room` bytes free
+  // beside the program (copied anew), so that a test can fill it or make it
+  // read-only. False, changing nothing, where this process may not mount.
+  bool move_to_small_file_system(std::uintmax_t room);
   bool make_read_only();
 
  private:
