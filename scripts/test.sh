@@ -32,9 +32,8 @@ if bash scripts/install-deps.sh windows && command -v wine >/dev/null 2>&1; then
   # What the tests' programs see: one prefix set up once, one server kept
   # running, so that each start costs a fraction of a second.
   trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-  LC_ALL=C.UTF-8 wineboot -i >/dev/null 2>&1
-  wineserver -w
   wineserver -p
+  LC_ALL=C.UTF-8 wineboot -i </dev/null >/dev/null 2>&1
   cmake -S . -B build -DVENTRELLE_WINDOWS_EXE="$PWD/build-win/ventrelle.exe" \
     >/dev/null
   cmake --build build

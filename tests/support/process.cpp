@@ -99,9 +99,22 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
   RunResult result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open_count = 2;
+  // Reads what is there; false once nothing more can come from `i`.
+  auto drain = [&](int i) {
+    char buffer[4096];
+    const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+    if (n > 0) {
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      return true;
+    }
+    ::close(fds[i].fd);
+    fds[i].fd = -1;
+    return false;
+  };
+  int status = 0;
+  bool exited = false;
   bool killed = false;
-  while (open_count > 0) {
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     const auto spent = std::chrono::steady_clock::now() - start;
     const auto left =
         options.time_limit -
@@ -111,29 +124,28 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
       killed = true;
       break;
     }
-    if (::poll(fds, 2, static_cast<int>(std::min<long>(left.count(), 1000))) <
-        0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+    const int ready =
+        ::poll(fds, 2, static_cast<int>(std::min<long>(left.count(), 50)));
+    if (ready < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
+      if (fds[i].fd >= 0 && fds[i].revents != 0) drain(i);
+    }
+    // Processes the program started (Wine's services) may keep the pipes
+    // open after it ended: once it has, what it wrote is all there.
+    if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0) continue;
+        ::fcntl(fds[i].fd, F_SETFL, O_NONBLOCK);
+        while (drain(i)) {
+        }
       }
     }
   }
   for (auto& f : fds) {
     if (f.fd >= 0) ::close(f.fd);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (!exited) ::waitpid(pid, &status, 0);
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   if (!killed && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
