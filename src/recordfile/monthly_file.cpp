@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "failure/failure.h"
 #include "platform/files.h"
 
 namespace ventrelle {
@@ -19,11 +20,13 @@ void record_in_monthly_file(const std::string& path,
   // Composed before anything is created, so that a document the header
   // cannot be made from leaves no file behind.
   const std::string block = compose_header() + line;
-  if (files::create_new(path, block)) return;
-  // Another run created the month's file meanwhile: its header stands.
-  if (!files::append_to_existing(path, line)) {
-    files::create_new(path, block);
+  // Another run may create the month's file meanwhile (then its header
+  // stands) or, rarely, remove it again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (files::create_new(path, block)) return;
+    if (files::append_to_existing(path, line)) return;
   }
+  throw IoError("File not found");
 }
 
 }  // namespace ventrelle
