@@ -1,5 +1,6 @@
 #include "format/cell_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -8,24 +9,31 @@
 
 namespace ventrelle {
 
-std::string COMPLCHAMP(std::string_view CH) {
-  const std::string text(CH);
-  switch (CH.size()) {
-    case 0:
-      return "      ";
-    case 1:
-      return "   " + text + "  ";
-    case 2:
-      return "  " + text + "  ";
-    case 3:
-      return " " + text + "  ";
-    case 4:
-      return " " + text + " ";
-    case 5:
-      return " " + text;
-    default:
-      return text;
+void COMPLCHAMP(std::string& out, std::string_view CH) {
+  // Spaces before and after the text, by its length in bytes.
+  static constexpr std::array<std::array<std::size_t, 2>, 6> kPadding = {{
+      {6, 0},
+      {3, 2},
+      {2, 2},
+      {1, 2},
+      {1, 1},
+      {1, 0},
+  }};
+  if (CH.size() >= kPadding.size()) {
+    out.append(CH);
+    return;
   }
+  const auto [before, after] = kPadding[CH.size()];
+  out.append(before, ' ');
+  out.append(CH);
+  out.append(after, ' ');
+}
+
+std::string COMPLCHAMP(std::string_view CH) {
+  std::string text;
+  text.reserve(CH.size() < 6 ? 6 : CH.size());
+  COMPLCHAMP(text, CH);
+  return text;
 }
 
 const char* NOMVENT(std::int32_t DIR) {
@@ -65,63 +73,60 @@ std::string one_decimal(double value) {
 
   // The rounding is judged on the 17-significant-digit text, so it has to be
   // produced exactly and without any locale: "d.dddddddddddddddde+XX".
-  std::array<char, 64> buffer{};
-  const double magnitude = std::fabs(value);
+  constexpr std::size_t kSignificant = 17;
+  std::array<char, 32> scientific{};
   const auto [end, error] =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                    std::chars_format::scientific, 16);
+      std::to_chars(scientific.data(), scientific.data() + scientific.size(),
+                    std::fabs(value), std::chars_format::scientific,
+                    static_cast<int>(kSignificant - 1));
   if (error != std::errc()) return "Nan";
-  const std::string_view scientific(
-      buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-  const std::size_t e_position = scientific.find('e');
-  std::string significand;
-  for (char c : scientific.substr(0, e_position)) {
-    if (c != '.') significand += c;
-  }
-  int exponent = 0;
-  const std::string_view exponent_text = scientific.substr(e_position + 1);
-  const char* exponent_begin = exponent_text.data();
+  std::array<char, kSignificant> significand{};
+  significand[0] = scientific[0];
+  std::copy(scientific.begin() + 2, scientific.begin() + kSignificant + 1,
+            significand.begin() + 1);
+  const char* exponent_begin = scientific.data() + kSignificant + 2;
   if (*exponent_begin == '+') ++exponent_begin;
-  std::from_chars(exponent_begin, exponent_text.data() + exponent_text.size(),
-                  exponent);
+  int exponent = 0;
+  std::from_chars(exponent_begin, end, exponent);
 
-  // Fixed-point digits: `integer_digits` before the point, then at least the
-  // tenths digit and the first dropped digit.
-  std::string digits;
+  // Fixed-point digits from digits[1]: `integer_digits` before the point,
+  // the tenths digit, then the first dropped digit. digits[0] takes a carry
+  // out of the integer digits. Below 1, only the first three digits count.
+  constexpr std::size_t kMostIntegerDigits = 309;
+  std::array<char, kMostIntegerDigits + 3> digits{};
   std::size_t integer_digits = 1;
   if (exponent < 0) {
-    digits.assign(static_cast<std::size_t>(-exponent), '0');
-    digits += significand;
+    const std::size_t zeros = static_cast<std::size_t>(-exponent);
+    for (std::size_t i = 0; i < 3; ++i) {
+      digits[1 + i] = i < zeros ? '0' : significand[i - zeros];
+    }
   } else {
     integer_digits = static_cast<std::size_t>(exponent) + 1;
-    digits = significand;
-  }
-  if (digits.size() < integer_digits + 2)
-    digits.resize(integer_digits + 2, '0');
-
-  const bool round_up = digits[integer_digits + 1] >= '5';
-  digits.resize(integer_digits + 1);
-  if (round_up) {
-    std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') {
-      digits[--i] = '0';
+    for (std::size_t i = 0; i < integer_digits + 2; ++i) {
+      digits[1 + i] = i < kSignificant ? significand[i] : '0';
     }
-    if (i == 0) {
-      digits.insert(digits.begin(), '1');
-      ++integer_digits;
+  }
+
+  std::size_t first = 1;
+  std::size_t last = integer_digits + 1;  // the tenths digit
+  if (digits[last + 1] >= '5') {
+    std::size_t i = last + 1;
+    while (i > 1 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 1) {
+      digits[0] = '1';
+      first = 0;
     } else {
       ++digits[i - 1];
     }
   }
-
-  std::size_t first = 0;
-  while (first + 1 < integer_digits && digits[first] == '0') ++first;
+  while (first + 1 < last && digits[first] == '0') ++first;
 
   std::string text;
+  text.reserve(last - first + 3);
   if (value < 0) text += '-';
-  text.append(digits, first, integer_digits - first);
+  text.append(digits.data() + first, last - first);
   text += '.';
-  text += digits[integer_digits];
+  text += digits[last];
   return text;
 }
 

@@ -11,6 +11,10 @@ namespace ventrelle {
 // are returned unchanged.
 std::string COMPLCHAMP(std::string_view CH);
 
+// The same cell text appended to `out`, so that a line is built without a
+// string per cell.
+void COMPLCHAMP(std::string& out, std::string_view CH);
+
 // The 16-point French compass name of a direction in degrees ("O" is west),
 // "- -" outside 0 to 360.
 const char* NOMVENT(std::int32_t DIR);

@@ -5,7 +5,9 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "platform/system.h"
@@ -65,6 +67,17 @@ char separator_in(const char* format) {
 }  // namespace
 
 RegionalSeparators regional_separators() {
+  // The C locale's are the defaults: loading it would only cost time.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') break;
+  }
+  const std::string_view locale = name == nullptr ? "" : name;
+  if (locale.empty() || locale == "C" || locale == "POSIX" ||
+      locale.substr(0, 2) == "C.") {
+    return {0, 0};
+  }
   // Only the time category: the rest of the program stays in the C locale.
   std::setlocale(LC_TIME, "");
   RegionalSeparators separators{separator_in(::nl_langinfo(D_FMT)),

@@ -99,7 +99,7 @@ std::string compose_header_block(const Json& conditions) {
     for (const Block& block : blocks) {
       const char* const* titles = block.type->titles[row];
       for (std::size_t i = block.first; i < block.first + block.width; ++i) {
-        out += COMPLCHAMP(titles[columns[i]]);
+        COMPLCHAMP(out, titles[columns[i]]);
         out += ';';
       }
     }

@@ -15,14 +15,14 @@ namespace {
 constexpr std::string_view kEmptyCell = " ---- ;";
 
 void append_cell(std::string& line, std::string_view text) {
-  line += COMPLCHAMP(text);
+  COMPLCHAMP(line, text);
   line += ';';
 }
 
 // A received string must not add a column or a line to the file.
 void append_string_cell(std::string& line, const std::string& value) {
   const std::size_t start = line.size();
-  line += COMPLCHAMP(value);
+  COMPLCHAMP(line, value);
   for (std::size_t i = start; i < line.size(); ++i) {
     if (line[i] == '\r' || line[i] == '\n' || line[i] == ';') line[i] = ' ';
   }

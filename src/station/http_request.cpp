@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -255,58 +256,15 @@ class Exchange {
   }
 
   std::string receive_body() {
-    http::response_parser<http::string_body> parser;
-    parser.eager(true);
-    parser.header_limit(static_cast<std::uint32_t>(2 * kHeadLimit));
-    parser.body_limit(kBodyLimit);
-    std::string pending;
-    bool line_checked = false;
-    bool head_done = false;
-    std::size_t scan_from = 0;
+    ResponseReader reader;
     for (;;) {
       error_code ec;
       const std::size_t received = read_some(ec);
-      if (ec == net::error::eof) {
-        if (!head_done) {
-          if (!line_checked && !pending.empty()) {
-            check_status_line(pending, true);
-          }
-          throw RequestError(kReadError);
-        }
-        // A body cut short by the peer still counts as received.
-        parser.put_eof(ec);
-        return std::move(parser.get().body());
-      }
+      if (ec == net::error::eof) return reader.finish_at_end_of_stream();
       if (ec) throw RequestError(kReadError);
-      pending.append(buffer_.data(), received);
-      if (!head_done) {
-        if (!line_checked) line_checked = check_status_line(pending, false);
-        const auto head_end = find_head_end(pending, scan_from);
-        if (!head_end) {
-          if (pending.size() > kHeadLimit) throw RequestError(kReadError);
-          scan_from = pending.size() < 2 ? 0 : pending.size() - 2;
-          continue;
-        }
-        if (*head_end > kHeadLimit) throw RequestError(kReadError);
-        const std::string head =
-            normalized_head(std::string_view(pending).substr(0, *head_end));
-        pending.erase(0, *head_end);
-        parser.put(net::buffer(head), ec);
-        if (ec || !parser.is_header_done()) throw RequestError(kReadError);
-        head_done = true;
-        const unsigned status = parser.get().result_int();
-        if (status != 200) {
-          throw RequestError("Unexpected response status code: " +
-                             std::to_string(status));
-        }
+      if (reader.feed(std::string_view(buffer_.data(), received))) {
+        return reader.body();
       }
-      while (!pending.empty() && !parser.is_done()) {
-        const std::size_t used = parser.put(net::buffer(pending), ec);
-        pending.erase(0, used);
-        if (ec == http::error::need_more) break;
-        if (ec) throw RequestError(kReadError);
-      }
-      if (parser.is_done()) return std::move(parser.get().body());
     }
   }
 
@@ -335,6 +293,97 @@ class Exchange {
 };
 
 }  // namespace
+
+struct ResponseReader::State {
+  http::response_parser<http::string_body> parser;
+  // Received bytes the parser has not taken yet: the head until it is
+  // complete, then any incomplete chunk-size line or trailer.
+  std::string pending;
+  bool line_checked = false;
+  bool head_done = false;
+  std::size_t scan_from = 0;
+
+  State() {
+    parser.eager(true);
+    parser.header_limit(static_cast<std::uint32_t>(2 * kHeadLimit));
+    parser.body_limit(kBodyLimit);
+  }
+
+  void take_head(std::size_t head_end) {
+    const std::string head =
+        normalized_head(std::string_view(pending).substr(0, head_end));
+    pending.erase(0, head_end);
+    error_code ec;
+    parser.put(net::buffer(head), ec);
+    if (ec || !parser.is_header_done()) throw RequestError(kReadError);
+    head_done = true;
+    const unsigned status = parser.get().result_int();
+    if (status != 200) {
+      throw RequestError("Unexpected response status code: " +
+                         std::to_string(status));
+    }
+  }
+
+  void take_body() {
+    while (!pending.empty() && !parser.is_done()) {
+      error_code ec;
+      const std::size_t used = parser.put(net::buffer(pending), ec);
+      pending.erase(0, used);
+      if (ec == http::error::need_more) break;
+      if (ec) throw RequestError(kReadError);
+    }
+    // The parser sets no bound of its own on chunk-size lines and trailers.
+    if (!parser.is_done() && pending.size() > kHeadLimit) {
+      throw RequestError(kReadError);
+    }
+  }
+};
+
+ResponseReader::ResponseReader() : state_(std::make_unique<State>()) {}
+
+ResponseReader::~ResponseReader() = default;
+
+bool ResponseReader::feed(std::string_view bytes) {
+  State& s = *state_;
+  if (s.head_done && s.parser.is_done()) return true;
+  s.pending.append(bytes);
+  if (!s.head_done) {
+    if (!s.line_checked) s.line_checked = check_status_line(s.pending, false);
+    const auto head_end = find_head_end(s.pending, s.scan_from);
+    if (!head_end) {
+      if (s.pending.size() > kHeadLimit) throw RequestError(kReadError);
+      s.scan_from = s.pending.size() < 2 ? 0 : s.pending.size() - 2;
+      return false;
+    }
+    if (*head_end > kHeadLimit) throw RequestError(kReadError);
+    s.take_head(*head_end);
+  }
+  s.take_body();
+  return s.parser.is_done();
+}
+
+std::string ResponseReader::finish_at_end_of_stream() {
+  State& s = *state_;
+  if (!s.head_done) {
+    if (!s.line_checked && !s.pending.empty()) {
+      check_status_line(s.pending, true);
+    }
+    throw RequestError(kReadError);
+  }
+  if (!s.parser.is_done()) {
+    // A body cut short by the peer still counts as received.
+    error_code ec;
+    s.parser.put_eof(ec);
+  }
+  return std::move(s.parser.get().body());
+}
+
+std::string ResponseReader::body() {
+  if (!state_->head_done || !state_->parser.is_done()) {
+    throw std::logic_error("ResponseReader::body before the body's end");
+  }
+  return std::move(state_->parser.get().body());
+}
 
 std::string http_get(const std::string& url, RequestTimeouts timeouts) {
   const Destination destination = split_url(url);

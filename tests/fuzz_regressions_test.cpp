@@ -1,0 +1,152 @@
+// Faults found while fuzzing the response reader and the recording code
+// (fuzz/), kept as tests of the fixed behaviour, with the fuzz targets' own
+// checks on inputs small enough to try exhaustively.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure/failure.h"
+#include "station/http_request.h"
+
+namespace ventrelle {
+namespace {
+
+const char kReadError[] = "Error reading data from socket";
+constexpr std::size_t kHeadLimit = 64 * 1024;
+
+// The body, or the failure's message after "failure: ".
+std::string outcome_of(const std::vector<std::string_view>& pieces) {
+  ResponseReader reader;
+  try {
+    for (std::string_view piece : pieces) {
+      if (reader.feed(piece)) return reader.body();
+    }
+    return reader.finish_at_end_of_stream();
+  } catch (const RequestError& failure) {
+    return "failure: " + failure.message();
+  }
+}
+
+struct EndlessRow {
+  const char* name;
+  const char* start;  // the answer up to the part that never ends
+  char filler;
+};
+
+void PrintTo(const EndlessRow& row, std::ostream* out) { *out << row.name; }
+
+class ResponseReaderRegression : public ::testing::TestWithParam<EndlessRow> {};
+
+// The parser bounds the head but neither a chunk-size line nor the trailer,
+// so a peer sending either without end made the program hold it all.
+TEST_P(ResponseReaderRegression, UnendingChunkLineFailsOnceOverHeadLimit) {
+  const EndlessRow& row = GetParam();
+  ResponseReader reader;
+  const std::string piece(1024, row.filler);
+  std::optional<std::string> failure;
+  std::size_t fed = 0;
+  try {
+    reader.feed(row.start);
+    for (; fed < 2 * kHeadLimit; fed += piece.size()) reader.feed(piece);
+  } catch (const RequestError& error) {
+    failure = error.message();
+  }
+  EXPECT_EQ(failure, kReadError);
+  EXPECT_GT(fed, kHeadLimit - 2 * piece.size());
+  EXPECT_LE(fed, kHeadLimit + piece.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResponseReaderRegression, ResponseReaderRegression,
+    ::testing::Values(EndlessRow{"ChunkExtension",
+                                 "HTTP/1.1 200 OK\r\n"
+                                 "Transfer-Encoding: chunked\r\n\r\n"
+                                 "5;name=",
+                                 'x'},
+                      EndlessRow{"ChunkSizeDigits",
+                                 "HTTP/1.1 200 OK\r\n"
+                                 "Transfer-Encoding: chunked\r\n\r\n"
+                                 "5\r\nhello\r\n",
+                                 '0'},
+                      EndlessRow{"Trailer",
+                                 "HTTP/1.1 200 OK\r\n"
+                                 "Transfer-Encoding: chunked\r\n\r\n"
+                                 "5\r\nhello\r\n0\r\nX-Trailer: ",
+                                 't'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResponseReaderRegression, LongChunkedBodyIsNotHeldAsPending) {
+  const std::string data(3 * kHeadLimit, 'd');
+  const std::string answer =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n30000\r\n" + data +
+      "\r\n0\r\n\r\n";
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at < answer.size(); at += 1000) {
+    pieces.push_back(std::string_view(answer).substr(at, 1000));
+  }
+  EXPECT_EQ(outcome_of(pieces), data);
+}
+
+struct SplitRow {
+  const char* name;
+  std::string answer;
+  std::string expected;  // the body, or "failure: " and the message
+};
+
+void PrintTo(const SplitRow& row, std::ostream* out) { *out << row.name; }
+
+class ResponseReaderSplitRegression
+    : public ::testing::TestWithParam<SplitRow> {};
+
+// The outcome depends only on the bytes, not on how the reads cut them: the
+// fuzz target's own check, here for every cut into two and three pieces.
+TEST_P(ResponseReaderSplitRegression, SameOutcomeWhereverTheReadsCut) {
+  const SplitRow& row = GetParam();
+  const std::string_view answer = row.answer;
+  ASSERT_EQ(outcome_of({answer}), row.expected);
+  for (std::size_t first = 0; first <= answer.size(); ++first) {
+    EXPECT_EQ(outcome_of({answer.substr(0, first), answer.substr(first)}),
+              row.expected)
+        << "cut at " << first;
+    const std::size_t second = (first + answer.size()) / 2;
+    EXPECT_EQ(outcome_of({answer.substr(0, first),
+                          answer.substr(first, second - first),
+                          answer.substr(second)}),
+              row.expected)
+        << "cut at " << first << " and " << second;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResponseReaderSplitRegression, ResponseReaderSplitRegression,
+    ::testing::Values(
+        SplitRow{"BareLfHeadChunkedWithTrailer",
+                 "HTTP/1.1 200 OK\nTRANSFER-encoding: Chunked\r\n\n"
+                 "4;ext=1\r\n{\"da\r\n7\r\nta\":{}}\r\n0\r\nTrailer: x\r\n\r\n",
+                 "{\"data\":{}}"},
+        SplitRow{"ContentLengthThenMore",
+                 "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", "abc"},
+        SplitRow{"CutShortInChunk",
+                 "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "10\r\n{\"data\":",
+                 "{\"data\":"},
+        SplitRow{"UntilClose", "HTTP/1.0 200\n\n{}\r\n\r\n", "{}\r\n\r\n"},
+        SplitRow{"NotFound",
+                 "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno",
+                 "failure: Unexpected response status code: 404"},
+        SplitRow{"BadChunk",
+                 "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "zz\r\nhello\r\n0\r\n\r\n",
+                 std::string("failure: ") + kReadError},
+        SplitRow{"HeadNeverEnds", "HTTP/1.1 200 OK\r\nServer: x\r\n",
+                 std::string("failure: ") + kReadError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ventrelle
