@@ -223,6 +223,21 @@ INSTANTIATE_TEST_SUITE_P(
                                "hello, and more"),
                   "body: hello"},
         AnswerRow{"Http10WithoutReason", testing::raw("HTTP/1.0 200\r\n\r\n{}"),
+                  "body: {}"},
+        AnswerRow{"MalformedHeaderLinesLeftOut",
+                  testing::raw("HTTP/1.1 200 OK\r\n"
+                               "broken line\r\n"
+                               "Bad Name: x\r\n"
+                               "Content-Length : 2\r\n"
+                               "\r\n"
+                               "{}tail"),
+                  "body: {}"},
+        AnswerRow{"ChunkedWinsOverContentLength",
+                  testing::raw("HTTP/1.1 200 OK\r\n"
+                               "Content-Length: 1\r\n"
+                               "Transfer-Encoding: Chunked\r\n"
+                               "\r\n"
+                               "2\r\n{}\r\n0\r\n\r\n"),
                   "body: {}"}),
     row_name);
 
@@ -297,11 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Transfer-Encoding: chunked\r\n\r\n"
                                "zz\r\nhello\r\n0\r\n\r\n"),
                   kReadError},
-        AnswerRow{"HeaderLineWithoutColon",
-                  testing::raw("HTTP/1.1 200 OK\r\nbroken line\r\n\r\n{}"),
-                  kReadError},
         AnswerRow{"TwoDigitCode", testing::raw("HTTP/1.1 20 OK\r\n\r\n{}"),
-                  kReadError},
+                  "Unexpected response status code: 20"},
         AnswerRow{"HeadOverLimit",
                   testing::raw("HTTP/1.1 200 OK\r\nX-Pad: " +
                                std::string(70 * 1024, 'p') + "\r\n\r\n{}"),
@@ -416,6 +428,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {1000ms, 300ms},
                  "body: abababababab",
                  550ms,
+                 1500ms},
+        TimedRow{"EndlessTrickleStopsAtTheWholeBound",
+                 trickle(100ms, 40),
+                 {1000ms, 300ms, 1000ms},
+                 kReadError,
+                 950ms,
                  1500ms},
         TimedRow{"PauseOverBound",
                  trickle(600ms, 1),

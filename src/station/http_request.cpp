@@ -174,17 +174,26 @@ bool check_status_line(std::string_view received, bool at_end) {
   }
   std::string_view line = received.substr(0, eol);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::string_view version = line.substr(0, line.find_first_of(" \t"));
+  const auto word_end = line.find_first_of(" \t");
   if (line.substr(0, 5) != "HTTP/") {
     throw RequestError("Invalid protocol version in response: \"" +
-                       std::string(version.substr(0, 64)) + "\"");
+                       std::string(line.substr(0, word_end).substr(0, 64)) +
+                       "\"");
   }
   if (eol == std::string_view::npos) return false;
+  const std::string_view version = line.substr(0, word_end);
   std::string_view rest = line.substr(version.size());
   rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
   const std::string_view code = rest.substr(0, rest.find_first_of(" \t"));
   if (!all_digits(code)) {
     throw RequestError("Invalid response status code: " + std::string(code));
+  }
+  // A number the parser would refuse is still a status other than 200.
+  if (code.size() != 3) {
+    const std::string_view digits =
+        code.substr(std::min(code.find_first_not_of('0'), code.size() - 1));
+    throw RequestError("Unexpected response status code: " +
+                       std::string(digits.substr(0, 18)));
   }
   return true;
 }
@@ -202,29 +211,81 @@ std::optional<std::size_t> find_head_end(std::string_view data,
   return std::nullopt;
 }
 
-// The parser wants CR LF line ends and a space after the status code, which
-// the gateway does not always send.
+bool is_token_char(char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+}
+
+// The parser wants CR LF line ends, a space after the status code and only
+// well-formed header lines; the gateway's small server does not always send
+// them. Like common clients, a header line that is no "name: value" is left
+// out, a space before the colon is dropped, and chunked coding wins over a
+// Content-Length sent with it.
 std::string normalized_head(std::string_view head) {
-  std::string normalized;
-  normalized.reserve(head.size() + head.size() / 8 + 2);
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) {
-      normalized += '\r';
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < head.size();) {
+    const auto end = head.find('\n', start);
+    std::string_view line = head.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end == std::string_view::npos ? head.size() : end + 1;
+  }
+  struct Field {
+    std::string_view name;
+    std::string_view value;
+  };
+  std::vector<Field> fields;
+  bool chunked = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view name = line.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+      name.remove_suffix(1);
     }
-    normalized += head[i];
+    if (name.empty() || !std::all_of(name.begin(), name.end(), is_token_char)) {
+      continue;
+    }
+    const std::string_view value = line.substr(colon + 1);
+    if (equals_ignoring_case(name, "Transfer-Encoding")) {
+      std::string lower(value);
+      for (char& c : lower) c = static_cast<char>(c | 0x20);
+      chunked = chunked || lower.find("chunked") != std::string::npos;
+    }
+    fields.push_back({name, value});
   }
-  const auto line_end = normalized.find("\r\n");
+
+  std::string normalized(lines.empty() ? std::string_view() : lines[0]);
   const auto first_space = normalized.find(' ');
-  if (first_space < line_end &&
-      normalized.find(' ', first_space + 1) > line_end) {
-    normalized.insert(line_end, 1, ' ');
+  if (first_space != std::string::npos &&
+      normalized.find(' ', first_space + 1) == std::string::npos) {
+    normalized += ' ';
   }
+  normalized += "\r\n";
+  for (const Field& field : fields) {
+    if (chunked && equals_ignoring_case(field.name, "Content-Length")) {
+      continue;
+    }
+    normalized.append(field.name);
+    normalized += ':';
+    normalized.append(field.value);
+    normalized += "\r\n";
+  }
+  normalized += "\r\n";
   return normalized;
 }
 
 class Exchange {
  public:
-  explicit Exchange(std::chrono::milliseconds io) : io_(io) {}
+  Exchange(std::chrono::milliseconds io, std::chrono::milliseconds whole)
+      : io_(io), whole_(whole) {}
 
   void connect(const std::vector<tcp::endpoint>& endpoints,
                Clock::time_point deadline, const std::string& where) {
@@ -237,6 +298,7 @@ class Exchange {
       throw RequestError("Connection to " + where + " timed out.");
     }
     if (ec) throw RequestError("Connect to " + where + " failed.");
+    end_ = Clock::now() + whole_;
   }
 
   void send(const Destination& destination) {
@@ -247,7 +309,7 @@ class Exchange {
     http::serializer<true, http::empty_body> serializer{request};
     while (!serializer.is_done()) {
       error_code ec;
-      stream_.expires_after(io_);
+      if (!expire_after_next_operation()) throw RequestError(kWriteError);
       http::async_write_some(stream_, serializer,
                              [&ec](error_code e, std::size_t) { ec = e; });
       run();
@@ -271,7 +333,10 @@ class Exchange {
  private:
   std::size_t read_some(error_code& ec) {
     std::size_t received = 0;
-    stream_.expires_after(io_);
+    if (!expire_after_next_operation()) {
+      ec = beast::error::timeout;
+      return 0;
+    }
     stream_.async_read_some(net::buffer(buffer_),
                             [&](error_code e, std::size_t n) {
                               ec = e;
@@ -281,12 +346,22 @@ class Exchange {
     return received;
   }
 
+  // False once the whole exchange has used its time.
+  bool expire_after_next_operation() {
+    const auto left = end_ - Clock::now();
+    if (left <= Clock::duration::zero()) return false;
+    stream_.expires_after(std::min<Clock::duration>(io_, left));
+    return true;
+  }
+
   void run() {
     context_.restart();
     context_.run();
   }
 
   std::chrono::milliseconds io_;
+  std::chrono::milliseconds whole_;
+  Clock::time_point end_;
   net::io_context context_;
   beast::tcp_stream stream_{context_};
   std::array<char, 16 * 1024> buffer_;
@@ -396,7 +471,7 @@ std::string http_get(const std::string& url, RequestTimeouts timeouts) {
     throw RequestError("Connect to " + destination.where() + " failed.");
   }
   const auto endpoints = endpoints_of(destination, port, deadline);
-  Exchange exchange(timeouts.io);
+  Exchange exchange(timeouts.io, timeouts.whole);
   exchange.connect(endpoints, deadline, destination.where());
   exchange.send(destination);
   return exchange.receive_body();

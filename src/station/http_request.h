@@ -12,8 +12,11 @@ namespace ventrelle {
 struct RequestTimeouts {
   // Bounds name resolution and connection, applied in whole seconds.
   std::chrono::milliseconds connect;
-  // Bounds each single send or receive, not the whole exchange.
+  // Bounds each single send or receive.
   std::chrono::milliseconds io;
+  // Bounds the whole exchange after the connection, so that a peer trickling
+  // bytes just within `io` cannot hold a scheduled run for days.
+  std::chrono::milliseconds whole = std::chrono::minutes(1);
 };
 
 // Sends "GET <path> HTTP/1.1" with only the Host and "Connection: close"
