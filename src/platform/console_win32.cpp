@@ -29,6 +29,14 @@ bool is_console(HANDLE handle) {
          ::GetConsoleMode(handle, &mode);
 }
 
+// A console nobody can see, such as a scheduled task's, never gets a key:
+// reading from it would wait forever.
+bool unseen(HANDLE input) {
+  if (!is_console(input)) return false;
+  const HWND window = ::GetConsoleWindow();
+  return window == nullptr || !::IsWindowVisible(window);
+}
+
 bool is_modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU ||
          key == VK_CAPITAL || key == VK_NUMLOCK || key == VK_SCROLL ||
@@ -85,6 +93,7 @@ void write_line(const std::string& text) {
 
 std::string read_line() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (unseen(input)) return {};
   if (is_console(input)) {
     DWORD mode = 0;
     ::GetConsoleMode(input, &mode);
@@ -105,6 +114,7 @@ std::string read_line() {
 
 void wait_for_key() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (unseen(input)) return;
   const bool console = is_console(input);
   while (console ? !console_key_waiting(input)
                  : !input_ended_or_waiting(input)) {

@@ -169,28 +169,52 @@ bool append_to_existing(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+bool unsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS ||
+         error == EMLINK || error == EINVAL;
+}
+
+}  // namespace
+
 bool create_new(const std::string& path, std::string_view bytes) {
   const std::string temporary = write_temporary(path, bytes);
   // A hard link fails when the name is taken, so a file another run created
   // meanwhile is never replaced.
-  const int linked = ::link(temporary.c_str(), path.c_str());
-  const int error = linked == 0 ? 0 : errno;
-  ::unlink(temporary.c_str());
-  if (error == 0) return true;
-  if (error == EEXIST) return false;
-  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS &&
-      error != EMLINK) {
+  int error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (error == 0 || !unsupported(error)) {
+    ::unlink(temporary.c_str());
+    if (error == 0) return true;
+    if (error == EEXIST) return false;
     fail(error);
   }
-  // Folders without hard links (some removable or network drives): create
-  // the name exclusively and remove it again if the write fails.
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#ifdef RENAME_NOREPLACE
+  // Folders without hard links (FAT and exFAT cards, some network drives)
+  // mostly still move a file without replacing.
+  error = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
+                      RENAME_NOREPLACE) == 0
+              ? 0
+              : errno;
+  if (error == 0) return true;
+  if (!unsupported(error)) {
+    ::unlink(temporary.c_str());
+    if (error == EEXIST) return false;
+    fail(error);
+  }
+#endif
+  ::unlink(temporary.c_str());
+  // Last resort: create the name exclusively and write it under the lock
+  // that appending runs wait for.
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     fail(errno);
   }
   Descriptor file(fd);
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   if (const int write_error = write_all(fd, bytes); write_error != 0) {
     ::unlink(path.c_str());
     fail(write_error);

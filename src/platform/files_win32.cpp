@@ -77,6 +77,25 @@ DWORD write_all(HANDLE file, std::string_view bytes) {
   return 0;
 }
 
+// Appends at the end of the file as it is at each write, so that runs that
+// could not take the lock still never write over each other's lines.
+DWORD write_all_at_end(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(
+        bytes.size() < 0x40000000u ? bytes.size() : 0x40000000u);
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &written, &at_end)) {
+      return ::GetLastError();
+    }
+    if (written == 0) return ERROR_DISK_FULL;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
 // A new file in the same folder as `path` holding `bytes`, flushed to disk so
 // that moving it into place can never expose an empty file. Returns its name.
 std::string write_temporary(const std::string& path, std::string_view bytes) {
@@ -158,11 +177,8 @@ bool append_to_existing(const std::string& path, std::string_view bytes) {
   const bool locked =
       ::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
   LARGE_INTEGER before{};
-  if (!::GetFileSizeEx(file.get(), &before) ||
-      !::SetFilePointerEx(file.get(), before, nullptr, FILE_BEGIN)) {
-    fail(::GetLastError());
-  }
-  if (const DWORD error = write_all(file.get(), bytes); error != 0) {
+  if (!::GetFileSizeEx(file.get(), &before)) fail(::GetLastError());
+  if (const DWORD error = write_all_at_end(file.get(), bytes); error != 0) {
     ::SetFilePointerEx(file.get(), before, nullptr, FILE_BEGIN);
     ::SetEndOfFile(file.get());
     fail(error);
