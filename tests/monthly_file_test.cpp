@@ -173,6 +173,12 @@ TEST(MonthlyFileRun, ConcurrentFirstRunsWriteOneHeaderAndEveryLine) {
   // Seven header lines, then one complete line per run.
   EXPECT_EQ(count(file, "\r\n"), 7u + kRuns);
   EXPECT_EQ(count(file, "\n"), 7u + kRuns);
+  // Every run recorded the same document: each line is the same, whole.
+  const std::string golden =
+      read_file(std::string(TEST_FIXTURES) + "/golden/two-iss-baro-indoor.txt");
+  const std::string line =
+      golden.substr(golden.rfind("\r\n", golden.size() - 3) + 2);
+  EXPECT_EQ(count(file, line), static_cast<std::size_t>(kRuns));
   EXPECT_EQ(folder.files(), (std::vector<std::string>{current_monthly_file(),
                                                       "WLL_Config.txt"}));
 }
