@@ -62,24 +62,10 @@ HANDLE open(const std::string& path, DWORD access, DWORD share,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Writes at the end of the file as it is at each write, so that runs that
+// could not take the lock still never write over each other's lines.
 // Returns 0, or the error of the write that failed.
 DWORD write_all(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(
-        bytes.size() < 0x40000000u ? bytes.size() : 0x40000000u);
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
-      return ::GetLastError();
-    }
-    if (written == 0) return ERROR_DISK_FULL;
-    bytes.remove_prefix(written);
-  }
-  return 0;
-}
-
-// Appends at the end of the file as it is at each write, so that runs that
-// could not take the lock still never write over each other's lines.
-DWORD write_all_at_end(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(
         bytes.size() < 0x40000000u ? bytes.size() : 0x40000000u);
@@ -178,7 +164,7 @@ bool append_to_existing(const std::string& path, std::string_view bytes) {
       ::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
   LARGE_INTEGER before{};
   if (!::GetFileSizeEx(file.get(), &before)) fail(::GetLastError());
-  if (const DWORD error = write_all_at_end(file.get(), bytes); error != 0) {
+  if (const DWORD error = write_all(file.get(), bytes); error != 0) {
     ::SetFilePointerEx(file.get(), before, nullptr, FILE_BEGIN);
     ::SetEndOfFile(file.get());
     fail(error);
