@@ -40,4 +40,30 @@ std::string failure_report(const char* kind, const std::string& message,
   return report;
 }
 
+std::string shown(std::string_view text) {
+  constexpr std::size_t kMaxQuoted = 64;
+  std::size_t end = text.size();
+  if (end > kMaxQuoted) {
+    end = kMaxQuoted;
+    // Step back over continuation bytes to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+  }
+  std::string quoted;
+  quoted.reserve(end + 8);
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      quoted += escaped;
+    } else {
+      quoted += static_cast<char>(byte);
+    }
+  }
+  if (end < text.size()) quoted += "\xE2\x80\xA6";
+  return quoted;
+}
+
 }  // namespace ventrelle

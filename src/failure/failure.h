@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ventrelle {
@@ -61,5 +62,12 @@ std::string failure_report(const char* kind, const std::string& message,
                            std::uintptr_t load_base);
 
 constexpr int kFailureExitStatus = 217;
+
+// A text taken from the peer or the document, fit to quote in a message that
+// ends up in a terminal, a mail or a journal: at most 64 bytes of it, cut at
+// a UTF-8 character boundary and followed by "…" when longer, with every
+// control byte written as \xHH so that no escape sequence or line end gets
+// through.
+std::string shown(std::string_view text);
 
 }  // namespace ventrelle
