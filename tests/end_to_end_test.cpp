@@ -3,17 +3,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "support/fake_gateway.h"
 #include "support/process.h"
+#include "support/terminal.h"
 
 namespace ventrelle::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
+using namespace std::chrono_literals;
 
 std::string fixture(const std::string& name) {
   return read_file(std::string(GATEWAY_FIXTURES) + "/" + name);
@@ -75,6 +79,12 @@ TEST(FirstRun, RejectedAddressStoresNothing) {
       {"no data", close_delimited(R"({"error":null})")},
       {"html", close_delimited("<html><body>It works</body></html>")},
       {"empty body", close_delimited("")},
+      {"silent for 4 s, then a good answer",
+       [] {
+         Script late = close_delimited(fixture("two-iss-baro-indoor.json"));
+         late.chunks.front().pause_before = 4000ms;
+         return late;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,6 +98,9 @@ TEST(FirstRun, RejectedAddressStoresNothing) {
                                   "", "Tapez une touche pour sortir"}));
     EXPECT_EQ(folder.files(), std::vector<std::string>{});
     EXPECT_EQ(gateway.requests().size(), 1u);
+    // The probe gives up after 3 s of silence: well before a gateway that
+    // needs 4 s to answer.
+    EXPECT_LT(run.elapsed, 3900ms);
   }
 }
 
@@ -106,6 +119,36 @@ TEST(FirstRun, EndsWithoutInputAtAll) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_THAT(run.out,
               HasSubstr("Fin du test  : Votre IP () n'est pas valide."));
+}
+
+// As a person at a terminal (a pseudo-terminal, as Windows Terminal, an
+// editor's terminal or ssh give the Windows program too): the dialogue waits
+// for the address, then for a key, and only then stores and records.
+TEST(FirstRun, AtATerminalWaitsForTheAddressThenForAKey) {
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  TerminalRun terminal(folder.program());
+  ASSERT_TRUE(terminal.wait_for("puis Valider :", 20s)) << terminal.shown();
+  EXPECT_TRUE(terminal.still_running_after(1500ms)) << terminal.shown();
+  EXPECT_THAT(terminal.shown(), Not(HasSubstr("Fin du test")));
+
+  terminal.type(gateway.address() + "\r");
+  const std::string stored_when =
+      "Tapez une touche pour terminer la configuration.";
+  ASSERT_TRUE(terminal.wait_for(stored_when, 20s)) << terminal.shown();
+  EXPECT_THAT(terminal.shown(), HasSubstr("Fin du test : Votre IP (" +
+                                          gateway.address() + ") est valide."));
+  EXPECT_TRUE(terminal.still_running_after(1500ms)) << terminal.shown();
+  EXPECT_FALSE(folder.exists("WLL_Config.txt"));
+  EXPECT_EQ(gateway.requests().size(), 1u);
+
+  terminal.type("x");
+  const RunResult run = terminal.finish(20s);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.read("WLL_Config.txt"), gateway.address() + "\r\n");
+  EXPECT_TRUE(folder.exists(current_monthly_file()));
+  EXPECT_EQ(gateway.requests().size(), 2u);
 }
 
 TEST(FirstRun, ConfigurationThatCannotBeOpenedRunsTheSetUp) {
@@ -170,6 +213,9 @@ TEST(Recording, PlainAddressAsksPortEighty) {
   std::string why;
   const auto gateway = gateway_on_port_80(
       close_delimited(fixture("two-iss-baro-indoor.json")), why);
+  // Where the tests may bind it (as root, as CI runs them), the path must
+  // be exercised, not skipped.
+  if (!gateway && ::geteuid() == 0) FAIL() << "port 80: " << why;
   if (!gateway) {
     GTEST_SKIP() << "port 80 cannot be bound here (" << why
                  << "): the plain-address path is not exercised";

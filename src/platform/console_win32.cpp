@@ -29,12 +29,24 @@ bool is_console(HANDLE handle) {
          ::GetConsoleMode(handle, &mode);
 }
 
-// A console nobody can see, such as a scheduled task's, never gets a key:
-// reading from it would wait forever.
-bool unseen(HANDLE input) {
-  if (!is_console(input)) return false;
-  const HWND window = ::GetConsoleWindow();
-  return window == nullptr || !::IsWindowVisible(window);
+// Whether this process runs where nobody can see it: a task run whether the
+// user is logged on or not, or a service, lives in a window station that is
+// never shown. Its console would never get a key, so reading from it would
+// wait forever. The console window says nothing here: a pseudo-console
+// (Windows Terminal, an editor's terminal, ssh) has a hidden one by design.
+bool in_unseen_session() {
+  const HWINSTA station = ::GetProcessWindowStation();
+  if (station == nullptr) return true;
+  USEROBJECTFLAGS flags{};
+  if (!::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags,
+                                   nullptr)) {
+    return false;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) == 0;
+}
+
+bool nobody_can_answer(HANDLE input) {
+  return is_console(input) && in_unseen_session();
 }
 
 bool is_modifier(WORD key) {
@@ -75,6 +87,16 @@ bool input_ended_or_waiting(HANDLE input) {
 
 void clear() {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!::GetConsoleMode(output, &mode)) return;
+  // A pseudo-console's screen is its terminal's, so the terminal is told to
+  // clear it wherever the console passes such sequences on; filling the
+  // buffer is for the consoles that do not (before Windows 10).
+  if (::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    write_all(output, "\x1b[H\x1b[2J\x1b[3J");
+    ::SetConsoleMode(output, mode);
+    return;
+  }
   CONSOLE_SCREEN_BUFFER_INFO screen;
   if (!::GetConsoleScreenBufferInfo(output, &screen)) return;
   const DWORD cells =
@@ -93,7 +115,7 @@ void write_line(const std::string& text) {
 
 std::string read_line() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  if (unseen(input)) return {};
+  if (nobody_can_answer(input)) return {};
   if (is_console(input)) {
     DWORD mode = 0;
     ::GetConsoleMode(input, &mode);
@@ -114,7 +136,7 @@ std::string read_line() {
 
 void wait_for_key() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  if (unseen(input)) return;
+  if (nobody_can_answer(input)) return;
   const bool console = is_console(input);
   while (console ? !console_key_waiting(input)
                  : !input_ended_or_waiting(input)) {

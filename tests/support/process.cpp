@@ -49,19 +49,27 @@ const std::string& eol() {
   return line_end;
 }
 
+Launch launch_of(const std::string& program,
+                 std::vector<std::string> environment) {
+  Launch launch{{program}, std::move(environment)};
+  if (testing_windows_build()) {
+    const auto wine = wine_environment();
+    launch.environment.insert(launch.environment.end(), wine.begin(),
+                              wine.end());
+    launch.arguments.insert(launch.arguments.begin(), "/usr/bin/wine");
+  }
+  return launch;
+}
+
 RunResult run_program(const std::string& program, const RunOptions& options) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
       ::pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> env_copy = options.environment;
-  std::vector<std::string> arguments = {program};
-  if (testing_windows_build()) {
-    const auto wine = wine_environment();
-    env_copy.insert(env_copy.end(), wine.begin(), wine.end());
-    arguments.insert(arguments.begin(), "/usr/bin/wine");
-  }
+  Launch launch = launch_of(program, options.environment);
+  std::vector<std::string>& env_copy = launch.environment;
+  std::vector<std::string>& arguments = launch.arguments;
   std::vector<char*> envp;
   for (auto& e : env_copy) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -39,6 +39,15 @@ inline RunOptions without_input() {
 
 RunResult run_program(const std::string& program, const RunOptions& options);
 
+// What starts `program` as the tests start it: its arguments (behind Wine
+// for the Windows build) and the environment it is given.
+struct Launch {
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+};
+Launch launch_of(const std::string& program,
+                 std::vector<std::string> environment);
+
 // The program under test: the native build, or the Windows build run under
 // Wine when VENTRELLE_TEST_WINDOWS_EXE names it.
 bool testing_windows_build();
