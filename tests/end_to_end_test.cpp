@@ -113,12 +113,22 @@ TEST(FirstRun, AddressIsUsedAsTypedWithItsSpaces) {
   EXPECT_EQ(folder.files(), std::vector<std::string>{});
 }
 
+// Started where nobody can answer (a scheduler, a pipe at its end), the
+// set-up waits for nothing.
 TEST(FirstRun, EndsWithoutInputAtAll) {
-  ProgramFolder folder;
-  const RunResult run = folder.run(without_input());
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_THAT(run.out,
-              HasSubstr("Fin du test  : Votre IP () n'est pas valide."));
+  using Stdin = RunOptions::Stdin;
+  for (const Stdin from : {Stdin::kPipe, Stdin::kNullDevice, Stdin::kClosed}) {
+    SCOPED_TRACE(static_cast<int>(from));
+    ProgramFolder folder;
+    RunOptions options = without_input();
+    options.stdin_from = from;
+    options.time_limit = 10000ms;
+    const RunResult run = folder.run(options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_THAT(run.out,
+                HasSubstr("Fin du test  : Votre IP () n'est pas valide."));
+    EXPECT_EQ(folder.files(), std::vector<std::string>{});
+  }
 }
 
 // As a person at a terminal (a pseudo-terminal, as Windows Terminal, an

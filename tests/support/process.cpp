@@ -80,7 +80,17 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(in[0], 0);
+    switch (options.stdin_from) {
+      case RunOptions::Stdin::kPipe:
+        ::dup2(in[0], 0);
+        break;
+      case RunOptions::Stdin::kNullDevice:
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        break;
+      case RunOptions::Stdin::kClosed:
+        ::close(0);
+        break;
+    }
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (options.file_size_limit) {

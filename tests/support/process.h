@@ -20,6 +20,9 @@ struct RunResult {
 struct RunOptions {
   std::string input;      // written to standard input, then closed
   bool no_input = false;  // standard input at end of input at once
+  // Instead of the pipe: standard input from the null device, or none at
+  // all (closed), as a scheduler may start the program.
+  enum class Stdin { kPipe, kNullDevice, kClosed } stdin_from = Stdin::kPipe;
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TZ=UTC"};
   std::optional<long> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
   std::chrono::milliseconds time_limit{30000};
