@@ -6,6 +6,7 @@
 #include <string>
 
 #include "failure/failure.h"
+#include "failure/trace.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "startup/configuration.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/system.h"
+#include "failure/trace.h"
 
 #if defined(_MSC_VER)
 #define VENTRELLE_NOINLINE __declspec(noinline)

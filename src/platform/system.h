@@ -1,11 +1,8 @@
 // What the program asks of the operating system besides the console and
-// files: its own location, the local clock, the regional separators and the
-// return addresses for the failure report.
+// files: its own location, the local clock and the regional separators.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace ventrelle {
 
@@ -34,13 +31,5 @@ struct RegionalSeparators {
   char time;
 };
 RegionalSeparators regional_separators();
-
-// Return addresses of the calling thread, innermost first, without the
-// `skip` innermost frames (this function counts as one).
-std::vector<std::uintptr_t> capture_trace(int skip);
-
-// Where the executable is loaded: subtracting it gives the addresses that
-// addr2line resolves.
-std::uintptr_t load_base();
 
 }  // namespace ventrelle

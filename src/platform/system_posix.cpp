@@ -1,6 +1,4 @@
-#include <execinfo.h>
 #include <langinfo.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -84,28 +82,6 @@ RegionalSeparators regional_separators() {
                                 separator_in(::nl_langinfo(T_FMT))};
   std::setlocale(LC_TIME, "C");
   return separators;
-}
-
-std::vector<std::uintptr_t> capture_trace(int skip) {
-  void* frames[64];
-  const int n = ::backtrace(frames, 64);
-  std::vector<std::uintptr_t> trace;
-  for (int i = skip; i < n; ++i) {
-    trace.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
-  }
-  return trace;
-}
-
-std::uintptr_t load_base() {
-  std::uintptr_t base = 0;
-  // The first object reported is the executable itself.
-  ::dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        *static_cast<std::uintptr_t*>(data) = info->dlpi_addr;
-        return 1;
-      },
-      &base);
-  return base;
 }
 
 }  // namespace ventrelle
