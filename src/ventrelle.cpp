@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "startup/configuration.h"
 #include "station/address_probe.h"
+#include "station/conditions.h"
 #include "station/recording_run.h"
 
 using namespace ventrelle;

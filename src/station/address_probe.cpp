@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "document/document.h"
+#include "station/conditions.h"
 #include "station/http_request.h"
-#include "station/recording_run.h"
 
 namespace ventrelle {
 

@@ -10,6 +10,7 @@
 #include "recordfile/header_block.h"
 #include "recordfile/monthly_file.h"
 #include "recordfile/observation_line.h"
+#include "station/conditions.h"
 #include "station/http_request.h"
 
 namespace ventrelle {
@@ -33,18 +34,6 @@ DateTimeSeparators station_time_separators() {
 }
 
 }  // namespace
-
-std::string address_with_port(const std::string& address) {
-  const auto colon = address.find_last_of(':');
-  const bool has_port =
-      colon != std::string::npos && colon + 1 < address.size() &&
-      address.find_first_not_of("0123456789", colon + 1) == std::string::npos;
-  return has_port ? address : address + ":80";
-}
-
-std::string conditions_url(const std::string& address) {
-  return "http://" + address + "/v1/current_conditions";
-}
 
 std::string LIREDATA(const std::string& IPADDRESS) {
   std::string body;

@@ -12,11 +12,4 @@ namespace ventrelle {
 // any other failure propagates.
 std::string LIREDATA(const std::string& IPADDRESS);
 
-// The configured address with ":80" appended, unless it already ends with
-// ":" and digits of its own.
-std::string address_with_port(const std::string& address);
-
-// The URL of the current-conditions document at `address`.
-std::string conditions_url(const std::string& address);
-
 }  // namespace ventrelle

@@ -1,0 +1,19 @@
+#include "station/conditions.h"
+
+namespace ventrelle {
+
+std::string address_with_port(const std::string& address) {
+  const auto colon = address.find_last_of(':');
+  const bool has_port =
+      colon != std::string::npos && colon + 1 < address.size() &&
+      address.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+  // The connection goes to port 80 either way: the port appended here shows
+  // only in the request's Host header ("Host: 192.168.1.50:80").
+  return has_port ? address : address + ":80";
+}
+
+std::string conditions_url(const std::string& address) {
+  return "http://" + address + "/v1/current_conditions";
+}
+
+}  // namespace ventrelle
