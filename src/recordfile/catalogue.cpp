@@ -160,6 +160,22 @@ std::optional<std::size_t> find_key(const RecordType& type,
   return std::nullopt;
 }
 
+const RecordType* append_columns(const Json& record,
+                                 std::vector<Column>& columns) {
+  const RecordType* type =
+      find_record_type(read_int(member(record, "data_structure_type")));
+  if (type == nullptr) return nullptr;
+  const std::size_t count = member_count(record);
+  std::size_t next_key = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const auto key = find_key(*type, member_name(record, i), next_key)) {
+      columns.push_back({*key, &member_value(record, i)});
+      next_key = *key + 1;
+    }
+  }
+  return type;
+}
+
 std::optional<double> rain_size_factor(std::int32_t rain_size) {
   if (rain_size == 2 || rain_size == 3) {
     return TAB_RAIN_SIZE[rain_size];

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "document/document.h"
 
 namespace ventrelle {
 
@@ -32,6 +35,22 @@ std::optional<std::size_t> find_key(const RecordType& type,
 // readings in table order and `first` follows the previous match.
 std::optional<std::size_t> find_key(const RecordType& type,
                                     std::string_view name, std::size_t first);
+
+// One column of a station record: the key it fills and the record's member
+// holding its reading.
+struct Column {
+  std::size_t key;  // index in the type's key, unit and title tables
+  const Json* value;
+};
+
+// The one walk over a station record that both the header block and the
+// observation line make, so that every cell stands under its title. Returns
+// the record's type, or nullptr for a type not in the catalogue (such a
+// record has no columns); appends to `columns` one column per member whose
+// name is a key of that type, in the record's member order. Throws when the
+// record's data_structure_type is missing or not a number.
+const RecordType* append_columns(const Json& record,
+                                 std::vector<Column>& columns);
 
 // Millimetres per tip for the rain collector sizes whose tip counts are
 // converted (2 and 3), or nothing for any other size.

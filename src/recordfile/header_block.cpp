@@ -20,8 +20,7 @@ constexpr std::string_view kBlankCell = "      ;";
 constexpr std::string_view kDashCell = "------;";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The columns of one record of a known type: its key indices, in the order
-// the record lists its members, are columns[first, first + width).
+// The columns of one record of a known type: columns[first, first + width).
 struct Block {
   const RecordType* type;
   std::size_t ordinal;
@@ -50,29 +49,21 @@ std::string compose_header_block(const Json& conditions) {
   const Json::array_t& records = elements(conditions);
   std::vector<Block> blocks;
   blocks.reserve(records.size());
-  std::vector<std::size_t> columns;
+  std::vector<Column> columns;
   columns.reserve(records.size() * 16);
   // Wider than a byte: a 256th record of a type keeps counting.
   std::size_t ordinals[4] = {};
 
   for (const Json& record : records) {
-    const RecordType* type =
-        find_record_type(read_int(member(record, "data_structure_type")));
+    const std::size_t first = columns.size();
+    const RecordType* type = append_columns(record, columns);
     if (type == nullptr) continue;
     Block block{};
     block.type = type;
     block.ordinal = ++ordinals[type->type - 1];
     block.lsid = read_int64(member(record, "lsid"));
-    block.first = columns.size();
-    const std::size_t count = member_count(record);
-    std::size_t next_key = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (const auto key = find_key(*type, member_name(record, i), next_key)) {
-        columns.push_back(*key);
-        next_key = *key + 1;
-      }
-    }
-    block.width = columns.size() - block.first;
+    block.first = first;
+    block.width = columns.size() - first;
     blocks.push_back(block);
   }
 
@@ -99,7 +90,7 @@ std::string compose_header_block(const Json& conditions) {
     for (const Block& block : blocks) {
       const char* const* titles = block.type->titles[row];
       for (std::size_t i = block.first; i < block.first + block.width; ++i) {
-        COMPLCHAMP(out, titles[columns[i]]);
+        COMPLCHAMP(out, titles[columns[i].key]);
         out += ';';
       }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "format/cell_text.h"
 #include "recordfile/catalogue.h"
@@ -90,22 +91,17 @@ std::string compose_observation_line(const Json& data,
   line.append(stamp, 11, 5);
   line += ';';
 
+  std::vector<Column> columns;
   for (const Json& record : records) {
-    const RecordType* type =
-        find_record_type(read_int(member(record, "data_structure_type")));
+    columns.clear();
+    const RecordType* type = append_columns(record, columns);
     if (type == nullptr) continue;
     std::optional<double> rain_factor;
     if (type->type == 1) {
       rain_factor = rain_size_factor(read_int(member(record, "rain_size")));
     }
-    const std::size_t count = member_count(record);
-    std::size_t next_key = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto key = find_key(*type, member_name(record, i), next_key);
-      if (!key) continue;
-      next_key = *key + 1;
-      append_reading(line, type->units[*key], member_value(record, i),
-                     rain_factor);
+    for (const Column& column : columns) {
+      append_reading(line, type->units[column.key], *column.value, rain_factor);
     }
   }
   line += "\r\n";
