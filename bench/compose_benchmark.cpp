@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "recordfile/catalogue.h"
 #include "recordfile/header_block.h"
 #include "recordfile/observation_line.h"
+#include "station/conditions.h"
 
 namespace {
 
@@ -77,9 +79,15 @@ std::string largest_document() {
   return document.dump();
 }
 
+// The answer's data object, read as the recording run reads it.
+Json data_object(const std::string& text) {
+  std::optional<Json> data = read_data_object(text);
+  if (!data) throw std::runtime_error("no data object");
+  return std::move(*data);
+}
+
 void compose(benchmark::State& state, const std::string& text) {
-  const Json document = parse_document(text);
-  const Json& data = member(document, "data");
+  const Json data = data_object(text);
   const Json& conditions = member(data, "conditions");
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -103,8 +111,7 @@ void BM_HeaderAndLine255OfEachType(benchmark::State& state) {
 BENCHMARK(BM_HeaderAndLine255OfEachType);
 
 void BM_LineOnlyThreeRecords(benchmark::State& state) {
-  const Json document = parse_document(fixture("iss-nulls-rain-size-1.json"));
-  const Json& data = member(document, "data");
+  const Json data = data_object(fixture("iss-nulls-rain-size-1.json"));
   for (auto _ : state) {
     benchmark::DoNotOptimize(compose_observation_line(data, {}));
   }

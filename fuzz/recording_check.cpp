@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "document/document.h"
 #include "failure/failure.h"
-#include "recordfile/header_block.h"
-#include "recordfile/observation_line.h"
+#include "station/recording_run.h"
 
 namespace ventrelle::fuzz {
 
@@ -28,10 +27,6 @@ constexpr std::array<std::string_view, kHeaderLines> kLabels = {
 
 std::size_t cells(std::string_view line) {
   return static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
-}
-
-bool blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 void check_observation_line(std::string_view line) {
@@ -89,15 +84,14 @@ void violation(const char* what, std::string_view detail) {
 
 void record_in_memory(std::string_view body) {
   try {
-    const Json document = blank(body) ? Json() : parse_document(body);
-    const Json* data = find_member(document, "data");
-    if (data == nullptr || !data->is_object()) return;
-    const Json& conditions = member(*data, "conditions");
-    const std::string line = compose_observation_line(*data, {});
+    const std::optional<Observation> observation =
+        compose_observation(body, {});
+    if (!observation) return;
+    const std::string& line = observation->line;
     check_observation_line(line);
     std::string header;
     try {
-      header = compose_header_block(conditions);
+      header = observation->header_block();
     } catch (const Failure&) {
       return;
     }

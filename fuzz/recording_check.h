@@ -6,10 +6,10 @@
 
 namespace ventrelle::fuzz {
 
-// Parses `body` as the recording run does and, when it has a "data" object,
-// composes the observation line and the header block. The program's own
-// failures are expected outcomes; a composed text that would break the
-// file's structure aborts with a description.
+// Composes the observation line and the header block of `body` with the
+// recording run's own code. The program's own failures are expected
+// outcomes; a composed text that would break the file's structure aborts
+// with a description.
 void record_in_memory(std::string_view body);
 
 // Reports `what` on standard error and aborts, so the fuzzer keeps the input.

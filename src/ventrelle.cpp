@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "failure/failure.h"
 #include "failure/trace.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "recordfile/monthly_file.h"
 #include "startup/configuration.h"
 #include "station/address_probe.h"
 #include "station/conditions.h"
@@ -44,7 +46,24 @@ int main() {
       return 0;
     }
 
-    const std::string SORTIE = LIREDATA(address_with_port(MONIP));
+    const Fetched answer = LIREDATA(address_with_port(MONIP));
+    if (answer.body) {
+      // Read once: the month of the computer's clock names the file, whatever
+      // the gateway's own timestamp says.
+      const LocalDate today = local_date();
+      const std::optional<Observation> observation =
+          compose_observation(*answer.body, station_time_separators());
+      if (observation) {
+        record_in_monthly_file(
+            CHEMINBASE + monthly_file_name(today),
+            [&observation] { return observation->header_block(); },
+            observation->line);
+      } else {
+        console::write_line("ERREUR LECTURE");
+      }
+    }
+
+    const std::string& SORTIE = answer.result;
     if (!SORTIE.empty()) {
       // Shown on standard error so that a scheduler's log says why nothing
       // was recorded.

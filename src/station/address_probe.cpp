@@ -10,25 +10,16 @@ namespace ventrelle {
 
 using namespace std::chrono_literals;
 
-bool accepts_conditions_body(const std::string& body) {
+bool TEST_IP(const std::string& IPADDRESS) {
   try {
-    const Json document = parse_document(body);
-    const Json* data = find_member(document, "data");
-    if (data == nullptr || !data->is_object()) return false;
+    const std::optional<Json> data =
+        read_data_object(http_get(conditions_url(IPADDRESS), {3000ms, 3000ms}));
+    if (!data) return false;
     const auto& records = elements(member(*data, "conditions"));
     if (records.empty()) return false;
     return read_int(member(records.front(), "data_structure_type")) <= 4;
   } catch (...) {
     // Whatever went wrong, the address does not serve a usable document.
-    return false;
-  }
-}
-
-bool TEST_IP(const std::string& IPADDRESS) {
-  try {
-    return accepts_conditions_body(
-        http_get(conditions_url(IPADDRESS), {3000ms, 3000ms}));
-  } catch (...) {
     return false;
   }
 }

@@ -9,7 +9,4 @@ namespace ventrelle {
 // first station record has a record type of at most 4. Never throws.
 bool TEST_IP(const std::string& IPADDRESS);
 
-// The same decision on a received body, for tests and the probe alike.
-bool accepts_conditions_body(const std::string& body);
-
 }  // namespace ventrelle

@@ -16,4 +16,15 @@ std::string conditions_url(const std::string& address) {
   return "http://" + address + "/v1/current_conditions";
 }
 
+std::optional<Json> read_data_object(std::string_view body) {
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  Json document = parse_document(body);
+  const Json* data = find_member(document, "data");
+  if (data == nullptr || !data->is_object()) return std::nullopt;
+  // The document is ours: its data object is moved out, not copied.
+  return std::move(document["data"]);
+}
+
 }  // namespace ventrelle

@@ -1,8 +1,13 @@
-// Where the gateway's current-conditions document is asked for, by the
-// recording run and the address probe alike.
+// The gateway's current-conditions document: where it is asked for, and the
+// "data" object of an answer, as both the recording run and the address probe
+// read it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "document/document.h"
 
 namespace ventrelle {
 
@@ -12,5 +17,10 @@ std::string address_with_port(const std::string& address);
 
 // The URL of the current-conditions document at `address`.
 std::string conditions_url(const std::string& address);
+
+// The answer's "data" object, or nothing when the body is blank, its root is
+// not an object or its "data" member is missing or not an object. Text that
+// is not JSON throws the reader's DocumentError.
+std::optional<Json> read_data_object(std::string_view body);
 
 }  // namespace ventrelle
