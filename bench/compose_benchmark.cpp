@@ -64,7 +64,8 @@ std::string largest_document() {
       Json record = Json::object();
       record["lsid"] = ++lsid;
       record["data_structure_type"] = type_value;
-      if (type.DEB == 3) record["txid"] = round % 8 + 1;
+      // Types 1 and 2 name their transmitter too.
+      if (type_value <= 2) record["txid"] = round % 8 + 1;
       for (std::size_t i = 0; i < type.key_count; ++i) {
         record[type.keys[i]] = reading(type.units[i], type.keys[i]);
       }

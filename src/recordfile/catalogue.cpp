@@ -118,22 +118,22 @@ static constexpr double TAB_RAIN_SIZE[] = {0, 0.01, 0.2, 0.1, 0.001};
 template <std::size_t N, std::size_t U>
 static constexpr RecordType record_type(
     std::int32_t type, const char* label_prefix, const char* after_ordinal,
-    int DEB, const char* const (&keys)[N], const char (&units)[U],
+    const char* const (&keys)[N], const char (&units)[U],
     const char* const (&l1)[N], const char* const (&l2)[N],
     const char* const (&l3)[N], const char* const (&l4)[N]) {
   static_assert(U == N + 1, "one unit code per key");
-  return RecordType{type, label_prefix, after_ordinal, DEB,
-                    N,    keys,         units,         {l1, l2, l3, l4}};
+  return RecordType{type, label_prefix, after_ordinal,   N,
+                    keys, units,        {l1, l2, l3, l4}};
 }
 
 static constexpr RecordType TAB_TYPES[] = {
-    record_type(1, "ISS ", " ;", 3, TAB_CLES_1, TAB_UNIT_1, ENT_CLES_1_L1,
+    record_type(1, "ISS ", " ;", TAB_CLES_1, TAB_UNIT_1, ENT_CLES_1_L1,
                 ENT_CLES_1_L2, ENT_CLES_1_L3, ENT_CLES_1_L4),
-    record_type(2, "AGRI ", ";", 3, TAB_CLES_2, TAB_UNIT_2, ENT_CLES_2_L1,
+    record_type(2, "AGRI ", ";", TAB_CLES_2, TAB_UNIT_2, ENT_CLES_2_L1,
                 ENT_CLES_2_L2, ENT_CLES_2_L3, ENT_CLES_2_L4),
-    record_type(3, "BARO ", ";", 2, TAB_CLES_3, TAB_UNIT_3, ENT_CLES_3_L1,
+    record_type(3, "BARO ", ";", TAB_CLES_3, TAB_UNIT_3, ENT_CLES_3_L1,
                 ENT_CLES_3_L2, ENT_CLES_3_L3, ENT_CLES_3_L4),
-    record_type(4, "INTE ", ";", 2, TAB_CLES_4, TAB_UNIT_4, ENT_CLES_4_L1,
+    record_type(4, "INTE ", ";", TAB_CLES_4, TAB_UNIT_4, ENT_CLES_4_L1,
                 ENT_CLES_4_L2, ENT_CLES_4_L3, ENT_CLES_4_L4),
 };
 

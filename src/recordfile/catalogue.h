@@ -16,7 +16,6 @@ struct RecordType {
   std::int32_t type;          // value of data_structure_type
   const char* label_prefix;   // "ISS ", "AGRI ", "BARO ", "INTE "
   const char* after_ordinal;  // " ;" or ";"
-  int DEB;                    // leading identification members
   std::size_t key_count;
   const char* const* keys;       // TAB_CLES_n
   const char* units;             // TAB_UNIT_n, one letter per key
