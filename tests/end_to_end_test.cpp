@@ -248,30 +248,5 @@ TEST(Recording, EmptyAddressFailsItsRequest) {
             "Erreur reseau : Host name resolution for \"\" failed." + eol());
 }
 
-TEST(TimeOuts, SilentGatewayEndsTheRecordingAfterFiveSeconds) {
-  Script silent;
-  silent.never_answer = true;
-  FakeGateway gateway(silent);
-  ProgramFolder folder;
-  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-  const RunResult run = folder.run(without_input());
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "Erreur reseau : Error reading data from socket" + eol());
-  EXPECT_GE(run.elapsed.count(), 4900);
-  EXPECT_LT(run.elapsed.count(), 8000);
-}
-
-TEST(TimeOuts, SilentGatewayFailsTheProbeAfterThreeSeconds) {
-  Script silent;
-  silent.never_answer = true;
-  FakeGateway gateway(silent);
-  ProgramFolder folder;
-  const RunResult run = folder.run(with_input(gateway.address() + "\n"));
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_THAT(run.out, HasSubstr(") n'est pas valide."));
-  EXPECT_GE(run.elapsed.count(), 2900);
-  EXPECT_LT(run.elapsed.count(), 6000);
-}
-
 }  // namespace
 }  // namespace ventrelle::testing

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "support/fake_gateway.h"
 #include "support/process.h"
@@ -20,6 +21,19 @@ using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 enum class Outcome { kRecorded, kQuiet, kReadError, kFailureReport };
+
+// How long a run takes: at least `from`, less than `below`.
+struct Duration {
+  std::chrono::milliseconds from;
+  std::chrono::milliseconds below;
+};
+
+// For a fault that only a time-out ends: the recording run's time and the
+// address test's.
+struct TimeBound {
+  Duration recording;
+  Duration probe;
+};
 
 // Whatever answers (or does not answer) at the configured address.
 struct Peer {
@@ -39,6 +53,7 @@ struct Fault {
   bool probe_accepts = false;
   // Run with no monthly file yet instead of an existing one.
   bool new_file = false;
+  std::optional<TimeBound> time_bound = std::nullopt;
 };
 
 std::string document() {
@@ -92,12 +107,15 @@ Script silent() {
 }
 
 const std::string kReadFailure = "Error reading data from socket";
+// Five seconds for the recording, three for the address test.
+const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}};
 
 const Fault kFaults[] = {
     {"Refused", refusing, Outcome::kQuiet, "Connect to {address} failed."},
     {"ConnectTimeOut", unanswering, Outcome::kQuiet,
-     "Connection to {address} timed out."},
-    {"NeverAnswers", serving(silent), Outcome::kQuiet, kReadFailure},
+     "Connection to {address} timed out.", false, false, kTimedOut},
+    {"NeverAnswers", serving(silent), Outcome::kQuiet, kReadFailure, false,
+     false, kTimedOut},
     {"TrickleUnderTheTimeOut",
      serving([] { return in_pieces(document(), 900ms, 3); }),
      Outcome::kRecorded, ""},
@@ -178,6 +196,11 @@ const Fault kFaults[] = {
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
+void expect_within(std::chrono::milliseconds elapsed, const Duration& bound) {
+  EXPECT_GE(elapsed.count(), bound.from.count());
+  EXPECT_LT(elapsed.count(), bound.below.count());
+}
+
 std::string with_address(std::string text, const std::string& address) {
   const std::string mark = "{address}";
   if (const auto at = text.find(mark); at != std::string::npos) {
@@ -211,6 +234,7 @@ TEST_P(Faults, DuringRecording) {
   const std::vector<std::string> files_before = folder.files();
 
   const RunResult run = folder.run(without_input());
+  if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->recording);
   const std::string message = with_address(fault.message, peer.address);
   switch (fault.outcome) {
     case Outcome::kRecorded: {
@@ -255,6 +279,7 @@ TEST_P(Faults, DuringFirstRunSetUp) {
   if (skip_) GTEST_SKIP() << "loopback connections here are always answered";
   ProgramFolder folder;
   const RunResult run = folder.run(with_input(peer.address + "\n"));
+  if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->probe);
   if (fault.outcome == Outcome::kRecorded || fault.probe_accepts) {
     EXPECT_THAT(run.out, HasSubstr("(" + peer.address + ") est valide."));
     EXPECT_EQ(folder.read("WLL_Config.txt"), peer.address + "\r\n");
