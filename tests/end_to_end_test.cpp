@@ -11,7 +11,7 @@
 #include "support/process.h"
 #include "support/terminal.h"
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 namespace {
 
 using ::testing::HasSubstr;
@@ -249,4 +249,4 @@ TEST(Recording, EmptyAddressFailsItsRequest) {
 }
 
 }  // namespace
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -14,7 +14,7 @@
 #include "support/fake_gateway.h"
 #include "support/process.h"
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 namespace {
 
 using ::testing::HasSubstr;
@@ -374,4 +374,4 @@ TEST(MachineFaults, FullDisk) {
 }
 
 }  // namespace
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -23,7 +23,7 @@
 
 #include "support/process.h"
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -342,4 +342,4 @@ TEST(GatewaySim, StartFailuresSayWhatWentWrong) {
 }
 
 }  // namespace
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -23,8 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
-using testing::FakeGateway;
-using testing::Script;
+using test_support::FakeGateway;
+using test_support::Script;
 
 constexpr RequestTimeouts kQuick{1000ms, 300ms};
 const char kPath[] = "/v1/current_conditions";
@@ -74,7 +74,7 @@ Script byte_by_byte(const std::string& bytes) {
 }
 
 std::uint16_t closed_port() {
-  FakeGateway gateway(testing::raw(""));
+  FakeGateway gateway(test_support::raw(""));
   return gateway.port();
 }
 
@@ -105,7 +105,7 @@ class HttpRequestBytes : public ::testing::TestWithParam<RequestRow> {};
 
 TEST_P(HttpRequestBytes, SendsOnlyHostAndConnectionClose) {
   const RequestRow& row = GetParam();
-  FakeGateway gateway(testing::close_delimited(kDocument));
+  FakeGateway gateway(test_support::close_delimited(kDocument));
   const std::string url =
       "http://" + with_port(row.authority, gateway.port()) + row.path;
   EXPECT_EQ(outcome_of(url), "body: " + kDocument);
@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HttpRequest, UrlWithoutPortGoesToPort80WithBareHost) {
   std::string why;
-  const auto gateway =
-      testing::gateway_on_port_80(testing::close_delimited("{}"), why);
+  const auto gateway = test_support::gateway_on_port_80(
+      test_support::close_delimited("{}"), why);
   if (!gateway) GTEST_SKIP() << "port 80 cannot be bound here: " << why;
   EXPECT_EQ(outcome_of(std::string("http://127.0.0.1") + kPath), "body: {}");
   EXPECT_EQ(gateway->requests(),
@@ -151,8 +151,8 @@ TEST(HttpRequest, UrlWithoutPortGoesToPort80WithBareHost) {
 TEST(HttpRequest, BracketedIpv6HostConnectsWithoutBrackets) {
   std::unique_ptr<FakeGateway> gateway;
   try {
-    gateway =
-        std::make_unique<FakeGateway>(testing::close_delimited("{}"), "::1");
+    gateway = std::make_unique<FakeGateway>(test_support::close_delimited("{}"),
+                                            "::1");
   } catch (const std::exception& failure) {
     GTEST_SKIP() << "no IPv6 loopback here: " << failure.what();
   }
@@ -185,36 +185,37 @@ auto row_name = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(
     HttpRequestFraming, HttpRequestAnswer,
     ::testing::Values(
-        AnswerRow{"UntilClose", testing::close_delimited(kDocument),
+        AnswerRow{"UntilClose", test_support::close_delimited(kDocument),
                   "body: " + kDocument},
-        AnswerRow{"ContentLength", testing::with_content_length(kDocument),
+        AnswerRow{"ContentLength", test_support::with_content_length(kDocument),
                   "body: " + kDocument},
-        AnswerRow{"Chunked", testing::chunked(kDocument, 7),
+        AnswerRow{"Chunked", test_support::chunked(kDocument, 7),
                   "body: " + kDocument},
         AnswerRow{"LargeUntilClose",
-                  testing::close_delimited(patterned_body(300000)),
+                  test_support::close_delimited(patterned_body(300000)),
                   "body: " + patterned_body(300000)},
         AnswerRow{"LargeChunked",
-                  testing::chunked(patterned_body(300000), 50000),
+                  test_support::chunked(patterned_body(300000), 50000),
                   "body: " + patterned_body(300000)},
-        AnswerRow{"EmptyByContentLength", testing::with_content_length(""),
+        AnswerRow{"EmptyByContentLength", test_support::with_content_length(""),
                   "body: "},
-        AnswerRow{"ContentLengthStopsReading",
-                  testing::raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n"
-                               "abcdef"),
-                  "body: abc"},
+        AnswerRow{
+            "ContentLengthStopsReading",
+            test_support::raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n"
+                              "abcdef"),
+            "body: abc"},
         AnswerRow{"BareLfHeadOddNamesChunked",
-                  testing::raw("HTTP/1.1 200 OK\n"
-                               "Conent-Type: application/json\n"
-                               "TRANSFER-encoding: Chunked\r\n"
-                               "\n"
-                               "4\r\na\nb\n\r\n0\r\n\r\n"),
+                  test_support::raw("HTTP/1.1 200 OK\n"
+                                    "Conent-Type: application/json\n"
+                                    "TRANSFER-encoding: Chunked\r\n"
+                                    "\n"
+                                    "4\r\na\nb\n\r\n0\r\n\r\n"),
                   "body: a\nb\n"},
         AnswerRow{"BareLfHeadMisspeltLengthReadsToClose",
-                  testing::raw("HTTP/1.1 200 OK\n"
-                               "Contnt-Length: 3\n"
-                               "\n"
-                               "x\r\ny\n\nz"),
+                  test_support::raw("HTTP/1.1 200 OK\n"
+                                    "Contnt-Length: 3\n"
+                                    "\n"
+                                    "x\r\ny\n\nz"),
                   "body: x\r\ny\n\nz"},
         AnswerRow{"LowerCaseLengthByteByByte",
                   byte_by_byte("HTTP/1.1 200 OK\r\n"
@@ -222,46 +223,47 @@ INSTANTIATE_TEST_SUITE_P(
                                "\r\n"
                                "hello, and more"),
                   "body: hello"},
-        AnswerRow{"Http10WithoutReason", testing::raw("HTTP/1.0 200\r\n\r\n{}"),
-                  "body: {}"},
+        AnswerRow{"Http10WithoutReason",
+                  test_support::raw("HTTP/1.0 200\r\n\r\n{}"), "body: {}"},
         AnswerRow{"MalformedHeaderLinesLeftOut",
-                  testing::raw("HTTP/1.1 200 OK\r\n"
-                               "broken line\r\n"
-                               "Bad Name: x\r\n"
-                               "Content-Length : 2\r\n"
-                               "\r\n"
-                               "{}tail"),
+                  test_support::raw("HTTP/1.1 200 OK\r\n"
+                                    "broken line\r\n"
+                                    "Bad Name: x\r\n"
+                                    "Content-Length : 2\r\n"
+                                    "\r\n"
+                                    "{}tail"),
                   "body: {}"},
         AnswerRow{"ChunkedWinsOverContentLength",
-                  testing::raw("HTTP/1.1 200 OK\r\n"
-                               "Content-Length: 1\r\n"
-                               "Transfer-Encoding: Chunked\r\n"
-                               "\r\n"
-                               "2\r\n{}\r\n0\r\n\r\n"),
+                  test_support::raw("HTTP/1.1 200 OK\r\n"
+                                    "Content-Length: 1\r\n"
+                                    "Transfer-Encoding: Chunked\r\n"
+                                    "\r\n"
+                                    "2\r\n{}\r\n0\r\n\r\n"),
                   "body: {}"}),
     row_name);
 
 INSTANTIATE_TEST_SUITE_P(
     HttpRequestCutShort, HttpRequestAnswer,
     ::testing::Values(
-        AnswerRow{"MidContentLength",
-                  testing::raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"
-                               "hello"),
-                  "body: hello"},
+        AnswerRow{
+            "MidContentLength",
+            test_support::raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"
+                              "hello"),
+            "body: hello"},
         AnswerRow{"MidChunk",
-                  testing::raw("HTTP/1.1 200 OK\r\n"
-                               "Transfer-Encoding: chunked\r\n\r\n"
-                               "5\r\nhello\r\n6\r\nwor"),
+                  test_support::raw("HTTP/1.1 200 OK\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n"
+                                    "5\r\nhello\r\n6\r\nwor"),
                   "body: hellowor"},
         AnswerRow{"MidChunkSize",
-                  testing::raw("HTTP/1.1 200 OK\r\n"
-                               "Transfer-Encoding: chunked\r\n\r\n"
-                               "5\r\nhello\r\n1"),
+                  test_support::raw("HTTP/1.1 200 OK\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n"
+                                    "5\r\nhello\r\n1"),
                   "body: hello"},
         AnswerRow{"BeforeLastChunk",
-                  testing::raw("HTTP/1.1 200 OK\r\n"
-                               "Transfer-Encoding: chunked\r\n\r\n"
-                               "5\r\nhello\r\n"),
+                  test_support::raw("HTTP/1.1 200 OK\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n"
+                                    "5\r\nhello\r\n"),
                   "body: hello"}),
     row_name);
 
@@ -269,62 +271,68 @@ INSTANTIATE_TEST_SUITE_P(
     HttpRequestStatus, HttpRequestAnswer,
     ::testing::Values(
         AnswerRow{"NotFound",
-                  testing::raw("HTTP/1.1 404 Not Found\r\n"
-                               "Content-Length: 9\r\n\r\nnot found"),
+                  test_support::raw("HTTP/1.1 404 Not Found\r\n"
+                                    "Content-Length: 9\r\n\r\nnot found"),
                   "Unexpected response status code: 404"},
         AnswerRow{"MovedPermanently",
-                  testing::raw("HTTP/1.1 301 Moved Permanently\r\n"
-                               "Location: http://127.0.0.1/elsewhere\r\n"
-                               "Content-Length: 0\r\n\r\n"),
+                  test_support::raw("HTTP/1.1 301 Moved Permanently\r\n"
+                                    "Location: http://127.0.0.1/elsewhere\r\n"
+                                    "Content-Length: 0\r\n\r\n"),
                   "Unexpected response status code: 301"},
-        AnswerRow{"NoContent", testing::raw("HTTP/1.1 204 No Content\r\n\r\n"),
+        AnswerRow{"NoContent",
+                  test_support::raw("HTTP/1.1 204 No Content\r\n\r\n"),
                   "Unexpected response status code: 204"},
-        AnswerRow{"SshBanner", testing::raw("SSH-2.0-OpenSSH_9.2p1 Debian\r\n"),
+        AnswerRow{"SshBanner",
+                  test_support::raw("SSH-2.0-OpenSSH_9.2p1 Debian\r\n"),
                   "Invalid protocol version in response: "
                   "\"SSH-2.0-OpenSSH_9.2p1\""},
-        AnswerRow{"Html",
-                  testing::raw("<!DOCTYPE html>\n<html><body>hi</body></html>"),
-                  "Invalid protocol version in response: \"<!DOCTYPE\""},
-        AnswerRow{"LowerCaseVersion", testing::raw("http/1.1 200 OK\r\n\r\n{}"),
+        AnswerRow{
+            "Html",
+            test_support::raw("<!DOCTYPE html>\n<html><body>hi</body></html>"),
+            "Invalid protocol version in response: \"<!DOCTYPE\""},
+        AnswerRow{"LowerCaseVersion",
+                  test_support::raw("http/1.1 200 OK\r\n\r\n{}"),
                   "Invalid protocol version in response: \"http/1.1\""},
-        AnswerRow{"LongWordCut", testing::raw(std::string(100, 'W') + "\r\n"),
+        AnswerRow{"LongWordCut",
+                  test_support::raw(std::string(100, 'W') + "\r\n"),
                   "Invalid protocol version in response: \"" +
                       std::string(64, 'W') + "\""},
-        AnswerRow{"ShortLine", testing::raw("OK\n"),
+        AnswerRow{"ShortLine", test_support::raw("OK\n"),
                   "Invalid protocol version in response: \"OK\""},
-        AnswerRow{"WordsSwapped", testing::raw("HTTP/1.1 OK 200\r\n\r\n"),
+        AnswerRow{"WordsSwapped", test_support::raw("HTTP/1.1 OK 200\r\n\r\n"),
                   "Invalid response status code: OK"},
-        AnswerRow{"NotANumber", testing::raw("HTTP/1.1 2x0 OK\r\n\r\n{}"),
+        AnswerRow{"NotANumber", test_support::raw("HTTP/1.1 2x0 OK\r\n\r\n{}"),
                   "Invalid response status code: 2x0"},
-        AnswerRow{"NoCode", testing::raw("HTTP/1.1\r\n\r\n{}"),
+        AnswerRow{"NoCode", test_support::raw("HTTP/1.1\r\n\r\n{}"),
                   "Invalid response status code: "}),
     row_name);
 
 INSTANTIATE_TEST_SUITE_P(
     HttpRequestUnreadable, HttpRequestAnswer,
     ::testing::Values(
-        AnswerRow{"Nothing", testing::raw(""), kReadError},
+        AnswerRow{"Nothing", test_support::raw(""), kReadError},
         AnswerRow{"HeadCutShort",
-                  testing::raw("HTTP/1.1 200 OK\r\nContent-Type: appl"),
+                  test_support::raw("HTTP/1.1 200 OK\r\nContent-Type: appl"),
                   kReadError},
         AnswerRow{"BadChunkSize",
-                  testing::raw("HTTP/1.1 200 OK\r\n"
-                               "Transfer-Encoding: chunked\r\n\r\n"
-                               "zz\r\nhello\r\n0\r\n\r\n"),
+                  test_support::raw("HTTP/1.1 200 OK\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n"
+                                    "zz\r\nhello\r\n0\r\n\r\n"),
                   kReadError},
-        AnswerRow{"TwoDigitCode", testing::raw("HTTP/1.1 20 OK\r\n\r\n{}"),
+        AnswerRow{"TwoDigitCode", test_support::raw("HTTP/1.1 20 OK\r\n\r\n{}"),
                   "Unexpected response status code: 20"},
         AnswerRow{"HeadOverLimit",
-                  testing::raw("HTTP/1.1 200 OK\r\nX-Pad: " +
-                               std::string(70 * 1024, 'p') + "\r\n\r\n{}"),
+                  test_support::raw("HTTP/1.1 200 OK\r\nX-Pad: " +
+                                    std::string(70 * 1024, 'p') + "\r\n\r\n{}"),
                   kReadError},
         AnswerRow{"ContentLengthOverLimit",
-                  testing::raw("HTTP/1.1 200 OK\r\n"
-                               "Content-Length: 9000000\r\n\r\n{}"),
+                  test_support::raw("HTTP/1.1 200 OK\r\n"
+                                    "Content-Length: 9000000\r\n\r\n{}"),
                   kReadError},
-        AnswerRow{"BodyUntilCloseOverLimit",
-                  testing::close_delimited(std::string(9 * 1024 * 1024, 'b')),
-                  kReadError}),
+        AnswerRow{
+            "BodyUntilCloseOverLimit",
+            test_support::close_delimited(std::string(9 * 1024 * 1024, 'b')),
+            kReadError}),
     row_name);
 
 struct ConnectRow {
@@ -396,14 +404,14 @@ Script silent() {
 }
 
 Script trickle(milliseconds pause, int pieces) {
-  Script script = testing::raw("HTTP/1.1 200 OK\r\n\r\n");
+  Script script = test_support::raw("HTTP/1.1 200 OK\r\n\r\n");
   for (int i = 0; i < pieces; ++i) script.chunks.push_back({pause, "ab"});
   return script;
 }
 
 // The answer stalls after its first part for far longer than the test lasts.
 Script stalled(const std::string& first, const std::string& rest) {
-  Script script = testing::raw(first);
+  Script script = test_support::raw(first);
   script.chunks.push_back({5s, rest});
   return script;
 }
@@ -466,7 +474,7 @@ class HttpRequestConnectTimeout
     : public ::testing::TestWithParam<milliseconds> {};
 
 TEST_P(HttpRequestConnectTimeout, AppliedInWholeSecondsAtLeastOne) {
-  testing::UnansweredListener target;
+  test_support::UnansweredListener target;
   if (!target.filled()) {
     GTEST_SKIP() << "loopback connections here are answered beyond the "
                     "backlog, so none can be left unanswered";
@@ -496,11 +504,13 @@ TEST(HttpRequest, LeavesNoSocketOpenOnAnyPath) {
   }
   const std::size_t before = open_descriptors();
   for (const Script& script :
-       {testing::close_delimited("{}"),
-        testing::raw("HTTP/1.1 404 Not Found\r\nContent-Length: 99\r\n\r\n"),
-        testing::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                     "zz\r\n"),
-        testing::raw("HELLO"), silent()}) {
+       {test_support::close_delimited("{}"),
+        test_support::raw(
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 99\r\n\r\n"),
+        test_support::raw(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "zz\r\n"),
+        test_support::raw("HELLO"), silent()}) {
     FakeGateway gateway(script);
     outcome_of(url_of(gateway));
   }
@@ -509,7 +519,7 @@ TEST(HttpRequest, LeavesNoSocketOpenOnAnyPath) {
 }
 
 TEST(HttpRequest, ServesConcurrentRequests) {
-  FakeGateway gateway(testing::chunked(kDocument, 5));
+  FakeGateway gateway(test_support::chunked(kDocument, 5));
   std::vector<std::string> outcomes(4);
   std::vector<std::thread> clients;
   for (auto& outcome : outcomes) {

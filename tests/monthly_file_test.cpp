@@ -15,7 +15,7 @@
 #include "support/fake_gateway.h"
 #include "support/process.h"
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 namespace {
 
 using ::testing::StartsWith;
@@ -184,4 +184,4 @@ TEST(MonthlyFileRun, ConcurrentFirstRunsWriteOneHeaderAndEveryLine) {
 }
 
 }  // namespace
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 
 namespace {
 
@@ -302,4 +302,4 @@ std::unique_ptr<FakeGateway> gateway_on_port_80(const Script& script,
   }
 }
 
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 
 struct Chunk {
   std::chrono::milliseconds pause_before{0};
@@ -77,4 +77,4 @@ class UnansweredListener {
 std::unique_ptr<FakeGateway> gateway_on_port_80(const Script& script,
                                                 std::string& why);
 
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

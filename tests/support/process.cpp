@@ -18,7 +18,7 @@
 #include <regex>
 #include <stdexcept>
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 
 namespace fs = std::filesystem;
 
@@ -260,4 +260,4 @@ std::string current_monthly_file() {
   return name;
 }
 
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 
 struct RunResult {
   int exit_status = -1;  // -1 when killed or timed out
@@ -103,4 +103,4 @@ bool is_failure_report(const std::string& err, std::string& message);
 // "WLL_yyyy-mm.txt" of the current UTC month (the tests run with TZ=UTC).
 std::string current_monthly_file();
 
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 
 TerminalRun::TerminalRun(const std::string& program) {
   int slave = -1;
@@ -150,4 +150,4 @@ RunResult TerminalRun::finish(std::chrono::milliseconds limit) {
   return result;
 }
 
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support

@@ -10,7 +10,7 @@
 
 #include "support/process.h"
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 
 class TerminalRun {
  public:
@@ -49,4 +49,4 @@ class TerminalRun {
   std::chrono::steady_clock::time_point start_;
 };
 
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support
