@@ -4,6 +4,7 @@
 #   install-deps.sh windows    cross-build the Windows program, run it in Wine
 #   install-deps.sh fuzz       fuzz targets (clang with libFuzzer)
 #   install-deps.sh bench      benchmarks
+#   install-deps.sh browser    headless Chromium for the page checks
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libboost-dev nlohmann-json3-dev libgtest-dev
@@ -13,6 +14,7 @@ for group in "$@"; do
     windows) packages=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
     fuzz) packages=(clang-14 libclang-rt-14-dev) ;;
     bench) packages=(libbenchmark-dev hyperfine curl time) ;;
+    browser) packages=(chromium-headless-shell fonts-dejavu-core python3) ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -3,6 +3,7 @@
 
 #include <boost/beast/http/status.hpp>
 #include <charconv>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -100,10 +101,24 @@ std::string_view path_of(std::string_view target) {
 
 }  // namespace
 
+ReadingsClock::ReadingsClock(const Options& options)
+    : next_(options.clock_start), step_(options.clock_step) {}
+
+std::int64_t ReadingsClock::next() {
+  if (!next_) {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  const std::int64_t now = *next_;
+  *next_ += step_;
+  return now;
+}
+
 Answer answer_request(const Options& options,
                       const std::optional<std::string>& document,
                       std::string_view method, std::string_view target,
-                      std::int64_t now) {
+                      ReadingsClock& clock) {
   Answer answer;
   if (path_of(target) != kConditionsPath) {
     const std::string body = error_body(404, "HTTP Page Not Found");
@@ -136,7 +151,7 @@ Answer answer_request(const Options& options,
     } else if (document) {
       body = *document;
     } else {
-      body = conditions_document(now).dump();
+      body = conditions_document(clock.next()).dump();
     }
     answer.segments =
         delivery(options, head(status, options.framing, body.size()), body,

@@ -24,11 +24,22 @@ struct Answer {
   std::vector<Segment> segments;
 };
 
-// `document` holds the bytes of --document when given; `now` is the moment
-// the generated readings describe.
+// The moment each generated document describes: the real time, or the
+// simulated clock of --clock and --step, which moves on once per document.
+class ReadingsClock {
+ public:
+  explicit ReadingsClock(const Options& options);
+  std::int64_t next();
+
+ private:
+  std::optional<std::int64_t> next_;
+  std::int64_t step_ = 0;
+};
+
+// `document` holds the bytes of --document when given.
 Answer answer_request(const Options& options,
                       const std::optional<std::string>& document,
                       std::string_view method, std::string_view target,
-                      std::int64_t now);
+                      ReadingsClock& clock);
 
 }  // namespace gateway_sim

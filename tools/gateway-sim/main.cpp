@@ -2,9 +2,7 @@
 // its current-conditions request with generated readings or with faults.
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,12 +42,6 @@ std::optional<std::string> read_document(const std::string& path,
   return bytes.str();
 }
 
-std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,11 +73,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Answers are made one at a time on the server's one thread.
+  ReadingsClock clock(options);
   try {
     serve(options.listen, options.port,
           [&](std::string_view method, std::string_view target) {
-            return answer_request(options, document, method, target,
-                                  unix_now());
+            return answer_request(options, document, method, target, clock);
           });
   } catch (const ListenError& error) {
     std::cerr << "gateway-sim: " << error.what() << '\n';

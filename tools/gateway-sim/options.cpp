@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "calendar.h"
+
 namespace gateway_sim {
 
 namespace {
@@ -48,11 +50,27 @@ Trickle trickle_argument(const std::string& option, std::string_view text) {
   return trickle;
 }
 
+constexpr std::int64_t kMaxStep = 31LL * 24 * 3600;
+
+std::int64_t moment_argument(const std::string& option, std::string_view text) {
+  const std::optional<std::int64_t> moment = parse_moment(text);
+  if (!moment) {
+    throw UsageError(option +
+                     " wants a date and time such as 2026-12-19T00:00 "
+                     "(station time), 2026-12-18T23:00Z, "
+                     "2026-12-19T00:00+01:00 or a count of seconds since "
+                     "1970, not \"" +
+                     std::string(text) + "\"");
+  }
+  return *moment;
+}
+
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& arguments) {
   Options options;
   bool framing_given = false;
+  bool step_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
     std::optional<std::string> inline_value;
@@ -110,12 +128,21 @@ Options parse_options(const std::vector<std::string>& arguments) {
           name, value(), 0, std::numeric_limits<std::size_t>::max());
     } else if (name == "--garbage") {
       options.garbage = flag();
+    } else if (name == "--clock") {
+      options.clock_start = moment_argument(name, value());
+    } else if (name == "--step") {
+      options.clock_step =
+          number_argument<std::int64_t>(name, value(), 0, kMaxStep);
+      step_given = true;
     } else {
       throw UsageError("unknown option " + name);
     }
   }
   if (options.silent && options.garbage) {
     throw UsageError("--silent and --garbage exclude each other");
+  }
+  if (step_given && !options.clock_start) {
+    throw UsageError("--step needs --clock");
   }
   return options;
 }
@@ -136,12 +163,19 @@ gateway, with readings that follow the time of day, or with faults.
   --content-length     frame the body with a Content-Length header
   --cut-after N        close the connection after N bytes of the response
   --garbage            answer with bytes that are not HTTP
+  --clock START        generate the readings of START rather than of now
+  --step SECONDS       after each generated answer, move the clock on by
+                       SECONDS (default 0: it stands still)
   -h, --help           show this help and exit
 
 Without --chunked or --content-length the body ends where the connection
 closes, as a real gateway answers. The answer options shape the answer to
 /v1/current_conditions only: any other path gets a plain 404, any other
 method a 405.
+
+START is a date and time in the station's time (French legal time), such
+as 2026-12-19T00:00 or 2026-12-19T00:00:30; in UTC, 2026-12-18T23:00Z; with
+its offset, 2026-12-19T00:00+01:00; or a count of seconds since 1970.
 
 When ready it prints "listening on ADDRESS:PORT" on standard output; it logs
 each request line on standard error and stops on SIGINT or SIGTERM.

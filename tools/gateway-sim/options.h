@@ -29,6 +29,10 @@ struct Options {
   Framing framing = Framing::kClose;
   std::optional<std::size_t> cut_after;
   bool garbage = false;
+  // The moment of the first generated readings, and how far each next answer
+  // moves on; the real time when not given.
+  std::optional<std::int64_t> clock_start;
+  std::int64_t clock_step = 0;
   bool help = false;
 };
 
