@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 targets=(fuzz_response fuzz_document)
 
-bash scripts/install-deps.sh
 bash scripts/install-deps.sh fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja \
