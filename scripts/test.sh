@@ -19,10 +19,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 180 \
   -LE windows
 
-if [ -f scripts/fuzz.sh ]; then
-  echo "== Fuzzing"
-  bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
-fi
+echo "== Fuzzing"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 echo "== Windows program under Wine"
 if bash scripts/install-deps.sh windows && command -v wine >/dev/null 2>&1; then
@@ -34,10 +32,8 @@ if bash scripts/install-deps.sh windows && command -v wine >/dev/null 2>&1; then
   trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
   wineserver -p
   LC_ALL=C.UTF-8 wineboot -i </dev/null >/dev/null 2>&1
-  cmake -S . -B build -DVENTRELLE_WINDOWS_EXE="$PWD/build-win/ventrelle.exe" \
-    >/dev/null
-  cmake --build build
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L windows
+  VENTRELLE_TEST_WINDOWS_EXE="$PWD/build-win/ventrelle.exe" \
+    ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L windows
 else
   echo "SKIPPED: the Windows program was not tested (mingw-w64 or Wine cannot" \
     "be installed here)."

@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -24,9 +25,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* windows_build() {
-  return std::getenv("VENTRELLE_TEST_WINDOWS_EXE");
+bool under_wine() {
+  return std::getenv("VENTRELLE_TEST_UNDER_WINE") != nullptr;
 }
+
+const char* windows_build() {
+  return under_wine() ? std::getenv("VENTRELLE_TEST_WINDOWS_EXE") : nullptr;
+}
+
+// A Windows-labelled run that names no program skips everything, rather than
+// passing on the native program.
+class WindowsProgramNamed : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (under_wine() && windows_build() == nullptr) {
+      GTEST_SKIP() << "No Windows program to test: set "
+                      "VENTRELLE_TEST_WINDOWS_EXE to its path.";
+    }
+  }
+};
+
+[[maybe_unused]] const auto* const windows_program_named =
+    ::testing::AddGlobalTestEnvironment(new WindowsProgramNamed);
 
 // Wine needs to find itself and its prefix; nothing else is passed on.
 std::vector<std::string> wine_environment() {

@@ -51,8 +51,9 @@ struct Launch {
 Launch launch_of(const std::string& program,
                  std::vector<std::string> environment);
 
-// The program under test: the native build, or the Windows build run under
-// Wine when VENTRELLE_TEST_WINDOWS_EXE names it.
+// The program under test: the native build, or in the tests labelled
+// `windows` (VENTRELLE_TEST_UNDER_WINE set), the Windows build that
+// VENTRELLE_TEST_WINDOWS_EXE names, run under Wine.
 bool testing_windows_build();
 
 // How the program ends its console lines.
