@@ -12,7 +12,7 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 120 -LE windows
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVENTRELLE_SANITIZE=ON >/dev/null
+  -DVENTRELLE_SANITIZE=ON --log-level=WARNING
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
