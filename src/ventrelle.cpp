@@ -1,12 +1,12 @@
 // Records one observation of the weather-station gateway, asking for its
 // address first when none is configured.
 
-#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "failure/failure.h"
 #include "platform/console.h"
+#include "platform/error_output.h"
 #include "platform/system.h"
 #include "startup/configuration.h"
 #include "station/address_probe.h"
@@ -19,8 +19,7 @@ namespace {
 int report_failure(const char* kind, const std::string& message,
                    const std::vector<std::uintptr_t>& trace) {
   const std::string report = failure_report(kind, message, trace, load_base());
-  std::fwrite(report.data(), 1, report.size(), stderr);
-  std::fflush(stderr);
+  write_error(report);
   return kFailureExitStatus;
 }
 
@@ -46,7 +45,7 @@ int main() {
     if (!SORTIE.empty()) {
       // Shown on standard error so that a scheduler's log says why nothing
       // was recorded.
-      std::fprintf(stderr, "%s\n", SORTIE.c_str());
+      write_error(SORTIE + "\n");
     }
     return 0;
   } catch (const Failure& failure) {
