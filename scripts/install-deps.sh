@@ -7,8 +7,8 @@
 #   install-deps.sh bench      also benchmarks
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libboost-dev nlohmann-json3-dev libgtest-dev
-  libgmock-dev)
+packages=(cmake ninja-build g++ dpkg-dev libboost-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev)
 for group in "$@"; do
   case "$group" in
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
