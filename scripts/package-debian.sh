@@ -3,4 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh "$@"
+rm -f build/ventrelle_*.deb
 cpack --config build/CPackConfig.cmake -B build

@@ -4,4 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh "$@"
+rm -f build-win/ventrelle-*.zip
 cpack --config build-win/CPackConfig.cmake -B build-win
