@@ -13,7 +13,6 @@ runs=${1:-300}
 rss_runs=20
 build=build-bench
 
-bash scripts/install-deps.sh
 bash scripts/install-deps.sh bench
 
 link_options=${LINK_OPTIONS:-}

@@ -2,9 +2,7 @@
 # Cross-builds the static Windows program build-win/ventrelle.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 bash scripts/install-deps.sh windows
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DVENTRELLE_TESTS=OFF >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake --log-level=WARNING
 cmake --build build-win "$@"

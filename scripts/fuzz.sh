@@ -9,12 +9,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 targets=(fuzz_response fuzz_document)
 
-bash scripts/install-deps.sh
 bash scripts/install-deps.sh fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENTRELLE_FUZZ=ON \
-  -DVENTRELLE_TESTS=OFF >/dev/null
+  -DVENTRELLE_TESTS=OFF --log-level=WARNING
 cmake --build build-fuzz --target "${targets[@]}"
 
 work=$(mktemp -d)

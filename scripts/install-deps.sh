@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs, when missing.
+# Installs the Debian packages a task needs, when missing: those that build
+# and test the program, and those of each group named.
 #   install-deps.sh            build and test the program
-#   install-deps.sh windows    cross-build the Windows program, run it in Wine
-#   install-deps.sh fuzz       fuzz targets (clang with libFuzzer)
-#   install-deps.sh bench      benchmarks
-#   install-deps.sh browser    headless Chromium for the page checks
+#   install-deps.sh windows    also cross-build the Windows program, run it in Wine
+#   install-deps.sh fuzz       also fuzz targets (clang with libFuzzer)
+#   install-deps.sh bench      also benchmarks
+#   install-deps.sh browser    also headless Chromium for the page checks
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libboost-dev nlohmann-json3-dev libgtest-dev
-  libgmock-dev)
+packages=(cmake ninja-build g++ dpkg-dev libboost-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev)
 for group in "$@"; do
   case "$group" in
-    windows) packages=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
-    fuzz) packages=(clang-14 libclang-rt-14-dev) ;;
-    bench) packages=(libbenchmark-dev hyperfine curl time) ;;
-    browser) packages=(chromium-headless-shell fonts-dejavu-core python3) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
+    fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    bench) packages+=(libbenchmark-dev hyperfine curl time) ;;
+    browser) packages+=(chromium-headless-shell fonts-dejavu-core python3) ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

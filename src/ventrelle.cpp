@@ -1,7 +1,6 @@
 // Records one observation of the weather-station gateway, asking for its
 // address first when none is configured.
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "failure/failure.h"
 #include "failure/trace.h"
 #include "platform/console.h"
+#include "platform/error_output.h"
 #include "platform/system.h"
 #include "recordfile/monthly_file.h"
 #include "startup/configuration.h"
@@ -23,8 +23,7 @@ namespace {
 int report_failure(const char* kind, const std::string& message,
                    const std::vector<std::uintptr_t>& trace) {
   const std::string report = failure_report(kind, message, trace, load_base());
-  std::fwrite(report.data(), 1, report.size(), stderr);
-  std::fflush(stderr);
+  write_error(report);
   return kFailureExitStatus;
 }
 
@@ -67,7 +66,7 @@ int main() {
     if (!SORTIE.empty()) {
       // Shown on standard error so that a scheduler's log says why nothing
       // was recorded.
-      std::fprintf(stderr, "%s\n", SORTIE.c_str());
+      write_error(SORTIE + "\n");
     }
     return 0;
   } catch (const Failure& failure) {

@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -24,11 +25,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* windows_build() {
-  return std::getenv("VENTRELLE_TEST_WINDOWS_EXE");
+bool under_wine() {
+  return std::getenv("VENTRELLE_TEST_UNDER_WINE") != nullptr;
 }
 
-// Wine needs to find itself and its prefix; nothing else is passed on.
+const char* windows_build() {
+  return under_wine() ? std::getenv("VENTRELLE_TEST_WINDOWS_EXE") : nullptr;
+}
+
+// A Windows-labelled run that names no program skips everything, rather than
+// passing on the native program.
+class WindowsProgramNamed : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (under_wine() && windows_build() == nullptr) {
+      GTEST_SKIP() << "No Windows program to test: set "
+                      "VENTRELLE_TEST_WINDOWS_EXE to its path.";
+    }
+  }
+};
+
+[[maybe_unused]] const auto* const windows_program_named =
+    ::testing::AddGlobalTestEnvironment(new WindowsProgramNamed);
+
+}  // namespace
+
 std::vector<std::string> wine_environment() {
   std::vector<std::string> environment;
   for (const char* name : {"PATH", "HOME", "WINEPREFIX", "WINESERVER"}) {
@@ -39,8 +60,6 @@ std::vector<std::string> wine_environment() {
   environment.push_back("WINEDEBUG=-all");
   return environment;
 }
-
-}  // namespace
 
 bool testing_windows_build() { return windows_build() != nullptr; }
 
@@ -70,6 +89,8 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
   Launch launch = launch_of(program, options.environment);
   std::vector<std::string>& env_copy = launch.environment;
   std::vector<std::string>& arguments = launch.arguments;
+  arguments.insert(arguments.end(), options.arguments.begin(),
+                   options.arguments.end());
   std::vector<char*> envp;
   for (auto& e : env_copy) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -168,6 +189,55 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
       std::chrono::steady_clock::now() - start);
   if (!killed && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   return result;
+}
+
+ServingProgram::ServingProgram(const std::string& program,
+                               const std::vector<std::string>& arguments) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(out[1], 1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const std::string listening = "listening on ";
+  std::string said;
+  while (said.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{out[0], POLLIN, 0};
+    if (left.count() <= 0 ||
+        ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      break;
+    }
+    char buffer[256];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  const auto end = said.find_first_of("\r\n");
+  if (said.rfind(listening, 0) == 0 && end != std::string::npos) {
+    address_ = said.substr(listening.size(), end - listening.size());
+  }
+}
+
+ServingProgram::~ServingProgram() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
 }
 
 ProgramFolder::ProgramFolder(const std::string& folder_name)

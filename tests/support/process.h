@@ -18,8 +18,9 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string input;      // written to standard input, then closed
-  bool no_input = false;  // standard input at end of input at once
+  std::vector<std::string> arguments;  // after the program's name
+  std::string input;                   // written to standard input, then closed
+  bool no_input = false;               // standard input at end of input at once
   // Instead of the pipe: standard input from the null device, or none at
   // all (closed), as a scheduler may start the program.
   enum class Stdin { kPipe, kNullDevice, kClosed } stdin_from = Stdin::kPipe;
@@ -51,8 +52,29 @@ struct Launch {
 Launch launch_of(const std::string& program,
                  std::vector<std::string> environment);
 
-// The program under test: the native build, or the Windows build run under
-// Wine when VENTRELLE_TEST_WINDOWS_EXE names it.
+// What Wine needs to find itself and its prefix, and nothing else.
+std::vector<std::string> wine_environment();
+
+// A program that serves until destroyed, such as the gateway simulator
+// started with `--port 0`: its "listening on ADDRESS:PORT" line is awaited.
+class ServingProgram {
+ public:
+  ServingProgram(const std::string& program,
+                 const std::vector<std::string>& arguments);
+  ~ServingProgram();
+  ServingProgram(const ServingProgram&) = delete;
+  ServingProgram& operator=(const ServingProgram&) = delete;
+  // "ADDRESS:PORT"; empty when it did not say where it listens in time.
+  const std::string& address() const { return address_; }
+
+ private:
+  int pid_ = -1;
+  std::string address_;
+};
+
+// The program under test: the native build, or in the tests labelled
+// `windows` (VENTRELLE_TEST_UNDER_WINE set), the Windows build that
+// VENTRELLE_TEST_WINDOWS_EXE names, run under Wine.
 bool testing_windows_build();
 
 // How the program ends its console lines.

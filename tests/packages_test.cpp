@@ -1,0 +1,214 @@
+// The packages as a user gets them: the zip unpacked into a folder of its own
+// and its programs run there under Wine, the .deb installed into a throwaway
+// root and its programs run from there, each against the gateway simulator.
+// The package to test is named at run time (VENTRELLE_TEST_DEB,
+// VENTRELLE_TEST_ZIP); without it the test is skipped.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace ventrelle::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern =
+        (fs::temp_directory_path() / "ventrelle-package-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+RunResult run(const std::string& program,
+              std::vector<std::string> arguments = {}, std::string input = {}) {
+  RunOptions options = with_input(std::move(input));
+  options.arguments = std::move(arguments);
+  return run_program(program, options);
+}
+
+RunResult run_under_wine(std::vector<std::string> arguments,
+                         std::string input = {}) {
+  RunOptions options = with_input(std::move(input));
+  options.arguments = std::move(arguments);
+  const auto wine = wine_environment();
+  options.environment.insert(options.environment.end(), wine.begin(),
+                             wine.end());
+  return run_program("/usr/bin/wine", options);
+}
+
+// The Windows path of a host path, through Wine's drive for the root.
+std::string windows_path(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A new monthly file: its seven header lines, then `observations` lines.
+void expect_monthly_file(const fs::path& file, std::size_t observations) {
+  const std::string text = read_file(file.string());
+  EXPECT_EQ(line_count(text), 7 + observations) << text;
+  EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1);
+}
+
+TEST(DebianPackage, InstalledProgramsRunFromTheirPlaces) {
+  const char* deb = std::getenv("VENTRELLE_TEST_DEB");
+  if (deb == nullptr) GTEST_SKIP() << "VENTRELLE_TEST_DEB names no package";
+
+  const RunResult fields =
+      run("/usr/bin/dpkg-deb", {"-f", deb, "Depends", "Maintainer"});
+  ASSERT_EQ(fields.exit_status, 0) << fields.err;
+  // The programs are linked static: at most the C library is asked for.
+  EXPECT_THAT(fields.out, ::testing::Not(HasSubstr("Depends:")));
+  EXPECT_THAT(fields.out, ::testing::MatchesRegex("Maintainer: .+ <.+@.+>\n"));
+
+  TemporaryFolder root;
+  const RunResult unpacked =
+      run("/usr/bin/dpkg", {"-x", deb, root.path().string()});
+  ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
+  const fs::path recorder = root.path() / "usr/lib/ventrelle/ventrelle";
+  const fs::path examples = root.path() / "usr/share/doc/ventrelle/examples";
+  ASSERT_TRUE(fs::exists(recorder));
+  EXPECT_THAT(read_file((examples / "ventrelle.service").string()),
+              HasSubstr("\nExecStart=%h/meteo/ventrelle\n"));
+  EXPECT_THAT(read_file((examples / "ventrelle.timer").string()),
+              HasSubstr("\nOnCalendar=*:0/5\n"));
+
+  const ServingProgram simulator(
+      (root.path() / "usr/bin/ventrelle-gateway-sim").string(),
+      {"--port", "0"});
+  ASSERT_NE(simulator.address(), "");
+
+  // As the README says: a copy in the user's folder, started once.
+  const fs::path meteo = root.path() / "home/me/meteo";
+  fs::create_directories(meteo);
+  fs::copy_file(recorder, meteo / "ventrelle");
+  const RunResult first =
+      run((meteo / "ventrelle").string(), {}, simulator.address() + "\n");
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_THAT(first.out, HasSubstr(") est valide."));
+  EXPECT_EQ(read_file((meteo / "WLL_Config.txt").string()),
+            simulator.address() + "\r\n");
+  const RunResult scheduled = run((meteo / "ventrelle").string());
+  EXPECT_EQ(scheduled.exit_status, 0) << scheduled.err;
+  EXPECT_EQ(scheduled.err, "");
+  expect_monthly_file(meteo / current_monthly_file(), 2);
+}
+
+class WindowsZip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* zip = std::getenv("VENTRELLE_TEST_ZIP");
+    const char* start = std::getenv("VENTRELLE_TEST_SCHEDULED_START");
+    if (zip == nullptr || start == nullptr) {
+      GTEST_SKIP() << "VENTRELLE_TEST_ZIP and VENTRELLE_TEST_SCHEDULED_START "
+                      "name no zip and no scheduled-start.exe";
+    }
+    scheduled_start_ = start;
+    fs::create_directory(meteo_);
+    const RunResult unpacked =
+        run(CMAKE_COMMAND, {"-E", "chdir", meteo_.string(), CMAKE_COMMAND, "-E",
+                            "tar", "xf", zip});
+    ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
+  }
+
+  // As the Task Scheduler starts it: no console, no standard handles, in
+  // another folder than its own.
+  RunResult run_scheduled() const {
+    return run_under_wine(
+        {scheduled_start_, windows_path(meteo_ / "ventrellew.exe")});
+  }
+
+  TemporaryFolder folder_;
+  const fs::path meteo_ = folder_.path() / "Meteo";
+  std::string scheduled_start_;
+};
+
+TEST_F(WindowsZip, HoldsTheProgramsAndAFrenchReadMe) {
+  EXPECT_EQ(names_in(meteo_),
+            (std::vector<std::string>{"LISEZMOI.txt", "ventrelle.exe",
+                                      "ventrellew.exe"}));
+  const std::string read_me = read_file((meteo_ / "LISEZMOI.txt").string());
+  // UTF-8 that Notepad recognises, CR LF line ends only.
+  EXPECT_EQ(read_me.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_FALSE(std::regex_search(read_me, std::regex("(^|[^\r])\n")));
+  EXPECT_THAT(read_me, HasSubstr("C:\\Meteo\\ventrellew.exe"));
+  EXPECT_THAT(read_me, HasSubstr("WLL_Erreurs.txt"));
+}
+
+TEST_F(WindowsZip, UnpackedProgramsRecordAndTheScheduledFormShowsNothing) {
+  std::string failed_address;
+  {
+    const ServingProgram simulator(GATEWAY_SIM_EXE, {"--port", "0"});
+    ASSERT_NE(simulator.address(), "");
+    failed_address = simulator.address();
+
+    const RunResult first = run_under_wine(
+        {(meteo_ / "ventrelle.exe").string()}, simulator.address() + "\n");
+    EXPECT_EQ(first.exit_status, 0) << first.err;
+    EXPECT_THAT(first.out, HasSubstr(") est valide.\r\n"));
+
+    const RunResult scheduled = run_scheduled();
+    EXPECT_EQ(scheduled.exit_status, 0);
+    EXPECT_EQ(scheduled.out + scheduled.err, "");
+    expect_monthly_file(meteo_ / current_monthly_file(), 2);
+    EXPECT_FALSE(fs::exists(meteo_ / "WLL_Erreurs.txt"));
+  }
+
+  // The simulator is gone: the reason goes to the errors file, stamped.
+  const std::string before =
+      read_file((meteo_ / current_monthly_file()).string());
+  const RunResult unreachable = run_scheduled();
+  EXPECT_EQ(unreachable.exit_status, 0);
+  EXPECT_EQ(unreachable.out + unreachable.err, "");
+  EXPECT_EQ(read_file((meteo_ / current_monthly_file()).string()), before);
+  const std::string errors = read_file((meteo_ / "WLL_Erreurs.txt").string());
+  const std::size_t stamp = std::string("dd/mm/yyyy hh:mm:ss ").size();
+  EXPECT_TRUE(std::regex_match(
+      errors.substr(0, stamp),
+      std::regex("[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} ")))
+      << errors;
+  EXPECT_EQ(errors.substr(std::min(stamp, errors.size())),
+            "Erreur reseau : Connect to " + failed_address + " failed.\r\n");
+}
+
+}  // namespace
+}  // namespace ventrelle::test_support
