@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "failure/failure.h"
 #include "format/cell_text.h"
 #include "format/station_time.h"
 
@@ -269,13 +270,27 @@ TEST(StationTimeTsToDateheure, HandlesDatesOutsideThe32BitRange) {
       {0, "01/01/1970 01:00:00"},
       {-1800, "01/01/1970 00:30:00"},
       {-140924691, "15/07/1965 00:15:09"},
-      {253402300800, "01/01/10000 01:00:00"},
-      {std::numeric_limits<std::int64_t>::max(), "04/12/292277026596 16:30:07"},
-      {std::numeric_limits<std::int64_t>::min(),
-       "27/01/-292277022657 09:29:52"},
+      {-62135600400, "01/01/0001 00:00:00"},
+      {253402297199, "31/12/9999 23:59:59"},
   };
   for (const TimestampCase& c : cases) {
     EXPECT_EQ(TS_TO_DATEHEURE(c.ts, {}), c.expected) << c.ts;
+  }
+}
+
+// A five-digit year would push the time out of the line's time field.
+TEST(StationTimeTsToDateheure, LocalDateOutsideYearsOneTo9999Fails) {
+  for (const std::int64_t ts :
+       {std::int64_t{-62135600401}, std::int64_t{253402297200},
+        std::numeric_limits<std::int64_t>::max(),
+        std::numeric_limits<std::int64_t>::min()}) {
+    try {
+      TS_TO_DATEHEURE(ts, {});
+      ADD_FAILURE() << ts << " gave a date";
+    } catch (const DocumentError& e) {
+      EXPECT_EQ(e.message(), "Timestamp " + std::to_string(ts) +
+                                 " is outside years 1 to 9999");
+    }
   }
 }
 

@@ -1,11 +1,12 @@
 #include "document/document.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <functional>
 #include <limits>
-#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "failure/failure.h"
@@ -45,7 +46,7 @@ const Json::object_t& object_of(const Json& value) {
 }
 
 std::int64_t round_to_int64(double x) {
-  // rint rounds ties to even in the default rounding mode.
+  // nearbyint rounds ties to even in the default rounding mode.
   const double r = std::nearbyint(x);
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) {
     throw ConversionError("Value out of integer range");
@@ -60,7 +61,7 @@ std::int64_t string_to_int64(const std::string& text) {
   if (end - begin > 1 && *begin == '+' && begin[1] != '-') ++begin;
   auto [ptr, ec] = std::from_chars(begin, end, value);
   if (begin == end || ec != std::errc() || ptr != end) {
-    throw ConversionError("\"" + text + "\" is an invalid integer");
+    throw ConversionError("\"" + shown(text) + "\" is an invalid integer");
   }
   return value;
 }
@@ -73,58 +74,197 @@ double string_to_double(const std::string& text) {
   auto [ptr, ec] = std::from_chars(begin, end, value);
   if (begin == end || ec != std::errc() || ptr != end ||
       !std::isfinite(value)) {
-    throw ConversionError("\"" + text +
+    throw ConversionError("\"" + shown(text) +
                           "\" is an invalid floating point value");
   }
   return value;
 }
 
-// Keeps one set of member names per object being parsed, innermost last.
-class DuplicateGuard {
+// The member names of one object being built, for the duplicate check: an
+// open-addressing table of indices into its members, so that each name costs
+// one probe whatever the object's size.
+class MemberNames {
  public:
-  bool operator()(int /*depth*/, nlohmann::json::parse_event_t event,
-                  Json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-        open_.emplace_back();
-        break;
-      case Event::object_end:
-        open_.pop_back();
-        break;
-      case Event::key: {
-        const auto& name = parsed.get_ref<const std::string&>();
-        if (!open_.back().insert(name).second) {
-          throw DocumentError("Duplicate object member: \"" + name + "\"");
-        }
-        break;
-      }
-      default:
-        break;
+  // Whether no member so far is called `name`; if so, `name` is recorded as
+  // the name of the member about to be appended.
+  bool add(const Json::object_t& members, const std::string& name) {
+    if (members.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+      throw DocumentError("Object with too many members");
     }
-    return true;
+    if (2 * (members.size() + 1) > slots_.size()) grow(members);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == 0) {
+        slots_[i] = static_cast<std::uint32_t>(members.size() + 1);
+        return true;
+      }
+      if (name_at(members, slots_[i]) == name) return false;
+    }
   }
 
  private:
-  std::vector<std::set<std::string>> open_;
+  static std::size_t hash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+  }
+
+  // Slots hold the member's index plus one; 0 is a free slot.
+  static const std::string& name_at(const Json::object_t& members,
+                                    std::uint32_t slot) {
+    return (members.begin() + (slot - 1))->first;
+  }
+
+  void grow(const Json::object_t& members) {
+    std::vector<std::uint32_t> bigger(
+        std::max<std::size_t>(16, 2 * slots_.size()));
+    const std::size_t mask = bigger.size() - 1;
+    for (const std::uint32_t slot : slots_) {
+      if (slot == 0) continue;
+      std::size_t i = hash(name_at(members, slot)) & mask;
+      while (bigger[i] != 0) i = (i + 1) & mask;
+      bigger[i] = slot;
+    }
+    slots_.swap(bigger);
+  }
+
+  std::vector<std::uint32_t> slots_;
 };
 
-}  // namespace
+// Appends a member with a null value. The vector would copy every value to
+// grow, its keys being const; the values are moved to a bigger one instead,
+// so that a member holding a large tree is never copied.
+Json& append_member(Json::object_t& members, std::string&& name) {
+  if (members.size() == members.capacity()) {
+    Json::object_t bigger;
+    bigger.reserve(std::max<std::size_t>(4, 2 * members.size()));
+    for (auto& [key, value] : members)
+      bigger.emplace_back(key, std::move(value));
+    members.swap(bigger);
+  }
+  return members.emplace_back(std::move(name), nullptr).second;
+}
 
-Json parse_document(std::string_view text) {
-  DuplicateGuard guard;
-  try {
-    return Json::parse(text.begin(), text.end(), std::ref(guard));
-  } catch (const nlohmann::json::exception& e) {
-    // The library's own prefix ("[json.exception...] ") says nothing to a user.
-    std::string message = e.what();
+// The document's deepest nesting: the gateway's is four levels deep.
+constexpr std::size_t kMaxDepth = 64;
+
+// Builds the tree from the parser's events, one pass, rejecting a repeated
+// member name as soon as its key is read.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(Json::number_integer_t value) { return put(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return put(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) {
+    return put(value);
+  }
+  bool string(Json::string_t& value) { return put(std::move(value)); }
+  bool binary(Json::binary_t&) { return false; }  // not in JSON text
+
+  bool start_object(std::size_t) { return open(Json::value_t::object); }
+  bool start_array(std::size_t) { return open(Json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(Json::string_t& name) {
+    Open& object = open_.back();
+    auto& members = object.container->get_ref<Json::object_t&>();
+    if (!object.names.add(members, name)) {
+      throw DocumentError("Duplicate object member: \"" + shown(name) + "\"");
+    }
+    member_value_ = &append_member(members, std::move(name));
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string& token,
+                   const nlohmann::json::exception& error) {
+    throw DocumentError(readable(error.what(), token));
+  }
+
+ private:
+  struct Open {
+    Json* container;
+    MemberNames names;
+  };
+
+  // Where the next value goes: the root, the member whose key was just read,
+  // or a new element of the innermost array.
+  Json& next_place() {
+    if (open_.empty()) return root_;
+    Json& container = *open_.back().container;
+    if (container.is_object()) return *member_value_;
+    return container.get_ref<Json::array_t&>().emplace_back();
+  }
+
+  template <typename Value>
+  bool put(Value&& value) {
+    next_place() = Json(std::forward<Value>(value));
+    return true;
+  }
+
+  bool open(Json::value_t kind) {
+    if (open_.size() == kMaxDepth) {
+      throw DocumentError("Document nested deeper than " +
+                          std::to_string(kMaxDepth) + " levels");
+    }
+    Json& place = next_place();
+    place = Json(kind);
+    open_.push_back({&place, {}});
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  // The library's message without its own prefix ("[json.exception...] "),
+  // which says nothing to a user, and with the text it quotes from the
+  // document shortened and escaped.
+  static std::string readable(std::string message, const std::string& token) {
     const auto bracket = message.find("] ");
     if (message.rfind("[json.exception", 0) == 0 &&
         bracket != std::string::npos) {
       message.erase(0, bracket + 2);
     }
-    throw DocumentError(message);
+    const std::string quoted = "last read: '" + token + "'";
+    if (const auto at = message.find(quoted); at != std::string::npos) {
+      message.replace(at, quoted.size(), "last read: '" + shown(token) + "'");
+    }
+    return message;
   }
+
+  Json& root_;
+  std::vector<Open> open_;
+  Json* member_value_ = nullptr;
+};
+
+// The library ends its input at a NUL byte, as in a C string; the whole text
+// is the document here. Line and column are counted as the library does.
+[[noreturn]] void nul_after_document(std::string_view text, std::size_t at) {
+  const std::size_t line_start = text.rfind('\n', at);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(
+                                   text.begin(), text.begin() + at, '\n'));
+  const std::size_t column =
+      at - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+  throw DocumentError("parse error at line " + std::to_string(line) +
+                      ", column " + std::to_string(column) +
+                      ": syntax error while parsing value - unexpected "
+                      "'<U+0000>'; expected end of input");
+}
+
+}  // namespace
+
+Json parse_document(std::string_view text) {
+  Json root;
+  TreeBuilder builder(root);
+  Json::sax_parse(text.data(), text.data() + text.size(), &builder);
+  // A NUL inside a string or before the document's end already fails.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    nul_after_document(text, nul);
+  }
+  return root;
 }
 
 const Json* find_member(const Json& object, std::string_view name) {
@@ -167,23 +307,20 @@ const Json::array_t& elements(const Json& array) {
   return array.get_ref<const Json::array_t&>();
 }
 
-bool is_small_integer(const Json& value) {
-  if (value.is_number_unsigned()) {
-    return value.get<std::uint64_t>() <= 2147483647u;
-  }
-  if (value.is_number_integer()) {
-    const auto n = value.get<std::int64_t>();
-    return n >= -2147483647 && n <= 2147483647;
-  }
-  return false;
-}
-
 std::int64_t read_int64(const Json& value) {
   switch (value.type()) {
     case Json::value_t::number_integer:
       return value.get<std::int64_t>();
-    case Json::value_t::number_unsigned:
-      return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    case Json::value_t::number_unsigned: {
+      // Beyond the signed 64-bit range, as an integral number written with
+      // an exponent would be.
+      const auto n = value.get<std::uint64_t>();
+      if (n > static_cast<std::uint64_t>(
+                  std::numeric_limits<std::int64_t>::max())) {
+        throw ConversionError("Value out of integer range");
+      }
+      return static_cast<std::int64_t>(n);
+    }
     case Json::value_t::number_float:
       return round_to_int64(value.get<double>());
     case Json::value_t::boolean:

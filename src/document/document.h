@@ -13,12 +13,17 @@ namespace ventrelle {
 
 using Json = nlohmann::ordered_json;
 
-// Parses UTF-8 JSON text. A member name repeated within one object is
-// rejected with 'Duplicate object member: "NAME"'.
+// Parses UTF-8 JSON text, all of it: only whitespace may follow the
+// document. A member name repeated within one object is rejected with
+// 'Duplicate object member: "NAME"', and nesting deeper than 64 arrays and
+// objects is rejected too. Integral numbers are 64-bit integers (those from
+// 2^63 to 2^64-1 are kept, but fail every integer read); numbers with a
+// fraction or an exponent are floating-point.
 Json parse_document(std::string_view text);
 
 // The member `name` of `object`, or nullptr when it has none (or `object` is
-// not an object).
+// not an object). The members are scanned in order: a caller looks up a few
+// names per object, so that the cost stays in proportion to the document.
 const Json* find_member(const Json& object, std::string_view name);
 
 // The member `name` of `object`; a missing one fails with
@@ -33,15 +38,11 @@ const Json& member_value(const Json& object, std::size_t index);
 // The elements of an array value; anything else fails.
 const Json::array_t& elements(const Json& array);
 
-// Whether a number was written as an integer within -2147483647..2147483647.
-// Other integral numbers are 64-bit integers; numbers with a fraction or an
-// exponent are floating-point.
-bool is_small_integer(const Json& value);
-
 // Integer reads. A floating-point number is rounded to the nearest integer,
 // ties to even; a boolean gives 0 or 1; a string is read as a decimal
 // integer; null ("Cannot convert data from Null value"), arrays and objects
-// fail. read_int keeps the low 32 bits of a 64-bit integer.
+// fail. read_int keeps the low 32 bits of a 64-bit integer. A value outside
+// the signed 64-bit range fails with "Value out of integer range".
 std::int32_t read_int(const Json& value);
 std::int64_t read_int64(const Json& value);
 

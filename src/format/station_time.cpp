@@ -1,5 +1,6 @@
 #include "format/station_time.h"
 
+#include "failure/failure.h"
 #include "format/cell_text.h"
 
 namespace ventrelle {
@@ -63,25 +64,16 @@ void append_two_digits(std::string& text, std::int64_t value) {
   text += static_cast<char>('0' + value % 10);
 }
 
-void append_year(std::string& text, std::int64_t year) {
-  if (year < 0 || year > 9999) {
-    text += integer_text(year);
-    return;
-  }
-  append_two_digits(text, year / 100);
-  append_two_digits(text, year % 100);
-}
-
-std::string date_time_text(std::int64_t days, std::int64_t second_of_day,
+std::string date_time_text(const CivilDate& date, std::int64_t second_of_day,
                            DateTimeSeparators separators) {
-  const CivilDate date = civil_from_days(days);
   std::string text;
   text.reserve(19);
   append_two_digits(text, date.day);
   text += separators.date;
   append_two_digits(text, date.month);
   text += separators.date;
-  append_year(text, date.year);
+  append_two_digits(text, date.year / 100);
+  append_two_digits(text, date.year % 100);
   text += ' ';
   append_two_digits(text, second_of_day / 3600);
   text += separators.time;
@@ -120,7 +112,14 @@ std::string TS_TO_DATEHEURE(std::int64_t TS, DateTimeSeparators separators) {
     second_of_day -= kSecondsPerDay;
     ++days;
   }
-  return date_time_text(days, second_of_day, separators);
+  // The line takes the date and the time from fixed positions: a fifth
+  // digit of the year would shift the time.
+  const CivilDate date = civil_from_days(days);
+  if (date.year < 1 || date.year > 9999) {
+    throw DocumentError("Timestamp " + integer_text(TS) +
+                        " is outside years 1 to 9999");
+  }
+  return date_time_text(date, second_of_day, separators);
 }
 
 std::string utc_date_ddmmyy(std::int64_t TS) {
