@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "support/fake_gateway.h"
 #include "support/process.h"
@@ -109,6 +112,29 @@ Script silent() {
 const std::string kReadFailure = "Error reading data from socket";
 // Five seconds for the recording, three for the address test.
 const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}};
+// For about 1 MB of document: a few milliseconds of work, where a cost that
+// grew with the square of the size took minutes.
+const TimeBound kLinearCost{{0ms, 5000ms}, {0ms, 5000ms}};
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+const std::string kSmallData =
+    R"("data":{"ts":1593335885,"conditions":[{"lsid":1,)"
+    R"("data_structure_type":4,"temp_in":70}]})";
+
+// About 1 MB of members no catalogue knows, in the record the line reads by
+// name after them.
+std::string record_of_many_members() {
+  std::string text = R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
+                     R"("data_structure_type":1,"txid":1,)";
+  for (int i = 0; i < 90000; ++i) text += "\"m" + std::to_string(i) + "\":0,";
+  return text + R"("rain_size":2}]}})";
+}
 
 const Fault kFaults[] = {
     {"Refused", refusing, Outcome::kQuiet, "Connect to {address} failed."},
@@ -188,6 +214,46 @@ const Fault kFaults[] = {
      body(R"({"data":{"ts":1593335885,"conditions":[)"
           R"({"data_structure_type":4,"temp_in":70}]}})"),
      Outcome::kFailureReport, R"(Unknown object member: "lsid")", true, true},
+    // A name is judged within its own object only.
+    {"RepeatedNameAroundANestedObject",
+     body(R"({"data":{"ts":1593335885,"conditions":[]},)"
+          R"("data":{"ts":1593335885,"conditions":[]}})"),
+     Outcome::kFailureReport, R"(Duplicate object member: "data")"},
+    {"NameOfARecordAgainInItsParent",
+     body(R"({"data":{"conditions":[{"lsid":1,"data_structure_type":4,)"
+          R"("ts":5,"temp_in":70}],"ts":1593335885}})"),
+     Outcome::kRecorded, ""},
+    {"NulAfterDocument", body(document() + std::string("\0 garbage", 9)),
+     Outcome::kFailureReport, ""},
+    {"WhitespaceAfterDocument", body(document() + " \r\n\t \r\n"),
+     Outcome::kRecorded, ""},
+    {"NestedTooDeep",
+     body("{" + kSmallData + ",\"x\":" + repeated("[", 64) + repeated("]", 64) +
+          "}"),
+     Outcome::kFailureReport, "Document nested deeper than 64 levels"},
+    {"LsidPastSigned64Bits",
+     body(R"({"data":{"ts":1593335885,"conditions":[)"
+          R"({"lsid":18446744073709551615,"data_structure_type":4}]}})"),
+     Outcome::kFailureReport, "Value out of integer range", true, true},
+    {"TimestampPastSigned64Bits",
+     body(R"({"data":{"ts":18446744073709551615,"conditions":[)"
+          R"({"lsid":1,"data_structure_type":4}]}})"),
+     Outcome::kFailureReport, "Value out of integer range", true},
+    {"TimestampAfterYear9999",
+     body(R"({"data":{"ts":253402297200,"conditions":[)"
+          R"({"lsid":1,"data_structure_type":4}]}})"),
+     Outcome::kFailureReport,
+     "Timestamp 253402297200 is outside years 1 to 9999", true},
+    // About 1 MB each in the shapes whose cost once grew with the square of
+    // their size.
+    {"MegabyteOfEmptyObjects",
+     body("{\"x\":[" + repeated("{},", 350000) + "{}]," + kSmallData + "}"),
+     Outcome::kRecorded, "", false, false, kLinearCost},
+    {"MegabyteOfMembersInARecord", body(record_of_many_members()),
+     Outcome::kRecorded, "", false, false, kLinearCost},
+    {"MegabyteOfNesting", body(repeated("{\"\":", 250000)),
+     Outcome::kFailureReport, "Document nested deeper than 64 levels", false,
+     false, kLinearCost},
     {"ReadingHoldingAnObject",
      body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
           R"("data_structure_type":4,"temp_in":{"value":70},"hum_in":40}]}})"),
