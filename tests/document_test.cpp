@@ -166,6 +166,10 @@ TEST(Document, LargeBodiesCostInProportionToTheirSize) {
        "Document nested deeper than 64 levels"},
       {"nested arrays", repeated("[", 1000000),
        "Document nested deeper than 64 levels"},
+      {"as many values as are kept", "[" + repeated("0,", 499998) + "0]",
+       "no failure"},
+      {"one value more", "[" + repeated("0,", 499999) + "0]",
+       "Document holding more than 500000 values"},
   };
   for (const LargeCase& c : cases) {
     SCOPED_TRACE(c.shape);

@@ -254,6 +254,10 @@ const Fault kFaults[] = {
     {"MegabyteOfNesting", body(repeated("{\"\":", 250000)),
      Outcome::kFailureReport, "Document nested deeper than 64 levels", false,
      false, kLinearCost},
+    {"MoreValuesThanKept",
+     body("{\"x\":[" + repeated("0,", 500000) + "0]," + kSmallData + "}"),
+     Outcome::kFailureReport, "Document holding more than 500000 values", false,
+     false, kLinearCost},
     {"ReadingHoldingAnObject",
      body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
           R"("data_structure_type":4,"temp_in":{"value":70},"hum_in":40}]}})"),

@@ -145,6 +145,10 @@ Json& append_member(Json::object_t& members, std::string&& name) {
 
 // The document's deepest nesting: the gateway's is four levels deep.
 constexpr std::size_t kMaxDepth = 64;
+// The tree takes 16 bytes and more per value: without a bound, 8 MiB of
+// "{}," would take over 200 MB. The gateway's documents hold a few hundred
+// values.
+constexpr std::size_t kMaxValues = 500000;
 
 // Builds the tree from the parser's events, one pass, rejecting a repeated
 // member name as soon as its key is read.
@@ -191,6 +195,10 @@ class TreeBuilder {
   // Where the next value goes: the root, the member whose key was just read,
   // or a new element of the innermost array.
   Json& next_place() {
+    if (++values_ > kMaxValues) {
+      throw DocumentError("Document holding more than " +
+                          std::to_string(kMaxValues) + " values");
+    }
     if (open_.empty()) return root_;
     Json& container = *open_.back().container;
     if (container.is_object()) return *member_value_;
@@ -238,6 +246,7 @@ class TreeBuilder {
   Json& root_;
   std::vector<Open> open_;
   Json* member_value_ = nullptr;
+  std::size_t values_ = 0;
 };
 
 // The library ends its input at a NUL byte, as in a C string; the whole text

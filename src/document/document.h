@@ -15,10 +15,11 @@ using Json = nlohmann::ordered_json;
 
 // Parses UTF-8 JSON text, all of it: only whitespace may follow the
 // document. A member name repeated within one object is rejected with
-// 'Duplicate object member: "NAME"', and nesting deeper than 64 arrays and
-// objects is rejected too. Integral numbers are 64-bit integers (those from
-// 2^63 to 2^64-1 are kept, but fail every integer read); numbers with a
-// fraction or an exponent are floating-point.
+// 'Duplicate object member: "NAME"'; nesting deeper than 64 arrays and
+// objects, and more than 500000 values in all, are rejected too. Integral
+// numbers are 64-bit integers (those from 2^63 to 2^64-1 are kept, but fail
+// every integer read); numbers with a fraction or an exponent are
+// floating-point.
 Json parse_document(std::string_view text);
 
 // The member `name` of `object`, or nullptr when it has none (or `object` is
