@@ -121,6 +121,8 @@ TEST(Document, InvalidTextIsADocumentError) {
        "parse error at line 1, column 3: syntax error while parsing value - "
        "invalid string: control character U+001B (ESC) must be escaped to "
        "\\u001B; last read: '\"\\x7F<U+001B>'"},
+      {"1" + std::string(400, '0'),
+       "number overflow parsing '1" + std::string(63, '0') + "\xE2\x80\xA6'"},
       {"{\"" + long_name + "\":1,\"" + long_name + "\":2}",
        "Duplicate object member: \"" + long_name.substr(0, 64) +
            "\xE2\x80\xA6\""},

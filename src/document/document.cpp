@@ -80,6 +80,13 @@ double string_to_double(const std::string& text) {
   return value;
 }
 
+// The document's deepest nesting: the gateway's is four levels deep.
+constexpr std::size_t kMaxDepth = 64;
+// The tree takes 16 bytes and more per value: without a bound, 8 MiB of
+// "{}," would take over 200 MB. The gateway's documents hold a few hundred
+// values.
+constexpr std::size_t kMaxValues = 500000;
+
 // The member names of one object being built, for the duplicate check: an
 // open-addressing table of indices into its members, so that each name costs
 // one probe whatever the object's size.
@@ -88,9 +95,6 @@ class MemberNames {
   // Whether no member so far is called `name`; if so, `name` is recorded as
   // the name of the member about to be appended.
   bool add(const Json::object_t& members, const std::string& name) {
-    if (members.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
-      throw DocumentError("Object with too many members");
-    }
     if (2 * (members.size() + 1) > slots_.size()) grow(members);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
@@ -108,6 +112,7 @@ class MemberNames {
   }
 
   // Slots hold the member's index plus one; 0 is a free slot.
+  static_assert(kMaxValues < std::numeric_limits<std::uint32_t>::max());
   static const std::string& name_at(const Json::object_t& members,
                                     std::uint32_t slot) {
     return (members.begin() + (slot - 1))->first;
@@ -142,13 +147,6 @@ Json& append_member(Json::object_t& members, std::string&& name) {
   }
   return members.emplace_back(std::move(name), nullptr).second;
 }
-
-// The document's deepest nesting: the gateway's is four levels deep.
-constexpr std::size_t kMaxDepth = 64;
-// The tree takes 16 bytes and more per value: without a bound, 8 MiB of
-// "{}," would take over 200 MB. The gateway's documents hold a few hundred
-// values.
-constexpr std::size_t kMaxValues = 500000;
 
 // Builds the tree from the parser's events, one pass, rejecting a repeated
 // member name as soon as its key is read.
@@ -236,9 +234,9 @@ class TreeBuilder {
         bracket != std::string::npos) {
       message.erase(0, bracket + 2);
     }
-    const std::string quoted = "last read: '" + token + "'";
+    const std::string quoted = "'" + token + "'";
     if (const auto at = message.find(quoted); at != std::string::npos) {
-      message.replace(at, quoted.size(), "last read: '" + shown(token) + "'");
+      message.replace(at, quoted.size(), "'" + shown(token) + "'");
     }
     return message;
   }
