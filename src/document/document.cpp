@@ -89,7 +89,7 @@ constexpr std::size_t kMaxValues = 500000;
 
 // The member names of one object being built, for the duplicate check: an
 // open-addressing table of indices into its members, so that each name costs
-// one probe whatever the object's size.
+// a few probes whatever the object's size.
 class MemberNames {
  public:
   // Whether no member so far is called `name`; if so, `name` is recorded as
