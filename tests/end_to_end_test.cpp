@@ -168,6 +168,9 @@ TEST(FirstRun, ConfigurationThatIsNoReadableFileRunsTheSetUp) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
+    // Wine cannot move a file over a FIFO or a device, which a Windows
+    // folder does not hold.
+    bool stored_under_wine = true;
   };
   const Case cases[] = {
       {"dangling link",
@@ -178,11 +181,13 @@ TEST(FirstRun, ConfigurationThatIsNoReadableFileRunsTheSetUp) {
       {"FIFO",
        [](const std::string& path) {
          ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-       }},
+       },
+       false},
       {"endless device",
        [](const std::string& path) {
          ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-       }},
+       },
+       false},
   };
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   for (const Case& c : cases) {
@@ -192,8 +197,9 @@ TEST(FirstRun, ConfigurationThatIsNoReadableFileRunsTheSetUp) {
     RunOptions options = with_input(gateway.address() + "\n");
     options.time_limit = std::chrono::seconds(10);
     const RunResult run = folder.run(options);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, StartsWith(setup_dialogue_head()));
+    if (testing_windows_build() && !c.stored_under_wine) continue;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     // Read only once it is a plain file: reading a FIFO would wait here.
     ASSERT_TRUE(std::filesystem::is_regular_file(
         std::filesystem::symlink_status(folder.path() + "WLL_Config.txt")));

@@ -431,9 +431,6 @@ TEST(MachineFaults, MonthlyFileThatIsNoRegularFile) {
 }
 
 TEST(MachineFaults, LockHeldByAStuckRunFailsAfterAFewSeconds) {
-  if (testing_windows_build()) {
-    GTEST_SKIP() << "Wine's file locks are not seen by this process";
-  }
   const Peer peer = serving_document();
   ProgramFolder folder;
   folder.write("WLL_Config.txt", peer.address + "\r\n");
@@ -442,6 +439,14 @@ TEST(MachineFaults, LockHeldByAStuckRunFailsAfterAFewSeconds) {
       ::open((folder.path() + current_monthly_file()).c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // Wine keeps the Windows program's lock, far past the data, as a record
+  // lock of the same byte.
+  struct flock record {};
+  record.l_type = F_RDLCK;
+  record.l_whence = SEEK_SET;
+  record.l_start = static_cast<off_t>(0x7FFFFFFFull << 32);
+  record.l_len = 1;
+  ASSERT_EQ(::fcntl(held, F_SETLK, &record), 0);
   RunOptions options = without_input();
   options.time_limit = std::chrono::seconds(20);
   const RunResult run = folder.run(options);

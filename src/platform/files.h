@@ -3,6 +3,7 @@
 // names the cause ("Access denied", "Disk Full", "File not found", ...).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,5 +47,26 @@ bool append_to_existing(const std::string& path, std::string_view bytes);
 // folder, then moved into place without replacing a file that appeared
 // meanwhile. Returns false, leaving any such file alone, when `path` exists.
 bool create_new(const std::string& path, std::string_view bytes);
+
+// While written, a new file has a temporary name in the same folder: its own
+// name, ".tmp", a process number, "_" and a counter.
+constexpr bool is_temporary_name(std::string_view name) {
+  const auto mark = name.rfind(".tmp");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view tail = name.substr(mark + 4);
+  const auto underscore = tail.find('_');
+  if (underscore == 0 || underscore == std::string_view::npos ||
+      underscore + 1 == tail.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (i != underscore && (tail[i] < '0' || tail[i] > '9')) return false;
+  }
+  return true;
+}
+
+// A temporary file lives for the moment of one write; one older than this
+// was left by a run that was killed or lost its power.
+inline constexpr std::chrono::seconds kAbandonedAfter{10 * 60};
 
 }  // namespace ventrelle::files

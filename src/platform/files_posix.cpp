@@ -163,27 +163,6 @@ void flush_folder_of(const std::string& path) {
   ::close(fd);
 }
 
-// Temporary names are the file's name, ".tmp", a process number, "_" and a
-// counter.
-bool is_temporary_name(std::string_view name) {
-  const auto mark = name.rfind(".tmp");
-  if (mark == std::string_view::npos || mark == 0) return false;
-  const std::string_view tail = name.substr(mark + 4);
-  const auto underscore = tail.find('_');
-  if (underscore == 0 || underscore == std::string_view::npos ||
-      underscore + 1 == tail.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    if (i != underscore && (tail[i] < '0' || tail[i] > '9')) return false;
-  }
-  return true;
-}
-
-// A temporary file lives for the moment of one write; one older than this
-// was left by a run that was killed or lost its power.
-constexpr std::time_t kAbandonedAfter = 10 * 60;
-
 // Removes what runs that ended mid-write left in the folder of `path`.
 void remove_abandoned_temporaries(const std::string& path) {
   DIR* folder = ::opendir(folder_of(path).c_str());
@@ -194,7 +173,8 @@ void remove_abandoned_temporaries(const std::string& path) {
     struct stat info {};
     if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) ==
             0 &&
-        S_ISREG(info.st_mode) && now - info.st_mtime > kAbandonedAfter) {
+        S_ISREG(info.st_mode) &&
+        now - info.st_mtime > kAbandonedAfter.count()) {
       ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
   }
