@@ -3,8 +3,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "support/fake_gateway.h"
@@ -161,15 +164,47 @@ TEST(FirstRun, AtATerminalWaitsForTheAddressThenForAKey) {
   EXPECT_EQ(gateway.requests().size(), 2u);
 }
 
-TEST(FirstRun, ConfigurationThatCannotBeOpenedRunsTheSetUp) {
+TEST(FirstRun, ConfigurationThatIsNoReadableFileRunsTheSetUp) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    // Wine cannot move a file over a FIFO or a device, which a Windows
+    // folder does not hold.
+    bool stored_under_wine = true;
+  };
+  const Case cases[] = {
+      {"dangling link",
+       [](const std::string& path) {
+         ASSERT_EQ(::symlink("missing-target", path.c_str()), 0);
+       }},
+      // Opening either would block, or read without end.
+      {"FIFO",
+       [](const std::string& path) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+       },
+       false},
+      {"endless device",
+       [](const std::string& path) {
+         ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+       },
+       false},
+  };
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
-  ProgramFolder folder;
-  ASSERT_EQ(
-      ::symlink("missing-target", (folder.path() + "WLL_Config.txt").c_str()),
-      0);
-  const RunResult run = folder.run(with_input(gateway.address() + "\n"));
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_THAT(run.out, StartsWith(setup_dialogue_head()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    c.make(folder.path() + "WLL_Config.txt");
+    RunOptions options = with_input(gateway.address() + "\n");
+    options.time_limit = std::chrono::seconds(10);
+    const RunResult run = folder.run(options);
+    EXPECT_THAT(run.out, StartsWith(setup_dialogue_head()));
+    if (testing_windows_build() && !c.stored_under_wine) continue;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    // Read only once it is a plain file: reading a FIFO would wait here.
+    ASSERT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(folder.path() + "WLL_Config.txt")));
+    EXPECT_EQ(folder.read("WLL_Config.txt"), gateway.address() + "\r\n");
+  }
 }
 
 TEST(Recording, ConfiguredAddressIsFetchedAndRecorded) {
@@ -237,6 +272,16 @@ TEST(Recording, PlainAddressAsksPortEighty) {
   EXPECT_EQ(gateway->requests(),
             std::vector<std::string>{request_for("127.0.0.1:80")});
   EXPECT_TRUE(folder.exists(current_monthly_file()));
+}
+
+TEST(Recording, ConfigurationIsReadNoFurtherThanABoundedFirstLine) {
+  ProgramFolder folder;
+  // A file with no line end: only its head is read, and shown.
+  folder.write("WLL_Config.txt", std::string(4 << 20, 'z'));
+  const RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_THAT(run.err, StartsWith("Erreur reseau : "));
+  EXPECT_LT(run.err.size(), 400u);
 }
 
 TEST(Recording, EmptyAddressFailsItsRequest) {

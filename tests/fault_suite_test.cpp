@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -441,6 +443,116 @@ TEST(MachineFaults, FullDisk) {
       EXPECT_EQ(folder.read(current_monthly_file()), page);
     }
   }
+}
+
+TEST(MachineFaults, FullDiskDuringFirstRunSetUpStoresNoConfiguration) {
+  const Peer peer = serving_document();
+  ProgramFolder folder;
+  if (!folder.move_to_small_file_system(1 << 20)) {
+    GTEST_SKIP() << "no file system can be mounted here to fill up";
+  }
+  fill(folder.path() + "filler");
+  RunResult run = folder.run(with_input(peer.address + "\n"));
+  EXPECT_THAT(run.out, HasSubstr("(" + peer.address + ") est valide."));
+  EXPECT_EQ(run.exit_status, 217);
+  std::string message;
+  EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+  EXPECT_EQ(message, "Disk Full");
+  // Not even an empty one, which would stand for an address from then on.
+  EXPECT_EQ(folder.files(), std::vector<std::string>{"filler"});
+
+  run = folder.run(without_input());
+  EXPECT_THAT(run.out, ::testing::StartsWith(
+                           "Ventrelle - Initialisation de la configuration"));
+}
+
+TEST(MachineFaults, MonthlyFileThatIsNoRegularFile) {
+  const Peer peer = serving_document();
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      // Opening it for writing would wait for a reader.
+      {"FIFO",
+       [](const std::string& path) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+       }},
+      {"device",
+       [](const std::string& path) {
+         ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", peer.address + "\r\n");
+    c.make(folder.path() + current_monthly_file());
+    const std::vector<std::string> files_before = folder.files();
+    RunOptions options = without_input();
+    options.time_limit = std::chrono::seconds(10);
+    const RunResult run = folder.run(options);
+    EXPECT_EQ(run.exit_status, 217);
+    std::string message;
+    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+    EXPECT_EQ(message, "Access denied");
+    EXPECT_EQ(folder.files(), files_before);
+  }
+}
+
+TEST(MachineFaults, LockHeldByAStuckRunFailsAfterAFewSeconds) {
+  const Peer peer = serving_document();
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", peer.address + "\r\n");
+  folder.write(current_monthly_file(), kExisting);
+  const int held =
+      ::open((folder.path() + current_monthly_file()).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // Wine keeps the Windows program's lock, far past the data, as a record
+  // lock of the same byte.
+  struct flock record {};
+  record.l_type = F_RDLCK;
+  record.l_whence = SEEK_SET;
+  record.l_start = static_cast<off_t>(0x7FFFFFFFull << 32);
+  record.l_len = 1;
+  ASSERT_EQ(::fcntl(held, F_SETLK, &record), 0);
+  RunOptions options = without_input();
+  options.time_limit = std::chrono::seconds(20);
+  const RunResult run = folder.run(options);
+  ::close(held);
+  EXPECT_EQ(run.exit_status, 217);
+  std::string message;
+  EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+  EXPECT_EQ(message, "File locked by another program");
+  EXPECT_GE(run.elapsed.count(), 2900);
+  EXPECT_LT(run.elapsed.count(), 6000);
+  EXPECT_EQ(folder.read(current_monthly_file()), kExisting);
+}
+
+TEST(MachineFaults, TemporaryFilesOfKilledRunsAreRemovedLater) {
+  const Peer peer = serving_document();
+  ProgramFolder folder;
+  const std::string old = "WLL_2020-01.txt.tmp4242_0";
+  const std::string fresh = "WLL_Config.txt.tmp4243_7";
+  const std::string not_ours = "notes.tmp";
+  for (const std::string& name : {old, fresh, not_ours}) {
+    folder.write(name, "partial");
+  }
+  const timespec an_hour_ago[2] = {{std::time(nullptr) - 3600, 0},
+                                   {std::time(nullptr) - 3600, 0}};
+  for (const std::string& name : {old, not_ours}) {
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, (folder.path() + name).c_str(), an_hour_ago, 0),
+        0);
+  }
+  // A run that writes a temporary file of its own clears away old ones;
+  // one as young as a running write's stays.
+  const RunResult run = folder.run(with_input(peer.address + "\n"));
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(folder.files(),
+            (std::vector<std::string>{current_monthly_file(), "WLL_Config.txt",
+                                      fresh, not_ours}));
 }
 
 }  // namespace

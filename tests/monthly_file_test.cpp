@@ -3,15 +3,26 @@
 
 #include "recordfile/monthly_file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/userfaultfd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
 #include "failure/failure.h"
+#include "platform/files.h"
 #include "support/fake_gateway.h"
 #include "support/process.h"
 
@@ -96,6 +107,119 @@ TEST(MonthlyFile, ConcurrentCreationKeepsOneHeaderAndEveryLine) {
   EXPECT_EQ(count(file, kLine), 16u);
   EXPECT_EQ(file.size(), kHeader.size() + 16 * kLine.size());
   EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_2026-12.txt"});
+}
+
+// The signals blocked for thread `tid` of this process, as the kernel shows
+// them.
+sigset_t blocked_in(pid_t tid) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  const std::string status =
+      read_file("/proc/self/task/" + std::to_string(tid) + "/status");
+  const auto at = status.find("SigBlk:");
+  if (at == std::string::npos) return blocked;
+  const unsigned long long mask =
+      std::stoull(status.substr(at + 7), nullptr, 16);
+  for (int signal = 1; signal < 64; ++signal) {
+    if (mask & (1ull << (signal - 1))) sigaddset(&blocked, signal);
+  }
+  return blocked;
+}
+
+// Stops a write in the middle: the second page of the bytes is filled only
+// when the test says so, and the writing thread waits in the kernel until
+// then.
+class HalfWrittenBytes {
+ public:
+  HalfWrittenBytes() {
+    page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    fd_ = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC));
+    if (fd_ < 0) return;
+    uffdio_api api{UFFD_API, 0, 0};
+    void* memory = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (::ioctl(fd_, UFFDIO_API, &api) != 0 || memory == MAP_FAILED) return;
+    memory_ = static_cast<char*>(memory);
+    std::fill(memory_, memory_ + page_, 'x');
+    uffdio_register region{};
+    region.range = {reinterpret_cast<std::uintptr_t>(memory_ + page_), page_};
+    region.mode = UFFDIO_REGISTER_MODE_MISSING;
+    ready_ = ::ioctl(fd_, UFFDIO_REGISTER, &region) == 0;
+  }
+  ~HalfWrittenBytes() {
+    if (memory_ != nullptr) ::munmap(memory_, 2 * page_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ready() const { return ready_; }
+  std::string_view bytes() const { return {memory_, 2 * page_}; }
+
+  // Waits (five seconds at most) until a write has stopped at the missing
+  // page, then lets it go on.
+  bool stopped_then_resumed() {
+    pollfd wait{fd_, POLLIN, 0};
+    uffd_msg message{};
+    const bool seen = ::poll(&wait, 1, 5000) == 1 &&
+                      ::read(fd_, &message, sizeof message) == sizeof message;
+    if (seen) stopped();
+    // Filled in any case, so that no write is left waiting.
+    std::vector<char> page(page_, 'y');
+    uffdio_copy copy{};
+    copy.dst = reinterpret_cast<std::uintptr_t>(memory_ + page_);
+    copy.src = reinterpret_cast<std::uintptr_t>(page.data());
+    copy.len = page_;
+    return ::ioctl(fd_, UFFDIO_COPY, &copy) == 0 && seen;
+  }
+  std::function<void()> stopped = [] {};
+
+ private:
+  std::size_t page_ = 0;
+  int fd_ = -1;
+  char* memory_ = nullptr;
+  bool ready_ = false;
+};
+
+TEST(MonthlyFile, SignalsThatEndARunWaitWhileAFileIsHalfWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&, std::string_view)> write;
+  };
+  const Case cases[] = {
+      {"appending",
+       [](const std::string& path, std::string_view bytes) {
+         std::FILE* file = std::fopen(path.c_str(), "wb");
+         std::fclose(file);
+         files::append_to_existing(path, bytes);
+       }},
+      {"creating",
+       [](const std::string& path, std::string_view bytes) {
+         files::create_new(path, bytes);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HalfWrittenBytes bytes;
+    if (!bytes.ready()) GTEST_SKIP() << "userfaultfd is not available here";
+    ProgramFolder folder;
+    const std::string path = folder.path() + "WLL_2026-12.txt";
+    std::promise<pid_t> writer_id;
+    sigset_t after{};
+    std::thread writer([&] {
+      writer_id.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+      c.write(path, bytes.bytes());
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+    });
+    const pid_t tid = writer_id.get_future().get();
+    sigset_t during{};
+    bytes.stopped = [&] { during = blocked_in(tid); };
+    const bool resumed = bytes.stopped_then_resumed();
+    writer.join();
+    ASSERT_TRUE(resumed);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+      EXPECT_TRUE(sigismember(&during, signal)) << signal;
+      EXPECT_FALSE(sigismember(&after, signal)) << signal;
+    }
+    EXPECT_EQ(read_file(path), std::string(bytes.bytes()));
+  }
 }
 
 std::string fixture(const std::string& name) {

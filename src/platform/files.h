@@ -3,30 +3,70 @@
 // names the cause ("Access denied", "Disk Full", "File not found", ...).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace ventrelle::files {
 
-// Whether `path` can be opened for reading; never fails.
+// Only regular files are opened: a folder, a FIFO or a device (which could
+// block the run or never end) counts as no file for reading and as a file
+// that cannot be written ("Access denied"). Opening never waits.
+
+// Whether `path` is a regular file that can be opened for reading; never
+// fails.
 bool can_open_for_reading(const std::string& path);
 
-// The first line of the file: its bytes up to the first CR, LF or byte 26.
+// The bytes read for a first line, at most: a configuration's line is typed
+// in a dialogue of that length.
+inline constexpr std::size_t kFirstLineLimit = 254;
+
+// The first line of the file: its bytes up to the first CR, LF or byte 26,
+// and no more than kFirstLineLimit of them.
 std::string read_first_line(const std::string& path);
 
 // Writes `bytes` as the whole content of `path`, replacing any existing file
 // at once: under a temporary name in the same folder, then renamed.
 void replace_file(const std::string& path, std::string_view bytes);
 
+// The writing functions below hold off the signals and console events that
+// end a run (Ctrl-C, a terminal closed, a stop from the scheduler) while a
+// file is half written, and flush the folder after a name is put in place.
+// A temporary file left by a run killed anyway is removed by a later run.
+
 // Appends `bytes` to an existing file with one write, under an exclusive lock
 // so that concurrent runs do not interleave. Returns false, touching nothing,
 // when there is no file at `path`. A failed append cuts the file back to its
-// length before the append, then throws.
+// length before the append, then throws. A lock that another process holds
+// for more than a few seconds fails the append ("File locked by another
+// program"), the file untouched.
 bool append_to_existing(const std::string& path, std::string_view bytes);
 
 // Creates `path` holding `bytes`: written under a temporary name in the same
 // folder, then moved into place without replacing a file that appeared
 // meanwhile. Returns false, leaving any such file alone, when `path` exists.
 bool create_new(const std::string& path, std::string_view bytes);
+
+// While written, a new file has a temporary name in the same folder: its own
+// name, ".tmp", a process number, "_" and a counter.
+constexpr bool is_temporary_name(std::string_view name) {
+  const auto mark = name.rfind(".tmp");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view tail = name.substr(mark + 4);
+  const auto underscore = tail.find('_');
+  if (underscore == 0 || underscore == std::string_view::npos ||
+      underscore + 1 == tail.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (i != underscore && (tail[i] < '0' || tail[i] > '9')) return false;
+  }
+  return true;
+}
+
+// A temporary file lives for the moment of one write; one older than this
+// was left by a run that was killed or lost its power.
+inline constexpr std::chrono::seconds kAbandonedAfter{10 * 60};
 
 }  // namespace ventrelle::files

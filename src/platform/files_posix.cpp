@@ -1,11 +1,18 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 #include "failure/failure.h"
 #include "platform/files.h"
@@ -78,9 +85,106 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+// A run stopped by one of these while a file is half written would leave
+// it so: they wait until the file is whole again or cut back.
+class SignalsHeldOff {
+ public:
+  SignalsHeldOff() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+      sigaddset(&held, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeldOff() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeldOff(const SignalsHeldOff&) = delete;
+  SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Opens without waiting for a writer or reader (a FIFO, a device) and keeps
+// only regular files. Returns the descriptor, or -1 with errno set.
+int open_regular(const std::string& path, int flags) {
+  const int fd =
+      ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // A FIFO without a reader.
+    if (errno == ENXIO) errno = EACCES;
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Another run holds the lock only for the moment of its write; one that
+// holds it longer is stuck (on a hung network share, say) and must not stop
+// this run and every later one.
+constexpr auto kLockPatience = std::chrono::seconds(3);
+
+void lock_within_deadline(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  auto pause = std::chrono::milliseconds(1);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    // Folders that cannot lock at all are written without the lock.
+    if (errno != EWOULDBLOCK) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw IoError("File locked by another program");
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+// The folder part of `path`, for the calls that work on the folder itself.
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Makes a name just linked or renamed in the folder of `path` survive a
+// power cut. Best effort, as some file systems cannot flush a folder: the
+// file itself is already whole.
+void flush_folder_of(const std::string& path) {
+  const int fd =
+      ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Removes what runs that ended mid-write left in the folder of `path`.
+void remove_abandoned_temporaries(const std::string& path) {
+  DIR* folder = ::opendir(folder_of(path).c_str());
+  if (folder == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
+        S_ISREG(info.st_mode) &&
+        now - info.st_mtime > kAbandonedAfter.count()) {
+      ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+  }
+  ::closedir(folder);
+}
+
 // A new file in the same folder as `path` holding `bytes`, flushed to disk so
 // that moving it into place can never expose an empty file. Returns its name.
 std::string write_temporary(const std::string& path, std::string_view bytes) {
+  remove_abandoned_temporaries(path);
   static std::atomic<unsigned> counter{0};
   for (;;) {
     const std::string temporary = path + ".tmp" + std::to_string(::getpid()) +
@@ -106,23 +210,20 @@ std::string write_temporary(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 bool can_open_for_reading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open_regular(path, O_RDONLY);
   if (fd < 0) return false;
-  // A folder opens here but can be read as no file.
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
   ::close(fd);
-  return regular;
+  return true;
 }
 
 std::string read_first_line(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open_regular(path, O_RDONLY);
   if (fd < 0) fail(errno);
   Descriptor file(fd);
   std::string line;
-  char buffer[512];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  char buffer[kFirstLineLimit];
+  while (line.size() < kFirstLineLimit) {
+    const ssize_t n = ::read(fd, buffer, kFirstLineLimit - line.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(errno);
@@ -138,16 +239,18 @@ std::string read_first_line(const std::string& path) {
 }
 
 void replace_file(const std::string& path, std::string_view bytes) {
+  const SignalsHeldOff held_off;
   const std::string temporary = write_temporary(path, bytes);
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     fail(error);
   }
+  flush_folder_of(path);
 }
 
 bool append_to_existing(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = open_regular(path, O_WRONLY | O_APPEND);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     fail(errno);
@@ -155,9 +258,8 @@ bool append_to_existing(const std::string& path, std::string_view bytes) {
   Descriptor file(fd);
   // Other runs append under the same lock, so the length read here is where
   // this run's bytes begin and a cut-back removes only them.
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) break;
-  }
+  lock_within_deadline(fd);
+  const SignalsHeldOff held_off;
   struct stat before {};
   if (::fstat(fd, &before) != 0) fail(errno);
   if (const int error = write_all(fd, bytes); error != 0) {
@@ -179,13 +281,17 @@ bool unsupported(int error) {
 }  // namespace
 
 bool create_new(const std::string& path, std::string_view bytes) {
+  const SignalsHeldOff held_off;
   const std::string temporary = write_temporary(path, bytes);
   // A hard link fails when the name is taken, so a file another run created
   // meanwhile is never replaced.
   int error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
   if (error == 0 || !unsupported(error)) {
     ::unlink(temporary.c_str());
-    if (error == 0) return true;
+    if (error == 0) {
+      flush_folder_of(path);
+      return true;
+    }
     if (error == EEXIST) return false;
     fail(error);
   }
@@ -196,7 +302,10 @@ bool create_new(const std::string& path, std::string_view bytes) {
                       RENAME_NOREPLACE) == 0
               ? 0
               : errno;
-  if (error == 0) return true;
+  if (error == 0) {
+    flush_folder_of(path);
+    return true;
+  }
   if (!unsupported(error)) {
     ::unlink(temporary.c_str());
     if (error == EEXIST) return false;
@@ -213,13 +322,22 @@ bool create_new(const std::string& path, std::string_view bytes) {
     fail(errno);
   }
   Descriptor file(fd);
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  try {
+    lock_within_deadline(fd);
+  } catch (const IoError&) {
+    ::unlink(path.c_str());
+    throw;
   }
-  if (const int write_error = write_all(fd, bytes); write_error != 0) {
+  int write_error = write_all(fd, bytes);
+  if (write_error == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+    write_error = errno;
+  }
+  if (write_error != 0) {
     ::unlink(path.c_str());
     fail(write_error);
   }
   file.close_checked();
+  flush_folder_of(path);
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "failure/failure.h"
 #include "platform/files.h"
@@ -62,6 +64,88 @@ HANDLE open(const std::string& path, DWORD access, DWORD share,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Keeps only files on a disk: a console (CON), NUL, a named pipe or another
+// device could block the run or never end. INVALID_HANDLE_VALUE with the
+// last error set otherwise.
+HANDLE open_regular(const std::string& path, DWORD access, DWORD share) {
+  const HANDLE file = open(path, access, share, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A named pipe whose every instance is taken.
+    if (::GetLastError() == ERROR_PIPE_BUSY) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+    }
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(file);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// The console's Ctrl-C, Ctrl-Break and close events end the process once
+// this returns: it waits for every write under way, and keeps the lock so
+// that none begins meanwhile.
+SRWLOCK writing = SRWLOCK_INIT;
+
+BOOL WINAPI end_after_writes(DWORD) {
+  ::AcquireSRWLockExclusive(&writing);
+  return FALSE;
+}
+
+// A run ended by the console while a file is half written would leave it
+// so: the events wait until the file is whole again or cut back.
+class ConsoleEventsHeldOff {
+ public:
+  ConsoleEventsHeldOff() {
+    static const bool installed =
+        ::SetConsoleCtrlHandler(end_after_writes, TRUE) != FALSE;
+    static_cast<void>(installed);
+    ::AcquireSRWLockShared(&writing);
+  }
+  ~ConsoleEventsHeldOff() { ::ReleaseSRWLockShared(&writing); }
+  ConsoleEventsHeldOff(const ConsoleEventsHeldOff&) = delete;
+  ConsoleEventsHeldOff& operator=(const ConsoleEventsHeldOff&) = delete;
+};
+
+// The folder part of `path`, with its trailing separator.
+std::string folder_of(const std::string& path) {
+  const auto separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string()
+                                        : path.substr(0, separator + 1);
+}
+
+// Removes what runs that ended mid-write left in the folder of `path`.
+void remove_abandoned_temporaries(const std::string& path) {
+  const std::string folder = folder_of(path);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search =
+      ::FindFirstFileW(wide_of(folder + "*.tmp*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time{};
+  ::GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+           time.dwLowDateTime;
+  };
+  // File times count 100 ns.
+  const unsigned long long oldest =
+      ticks(now_time) -
+      static_cast<unsigned long long>(kAbandonedAfter.count()) * 10000000ull;
+  do {
+    const std::string name = utf8_of(found.cFileName);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        is_temporary_name(name) && ticks(found.ftLastWriteTime) < oldest) {
+      ::DeleteFileW(wide_of(folder + name).c_str());
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
 // Writes at the end of the file as it is at each write, so that runs that
 // could not take the lock still never write over each other's lines.
 // Returns 0, or the error of the write that failed.
@@ -85,6 +169,7 @@ DWORD write_all(HANDLE file, std::string_view bytes) {
 // A new file in the same folder as `path` holding `bytes`, flushed to disk so
 // that moving it into place can never expose an empty file. Returns its name.
 std::string write_temporary(const std::string& path, std::string_view bytes) {
+  remove_abandoned_temporaries(path);
   static std::atomic<unsigned> counter{0};
   for (;;) {
     const std::string temporary = path + ".tmp" +
@@ -111,23 +196,48 @@ std::string write_temporary(const std::string& path, std::string_view bytes) {
 // of the file (an editor, a spreadsheet) are never refused.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
+// Another run holds the lock only for the moment of its write; one that
+// holds it longer is stuck (on a hung network share, say) and must not stop
+// this run and every later one.
+constexpr auto kLockPatience = std::chrono::seconds(3);
+
+// Whether the lock is held: false where the file system has no locks, so
+// that the file is written without it.
+bool lock_within_deadline(HANDLE file, OVERLAPPED& lock) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  DWORD pause = 1;
+  while (!::LockFileEx(file,
+                       LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                       1, 0, &lock)) {
+    if (::GetLastError() != ERROR_LOCK_VIOLATION) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw IoError("File locked by another program");
+    }
+    ::Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 50);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool can_open_for_reading(const std::string& path) {
-  Handle file(open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                   OPEN_EXISTING));
+  Handle file(
+      open_regular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
   return file.get() != INVALID_HANDLE_VALUE;
 }
 
 std::string read_first_line(const std::string& path) {
-  Handle file(open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                   OPEN_EXISTING));
+  Handle file(
+      open_regular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
   if (file.get() == INVALID_HANDLE_VALUE) fail(::GetLastError());
   std::string line;
-  char buffer[512];
-  for (;;) {
+  char buffer[kFirstLineLimit];
+  while (line.size() < kFirstLineLimit) {
     DWORD n = 0;
-    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+    if (!::ReadFile(file.get(), buffer,
+                    static_cast<DWORD>(kFirstLineLimit - line.size()), &n,
+                    nullptr)) {
       fail(::GetLastError());
     }
     if (n == 0) break;
@@ -141,7 +251,9 @@ std::string read_first_line(const std::string& path) {
 }
 
 void replace_file(const std::string& path, std::string_view bytes) {
+  const ConsoleEventsHeldOff held_off;
   const std::string temporary = write_temporary(path, bytes);
+  // Written through: the new name is on the disk when the move returns.
   if (!::MoveFileExW(wide_of(temporary).c_str(), wide_of(path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = ::GetLastError();
@@ -151,8 +263,8 @@ void replace_file(const std::string& path, std::string_view bytes) {
 }
 
 bool append_to_existing(const std::string& path, std::string_view bytes) {
-  Handle file(open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                   OPEN_EXISTING));
+  Handle file(
+      open_regular(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
   if (file.get() == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return false;
@@ -160,8 +272,8 @@ bool append_to_existing(const std::string& path, std::string_view bytes) {
   }
   OVERLAPPED lock{};
   lock.OffsetHigh = kLockOffsetHigh;
-  const bool locked =
-      ::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
+  const bool locked = lock_within_deadline(file.get(), lock);
+  const ConsoleEventsHeldOff held_off;
   LARGE_INTEGER before{};
   if (!::GetFileSizeEx(file.get(), &before)) fail(::GetLastError());
   if (const DWORD error = write_all(file.get(), bytes); error != 0) {
@@ -175,6 +287,7 @@ bool append_to_existing(const std::string& path, std::string_view bytes) {
 }
 
 bool create_new(const std::string& path, std::string_view bytes) {
+  const ConsoleEventsHeldOff held_off;
   const std::string temporary = write_temporary(path, bytes);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken,
   // so a file another run created meanwhile is never replaced.

@@ -6,8 +6,8 @@
 
 namespace ventrelle {
 
-// Process-wide settings made once at start: a closed console or socket
-// must give an error to handle, not end the process.
+// Process-wide settings made once at start: a closed console or socket, or
+// a file size limit, must give an error to handle, not end the process.
 void prepare_process();
 
 // Full path of the running executable (not of the current directory).

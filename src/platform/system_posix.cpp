@@ -12,7 +12,12 @@
 
 namespace ventrelle {
 
-void prepare_process() { std::signal(SIGPIPE, SIG_IGN); }
+void prepare_process() {
+  std::signal(SIGPIPE, SIG_IGN);
+  // Past a file size limit a write must fail (as "Disk Full", with the file
+  // cut back) rather than end the run with part of a line written.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string executable_path() {
   std::string path(256, '\0');

@@ -114,8 +114,13 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
     }
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    // As a scheduler starts it: whatever this process ignores or blocks
+    // must not shelter the program.
+    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (options.file_size_limit) {
-      ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
                    static_cast<rlim_t>(*options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -25,7 +25,7 @@ struct RunOptions {
   // all (closed), as a scheduler may start the program.
   enum class Stdin { kPipe, kNullDevice, kClosed } stdin_from = Stdin::kPipe;
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TZ=UTC"};
-  std::optional<long> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
+  std::optional<long> file_size_limit;  // RLIMIT_FSIZE
   std::chrono::milliseconds time_limit{30000};
 };
 
