@@ -20,11 +20,7 @@ std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
   return (r != 0 && (r < 0) != (b < 0)) ? r + b : r;
 }
 
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
+}  // namespace
 
 // Proleptic Gregorian calendar, day 0 being 1970-01-01, as in H. Hinnant's
 // "chrono-compatible low-level date algorithms".
@@ -50,6 +46,8 @@ CivilDate civil_from_days(std::int64_t days) {
   const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
+
+namespace {
 
 // 0 for Sunday to 6 for Saturday. The weekdays repeat every 400 years, so the
 // year is first brought near 2000 to keep the day count small.
@@ -95,19 +93,23 @@ bool HEUREHIVER(unsigned JOUR, unsigned MOIS, std::int64_t AN) {
   return HIV;
 }
 
+std::int64_t legal_time_offset(std::int64_t TS) {
+  const std::int64_t days = floor_div(TS, kSecondsPerDay);
+  const std::int64_t second_of_day = floor_mod(TS, kSecondsPerDay);
+  // The clocks change at 01:00 UTC, so the date one hour earlier decides.
+  const CivilDate deciding_date =
+      civil_from_days(second_of_day >= 3600 ? days : days - 1);
+  return HEUREHIVER(deciding_date.day, deciding_date.month, deciding_date.year)
+             ? kWinterOffset
+             : kSummerOffset;
+}
+
 std::string TS_TO_DATEHEURE(std::int64_t TS, DateTimeSeparators separators) {
   // Days and seconds are kept apart so that no sum can overflow near the
   // limits of the 64-bit range.
   std::int64_t days = floor_div(TS, kSecondsPerDay);
   std::int64_t second_of_day = floor_mod(TS, kSecondsPerDay);
-
-  // The clocks change at 01:00 UTC, so the date one hour earlier decides.
-  const CivilDate deciding_date =
-      civil_from_days(second_of_day >= 3600 ? days : days - 1);
-  const bool winter =
-      HEUREHIVER(deciding_date.day, deciding_date.month, deciding_date.year);
-
-  second_of_day += winter ? kWinterOffset : kSummerOffset;
+  second_of_day += legal_time_offset(TS);
   if (second_of_day >= kSecondsPerDay) {
     second_of_day -= kSecondsPerDay;
     ++days;

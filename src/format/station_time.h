@@ -21,6 +21,20 @@ bool HEUREHIVER(unsigned JOUR, unsigned MOIS, std::int64_t AN);
 // A local date outside years 1 to 9999 fails with a DocumentError.
 std::string TS_TO_DATEHEURE(std::int64_t TS, DateTimeSeparators separators);
 
+// How many seconds French legal time is ahead of UTC at `TS`: 3600 in winter,
+// 7200 in summer.
+std::int64_t legal_time_offset(std::int64_t TS);
+
+struct CivilDate {
+  std::int64_t year;
+  unsigned month;  // 1 to 12
+  unsigned day;    // 1 to 31
+};
+
+// Proleptic Gregorian calendar, day 0 being 1970-01-01.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
+CivilDate civil_from_days(std::int64_t days);
+
 // The UTC calendar date of `TS` as "ddmmyy".
 std::string utc_date_ddmmyy(std::int64_t TS);
 

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ventrelle::files {
 
@@ -68,5 +71,54 @@ constexpr bool is_temporary_name(std::string_view name) {
 // A temporary file lives for the moment of one write; one older than this
 // was left by a run that was killed or lost its power.
 inline constexpr std::chrono::seconds kAbandonedAfter{10 * 60};
+
+// What tells whether a file has changed: its length and the time of its last
+// change, in nanoseconds since 1970-01-01 00:00 UTC.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// Nothing when there is no file (or a folder) at `path`.
+std::optional<FileStamp> stamp_of(const std::string& path);
+
+// The names of the regular files in `folder`, in no particular order.
+std::vector<std::string> file_names_in(const std::string& folder);
+
+// A file opened for reading from its start.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Up to `size` bytes into `buffer`; 0 at the end of the file.
+  std::size_t read(char* buffer, std::size_t size);
+
+ private:
+  std::intptr_t handle_;
+};
+
+// The new content of `path`, written piece by piece under a temporary name in
+// the same folder and moved over `path` by `commit`, so that readers see the
+// old file or the whole new one. Without a commit the temporary file is
+// removed and `path` is left as it was.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void write(std::string_view bytes);
+  void commit();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  std::intptr_t handle_;
+};
 
 }  // namespace ventrelle::files

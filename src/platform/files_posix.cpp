@@ -341,4 +341,103 @@ bool create_new(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+std::optional<FileStamp> stamp_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    fail(errno);
+  }
+  if (S_ISDIR(info.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                       info.st_mtim.tv_nsec};
+}
+
+std::vector<std::string> file_names_in(const std::string& folder) {
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) fail(errno);
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (entry->d_type == DT_REG) {
+      names.push_back(name);
+    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat info {};
+      const std::string path = folder + "/" + name;
+      if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        names.push_back(name);
+      }
+    }
+  }
+  const int error = errno;
+  ::closedir(directory);
+  if (error != 0) fail(error);
+  return names;
+}
+
+InputFile::InputFile(const std::string& path)
+    : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (handle_ < 0) fail(errno);
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(static_cast<int>(handle_));
+    fail(EISDIR);
+  }
+}
+
+InputFile::~InputFile() { ::close(static_cast<int>(handle_)); }
+
+std::size_t InputFile::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) fail(errno);
+  }
+}
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    temporary_ = path_ + ".tmp" + std::to_string(::getpid()) + "_" +
+                 std::to_string(counter++);
+    handle_ = ::open(temporary_.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle_ >= 0) return;
+    if (errno != EEXIST) fail(errno);
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (handle_ >= 0) {
+    ::close(static_cast<int>(handle_));
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+  if (const int error = write_all(static_cast<int>(handle_), bytes);
+      error != 0) {
+    fail(error);
+  }
+}
+
+void ReplacingFile::commit() {
+  Descriptor file(static_cast<int>(handle_));
+  handle_ = -1;
+  int error = ::fsync(file.get()) != 0 && errno != EINVAL ? errno : 0;
+  if (const int close_error = file.close_now(); error == 0) {
+    error = close_error;
+  }
+  if (error == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::unlink(temporary_.c_str());
+    fail(error);
+  }
+}
+
 }  // namespace ventrelle::files

@@ -301,4 +301,129 @@ bool create_new(const std::string& path, std::string_view bytes) {
   fail(error);
 }
 
+namespace {
+
+HANDLE handle_of(std::intptr_t value) {
+  return reinterpret_cast<HANDLE>(value);
+}
+
+std::intptr_t value_of(HANDLE handle) {
+  return reinterpret_cast<std::intptr_t>(handle);
+}
+
+}  // namespace
+
+std::optional<FileStamp> stamp_of(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!::GetFileAttributesExW(wide_of(path).c_str(), GetFileExInfoStandard,
+                              &info)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return std::nullopt;
+    }
+    fail(error);
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+  // Hundreds of nanoseconds since 1601-01-01.
+  const std::int64_t ticks =
+      (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+  return FileStamp{(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                       info.nFileSizeLow,
+                   (ticks - kTicksFrom1601To1970) * 100};
+}
+
+std::vector<std::string> file_names_in(const std::string& folder) {
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') {
+    pattern += '\\';
+  }
+  pattern += '*';
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileW(wide_of(pattern).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {};
+    fail(error);
+  }
+  std::vector<std::string> names;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      names.push_back(utf8_of(entry.cFileName));
+    }
+  } while (::FindNextFileW(search, &entry));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) fail(error);
+  return names;
+}
+
+InputFile::InputFile(const std::string& path)
+    : handle_(
+          value_of(open(path, GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_EXISTING))) {
+  if (handle_of(handle_) == INVALID_HANDLE_VALUE) fail(::GetLastError());
+}
+
+InputFile::~InputFile() { ::CloseHandle(handle_of(handle_)); }
+
+std::size_t InputFile::read(char* buffer, std::size_t size) {
+  const DWORD chunk =
+      static_cast<DWORD>(size < 0x40000000u ? size : 0x40000000u);
+  DWORD count = 0;
+  if (!::ReadFile(handle_of(handle_), buffer, chunk, &count, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    fail(error);
+  }
+  return count;
+}
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    temporary_ = path_ + ".tmp" + std::to_string(::GetCurrentProcessId()) +
+                 "_" + std::to_string(counter++);
+    handle_ = value_of(open(temporary_, GENERIC_WRITE, 0, CREATE_NEW));
+    if (handle_of(handle_) != INVALID_HANDLE_VALUE) return;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      fail(error);
+    }
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (handle_of(handle_) != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle_of(handle_));
+    ::DeleteFileW(wide_of(temporary_).c_str());
+  }
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+  if (const DWORD error = write_all(handle_of(handle_), bytes); error != 0) {
+    fail(error);
+  }
+}
+
+void ReplacingFile::commit() {
+  Handle file(handle_of(handle_));
+  handle_ = value_of(INVALID_HANDLE_VALUE);
+  DWORD error = ::FlushFileBuffers(file.get()) ? 0 : ::GetLastError();
+  if (const DWORD close_error = file.close_now(); error == 0) {
+    error = close_error;
+  }
+  if (error == 0 &&
+      !::MoveFileExW(wide_of(temporary_).c_str(), wide_of(path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = ::GetLastError();
+  }
+  if (error != 0) {
+    ::DeleteFileW(wide_of(temporary_).c_str());
+    fail(error);
+  }
+}
+
 }  // namespace ventrelle::files

@@ -16,6 +16,12 @@ std::string executable_path();
 // The directory part of `path`, with a trailing separator.
 std::string directory_of(const std::string& path);
 
+// `name` inside `folder`, with the platform's separator between them.
+std::string path_in(const std::string& folder, const std::string& name);
+
+// The program's command-line arguments after its name, as UTF-8.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
 struct LocalDate {
   int year;
   int month;  // 1 to 12

@@ -38,6 +38,15 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
+std::string path_in(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 LocalDate local_date() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+// Needs windows.h first.
+#include <shellapi.h>
+
 #include "failure/failure.h"
 #include "platform/system.h"
 #include "platform/text_win32.h"
@@ -50,6 +53,24 @@ std::string directory_of(const std::string& path) {
   const auto separator = path.find_last_of("\\/");
   if (separator == std::string::npos) return ".\\";
   return path.substr(0, separator + 1);
+}
+
+std::string path_in(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') {
+    return folder + name;
+  }
+  return folder + '\\' + name;
+}
+
+std::vector<std::string> program_arguments(int, char**) {
+  // The narrow arguments are in the ANSI code page; the wide ones are whole.
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return {};
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(utf8_of(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
 }
 
 LocalDate local_date() {

@@ -1,0 +1,282 @@
+#include "report/command.h"
+
+#include <algorithm>
+#include <map>
+
+#include "failure/failure.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "report/csv.h"
+#include "report/index_page.h"
+#include "report/month_summary.h"
+#include "report/monthly_reader.h"
+#include "report/page.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+constexpr const char* kIndexName = "WLL_index.html";
+// Enough for a page's first two lines, where its stamp is.
+constexpr std::size_t kStampRoom = 2048;
+
+std::string read_start(const std::string& path, std::size_t limit) {
+  files::InputFile file(path);
+  std::string bytes(limit, '\0');
+  std::size_t length = 0;
+  while (length < limit) {
+    const std::size_t n = file.read(bytes.data() + length, limit - length);
+    if (n == 0) break;
+    length += n;
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+std::string with_extension(const std::string& path, const char* extension) {
+  return path.substr(0, path.size() - 4) + extension;
+}
+
+std::string name_of(const std::string& path) {
+  const std::string folder = directory_of(path);
+  return path.compare(0, folder.size(), folder) == 0
+             ? path.substr(folder.size())
+             : path;
+}
+
+// The stamp of the page at `page`, if there is one that this version wrote.
+std::optional<PageStamp> existing_stamp(const std::string& page,
+                                        const std::string& version) {
+  if (!files::stamp_of(page)) return std::nullopt;
+  std::optional<PageStamp> stamp = read_stamp(read_start(page, kStampRoom));
+  if (!stamp || stamp->version != version) return std::nullopt;
+  return stamp;
+}
+
+struct Month {
+  std::string path;  // of the monthly file
+  int year;
+  int month;
+};
+
+class Run {
+ public:
+  Run(const Options& options, const std::string& version)
+      : options_(options), version_(version) {}
+
+  // Makes the page of one monthly file, unless it is up to date; gives the
+  // month's figures for the index.
+  std::optional<MonthFigures> month_page(const Month& month) {
+    const std::string name = name_of(month.path);
+    try {
+      const std::optional<files::FileStamp> source =
+          files::stamp_of(month.path);
+      if (!source) throw IoError("File not found");
+      const std::string page = with_extension(month.path, ".html");
+      const std::string csv = with_extension(month.path, ".csv");
+      if (const auto stamp = existing_stamp(page, version_);
+          stamp && stamp->source == *source && csv_is_current(csv, *source)) {
+        return stamp->figures;
+      }
+
+      SummarySink summary_sink(month.year, month.month);
+      std::optional<files::ReplacingFile> csv_file;
+      std::optional<CsvSink> csv_sink;
+      std::vector<ObservationSink*> sinks = {&summary_sink};
+      if (options_.csv) {
+        csv_file.emplace(csv);
+        csv_sink.emplace(
+            [&](std::string_view bytes) { csv_file->write(bytes); });
+        sinks.push_back(&*csv_sink);
+      }
+      const LineCounts counts = read_monthly_file(month.path, sinks);
+      const MonthSummary summary = summary_sink.finish();
+
+      PageStamp stamp{version_, *source, figures_of(summary)};
+      PageFacts facts{name, stamp_line(stamp), version_, counts};
+      const std::string bytes = compose_month_page(summary, facts);
+      if (csv_sink) {
+        csv_sink->finish();
+        csv_file->commit();
+        output_.out += csv + "\n";
+      }
+      files::ReplacingFile page_file(page);
+      page_file.write(bytes);
+      page_file.commit();
+      output_.out += page + "\n";
+      return stamp.figures;
+    } catch (const Failure& failure) {
+      fail(name, failure.message());
+    } catch (const std::exception& failure) {
+      fail(name, failure.what());
+    }
+    return std::nullopt;
+  }
+
+  void index_page(const std::string& folder,
+                  const std::map<std::string, MonthFigures>& made) {
+    const std::string path = path_in(folder, kIndexName);
+    try {
+      std::vector<MonthFigures> months;
+      for (const Month& month : months_in(folder)) {
+        if (const auto found = made.find(month.path); found != made.end()) {
+          months.push_back(found->second);
+        } else if (const auto stamp = existing_stamp(
+                       with_extension(month.path, ".html"), version_)) {
+          months.push_back(stamp->figures);
+        }
+      }
+      const std::string bytes = compose_index_page(months, version_);
+      if (files::stamp_of(path) &&
+          read_start(path, bytes.size() + 1) == bytes) {
+        return;
+      }
+      files::ReplacingFile file(path);
+      file.write(bytes);
+      file.commit();
+      output_.out += path + "\n";
+    } catch (const Failure& failure) {
+      fail(kIndexName, failure.message());
+    }
+  }
+
+  static std::vector<Month> months_in(const std::string& folder) {
+    std::vector<Month> months;
+    for (const std::string& name : files::file_names_in(folder)) {
+      if (const auto month = month_of_file_name(name)) {
+        months.push_back({path_in(folder, name), month->first, month->second});
+      }
+    }
+    std::sort(months.begin(), months.end(),
+              [](const Month& a, const Month& b) { return a.path < b.path; });
+    return months;
+  }
+
+  void fail(const std::string& name, const std::string& message) {
+    output_.err += name + ": " + message + "\n";
+    output_.status = kSomeFileFailed;
+  }
+
+  RunOutput& output() { return output_; }
+
+ private:
+  bool csv_is_current(const std::string& csv, const files::FileStamp& source) {
+    if (!options_.csv) return true;
+    const auto stamp = files::stamp_of(csv);
+    return stamp && stamp->modified_ns >= source.modified_ns;
+  }
+
+  const Options& options_;
+  const std::string& version_;
+  RunOutput output_;
+};
+
+}  // namespace
+
+std::optional<std::pair<int, int>> month_of_file_name(const std::string& name) {
+  // "WLL_yyyy-mm.txt"
+  if (name.size() != 15 || name.compare(0, 4, "WLL_") != 0 || name[8] != '-' ||
+      name.compare(11, 4, ".txt") != 0) {
+    return std::nullopt;
+  }
+  int digits[6];
+  const std::size_t at[6] = {4, 5, 6, 7, 9, 10};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char c = name[at[i]];
+    if (c < '0' || c > '9') return std::nullopt;
+    digits[i] = c - '0';
+  }
+  const int year =
+      digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const int month = digits[4] * 10 + digits[5];
+  if (year < 1970 || month < 1 || month > 12) return std::nullopt;
+  return std::pair{year, month};
+}
+
+std::optional<Options> parse_command_line(const std::vector<std::string>& args,
+                                          std::string& error) {
+  Options options;
+  bool only_paths = false;
+  for (const std::string& arg : args) {
+    if (only_paths || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.paths.push_back(arg);
+    } else if (arg == "--") {
+      only_paths = true;
+    } else if (arg == "--csv") {
+      options.csv = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "-V" || arg == "--version") {
+      options.version = true;
+    } else {
+      error = "unknown option '" + shown(arg) + "'";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string help_text() {
+  return "Usage: ventrelle-report [--csv] [FOLDER | FILE...]\n"
+         "\n"
+         "Writes WLL_yyyy-mm.html beside each monthly file WLL_yyyy-mm.txt,\n"
+         "a page of charts and daily figures, and WLL_index.html listing the\n"
+         "months. Without FOLDER or FILE, the folder of the program itself.\n"
+         "A page whose monthly file has not changed since it was written is\n"
+         "left alone.\n"
+         "\n"
+         "  --csv          also write WLL_yyyy-mm.csv, the readings for\n"
+         "                 spreadsheets\n"
+         "  -h, --help     show this help\n"
+         "  -V, --version  show the version\n"
+         "\n"
+         "Exit status: 0 done, 1 some file could not be read or written,\n"
+         "2 bad command line.\n";
+}
+
+RunOutput run_report(const Options& options, const std::string& own_folder,
+                     const std::string& version) {
+  Run run(options, version);
+  std::vector<std::string> targets = options.paths;
+  if (targets.empty()) targets.push_back(own_folder);
+
+  // The index of each folder, listing the months of this run and those of
+  // earlier pages.
+  std::vector<std::string> folders;
+  std::map<std::string, std::map<std::string, MonthFigures>> made;
+  for (const std::string& target : targets) {
+    std::vector<Month> months;
+    std::string folder;
+    try {
+      if (files::stamp_of(target)) {
+        const auto month = month_of_file_name(name_of(target));
+        if (!month) {
+          run.fail(target, "not a monthly file name (WLL_yyyy-mm.txt)");
+          continue;
+        }
+        months.push_back({target, month->first, month->second});
+        folder = directory_of(target);
+      } else {
+        months = Run::months_in(target);
+        folder = target;
+      }
+    } catch (const Failure& failure) {
+      run.fail(target, failure.message());
+      continue;
+    }
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+    for (const Month& month : months) {
+      if (const auto figures = run.month_page(month)) {
+        made[folder][month.path] = *figures;
+      }
+    }
+  }
+  for (const std::string& folder : folders) {
+    run.index_page(folder, made[folder]);
+  }
+  return std::move(run.output());
+}
+
+}  // namespace ventrelle::report

@@ -1,0 +1,41 @@
+// The command line of ventrelle-report and what a run does with it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ventrelle::report {
+
+constexpr int kDone = 0;
+constexpr int kSomeFileFailed = 1;
+constexpr int kBadCommandLine = 2;
+
+struct Options {
+  bool csv = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> paths;  // folders or monthly files
+};
+
+// The options, or the message of a bad command line in `error`.
+std::optional<Options> parse_command_line(const std::vector<std::string>& args,
+                                          std::string& error);
+
+std::string help_text();
+
+struct RunOutput {
+  std::string out;  // one line per page or export written
+  std::string err;  // one line per file that could not be read or written
+  int status = kDone;
+};
+
+// Writes the pages (and exports) of the monthly files that `options` names,
+// or of those in `own_folder` when it names none.
+RunOutput run_report(const Options& options, const std::string& own_folder,
+                     const std::string& version);
+
+// The year and month of a name "WLL_yyyy-mm.txt".
+std::optional<std::pair<int, int>> month_of_file_name(const std::string& name);
+
+}  // namespace ventrelle::report

@@ -1,0 +1,96 @@
+#include "report/csv.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kPiece = 1 << 16;
+
+void append_two_digits(std::string& out, std::int64_t value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// A cell as spreadsheets read it back: quoted when it holds a quote.
+void append_cell(std::string& out, std::string_view text) {
+  if (text.find('"') == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void append_iso_local_time(std::string& out, const LocalTime& local,
+                           std::int64_t offset) {
+  append_two_digits(out, local.year / 100);
+  append_two_digits(out, local.year % 100);
+  out += '-';
+  append_two_digits(out, local.month);
+  out += '-';
+  append_two_digits(out, local.day);
+  out += 'T';
+  append_two_digits(out, local.hour);
+  out += ':';
+  append_two_digits(out, local.minute);
+  out += offset < 0 ? '-' : '+';
+  const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  append_two_digits(out, minutes / 60);
+  out += ':';
+  append_two_digits(out, minutes % 60);
+}
+
+std::string iso_local_time(const LocalTime& local, std::int64_t offset) {
+  std::string out;
+  append_iso_local_time(out, local, offset);
+  return out;
+}
+
+std::string csv_title_row(const Layout& layout) {
+  std::string out(kByteOrderMark);
+  out += "Date/Heure";
+  for (std::size_t column = 0; column < layout.columns.size(); ++column) {
+    out += ';';
+    append_cell(out, layout.heading(column));
+  }
+  out += "\r\n";
+  return out;
+}
+
+void append_csv_row(std::string& out, const Observation& observation) {
+  append_iso_local_time(out, observation.local, observation.offset);
+  for (const std::string_view cell : *observation.cells) {
+    out += ';';
+    if (!is_missing(cell)) append_cell(out, trimmed(cell));
+  }
+  out += "\r\n";
+}
+
+CsvSink::CsvSink(std::function<void(std::string_view)> write)
+    : write_(std::move(write)) {
+  buffer_.reserve(kPiece + 4096);
+}
+
+void CsvSink::start(const Layout& layout) { buffer_ += csv_title_row(layout); }
+
+void CsvSink::observe(const Observation& observation) {
+  append_csv_row(buffer_, observation);
+  if (buffer_.size() >= kPiece) {
+    write_(buffer_);
+    buffer_.clear();
+  }
+}
+
+void CsvSink::finish() {
+  if (!buffer_.empty()) write_(buffer_);
+  buffer_.clear();
+}
+
+}  // namespace ventrelle::report

@@ -1,0 +1,302 @@
+#include "report/month_summary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+
+#include "format/cell_text.h"
+#include "format/station_time.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+std::optional<double> number_of(std::string_view cell) {
+  const std::string_view text = trimmed(cell);
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+int days_in(int year, int month) {
+  const std::int64_t next = month == 12 ? days_from_civil(year + 1, 1, 1)
+                                        : days_from_civil(year, month + 1, 1);
+  return static_cast<int>(next - days_from_civil(year, month, 1));
+}
+
+void widen(Extreme& extreme, double value, std::int64_t instant, int direction,
+           bool greater) {
+  if (!extreme.set ||
+      (greater ? value > extreme.value : value < extreme.value)) {
+    extreme = {value, instant, direction, true};
+  }
+}
+
+}  // namespace
+
+const char* sector_name(std::size_t sector) {
+  // NOMVENT's sectors are 22.5 degrees wide and centred on the names.
+  return NOMVENT(static_cast<std::int32_t>(sector * 45 / 2));
+}
+
+std::optional<std::size_t> sector_of(std::string_view name) {
+  const std::string_view text = trimmed(name);
+  for (std::size_t sector = 0; sector < kSectors; ++sector) {
+    if (text == sector_name(sector)) return sector;
+  }
+  return std::nullopt;
+}
+
+void Aggregate::add(double value, std::int64_t instant, int direction) {
+  widen(min, value, instant, direction, false);
+  widen(max, value, instant, direction, true);
+  if (!last.set || instant >= last.instant) {
+    last = {value, instant, direction, true};
+  }
+  sum += value;
+  ++count;
+}
+
+double rain_total(const Series& series) {
+  double total = 0;
+  for (const Aggregate& day : series.days) {
+    if (day.last.set) total += day.last.value;
+  }
+  return total;
+}
+
+std::int64_t local_midnight(int year, int month, int day) {
+  const std::int64_t wall = days_from_civil(year, static_cast<unsigned>(month),
+                                            static_cast<unsigned>(day)) *
+                            86400;
+  return legal_time_offset(wall - 7200) == 7200 ? wall - 7200 : wall - 3600;
+}
+
+std::size_t MonthSummary::day_of(std::int64_t instant) const {
+  const auto after =
+      std::upper_bound(midnights.begin(), midnights.end(), instant);
+  if (after == midnights.begin()) return 0;
+  return std::min<std::size_t>(
+      static_cast<std::size_t>(after - midnights.begin() - 1),
+      static_cast<std::size_t>(days - 1));
+}
+
+SummarySink::SummarySink(int year, int month) {
+  summary_.year = year;
+  summary_.month = month;
+  summary_.days = days_in(year, month);
+  for (int day = 1; day <= summary_.days; ++day) {
+    summary_.midnights.push_back(local_midnight(year, month, day));
+  }
+  summary_.midnights.push_back(month == 12
+                                   ? local_midnight(year + 1, 1, 1)
+                                   : local_midnight(year, month + 1, 1));
+  summary_.start = summary_.midnights.front();
+  summary_.end = summary_.midnights.back();
+}
+
+std::size_t SummarySink::add_series(std::size_t column,
+                                    std::optional<std::size_t> direction) {
+  Series series;
+  series.column = column;
+  series.direction_column = direction;
+  series.days.resize(static_cast<std::size_t>(summary_.days));
+  series.buckets.resize(static_cast<std::size_t>(
+      (summary_.end - summary_.start + kBucketSeconds - 1) / kBucketSeconds));
+  summary_.series.push_back(std::move(series));
+  return summary_.series.size() - 1;
+}
+
+std::optional<std::size_t> SummarySink::first_series(
+    std::size_t block, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (const auto column = summary_.layout.column_of(block, key)) {
+      return add_series(*column);
+    }
+  }
+  return std::nullopt;
+}
+
+void SummarySink::start(const Layout& layout) {
+  summary_.layout = layout;
+  for (std::size_t block = 0; block < layout.blocks.size(); ++block) {
+    const RecordType* type = layout.blocks[block].type;
+    auto column = [&](const char* key) { return layout.column_of(block, key); };
+    switch (type->type) {
+      case 1: {
+        SuiteFigures suite;
+        suite.block = block;
+        suite.temp = first_series(block, {"temp"});
+        suite.dew = first_series(block, {"dew_point"});
+        suite.hum = first_series(block, {"hum"});
+        suite.wind = first_series(
+            block, {"wind_speed_avg_last_10_min", "wind_speed_avg_last_2_min",
+                    "wind_speed_avg_last_1_min", "wind_speed_last"});
+        static constexpr const char* kGusts[][2] = {
+            {"wind_speed_hi_last_10_min", "wind_dir_at_hi_speed_last_10_min"},
+            {"wind_speed_hi_last_2_min", "wind_dir_at_hi_speed_last_2_min"},
+            {"wind_speed_last", "wind_dir_last"}};
+        for (const auto& [speed, direction] : kGusts) {
+          if (const auto at = column(speed)) {
+            suite.gust = add_series(*at, column(direction));
+            break;
+          }
+        }
+        suite.rain = first_series(block, {"rainfall_daily"});
+        suite.solar = first_series(block, {"solar_rad"});
+        suite.uv = first_series(block, {"uv_index"});
+        static constexpr const char* kRoses[][2] = {
+            {"wind_speed_avg_last_10_min", "wind_dir_scalar_avg_last_10_min"},
+            {"wind_speed_avg_last_2_min", "wind_dir_scalar_avg_last_2_min"},
+            {"wind_speed_avg_last_1_min", "wind_dir_scalar_avg_last_1_min"},
+            {"wind_speed_last", "wind_dir_last"}};
+        for (const auto& [speed, direction] : kRoses) {
+          const auto s = column(speed);
+          const auto d = column(direction);
+          if (s && d) {
+            WindRose rose;
+            rose.speed_column = *s;
+            rose.direction_column = *d;
+            suite.rose = rose;
+            break;
+          }
+        }
+        summary_.suites.push_back(std::move(suite));
+        break;
+      }
+      case 3:
+        if (const auto at = column("bar_sea_level")) {
+          summary_.pressures.emplace_back(block, add_series(*at));
+        }
+        break;
+      case 4:
+        summary_.indoors.push_back({block, first_series(block, {"temp_in"}),
+                                    first_series(block, {"hum_in"})});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SummarySink::observe(const Observation& observation) {
+  if (observation.local.year != summary_.year ||
+      observation.local.month != summary_.month) {
+    ++summary_.outside_month;
+    return;
+  }
+  const std::int64_t instant = observation.instant;
+  const std::vector<std::string_view>& cells = *observation.cells;
+  const std::size_t day = static_cast<std::size_t>(observation.local.day - 1);
+  const std::int64_t offset = instant - summary_.start;
+  const bool in_range = offset >= 0 && instant < summary_.end;
+
+  for (Series& series : summary_.series) {
+    const std::optional<double> value = number_of(cells[series.column]);
+    if (!value) continue;
+    int direction = -1;
+    if (series.direction_column) {
+      if (const auto sector = sector_of(cells[*series.direction_column])) {
+        direction = static_cast<int>(*sector);
+      }
+    }
+    series.month.add(*value, instant, direction);
+    series.days[day].add(*value, instant, direction);
+    if (in_range) {
+      Envelope& bucket =
+          series.buckets[static_cast<std::size_t>(offset / kBucketSeconds)];
+      const float v = static_cast<float>(*value);
+      if (bucket.count == 0 || v < bucket.min) bucket.min = v;
+      if (bucket.count == 0 || v > bucket.max) bucket.max = v;
+      bucket.sum += v;
+      ++bucket.count;
+    }
+  }
+  for (SuiteFigures& suite : summary_.suites) {
+    if (!suite.rose) continue;
+    WindRose& rose = *suite.rose;
+    const std::optional<double> speed = number_of(cells[rose.speed_column]);
+    if (!speed) continue;
+    const auto sector = sector_of(cells[rose.direction_column]);
+    if (*speed < 1) {
+      ++rose.calm;
+    } else if (sector) {
+      std::size_t speed_class = 0;
+      while (speed_class < kRoseLimits.size() &&
+             *speed >= kRoseLimits[speed_class]) {
+        ++speed_class;
+      }
+      ++rose.counts[*sector][speed_class];
+    } else {
+      continue;
+    }
+    ++rose.total;
+  }
+
+  if (summary_.observations == 0 || instant < summary_.first) {
+    summary_.first = instant;
+  }
+  if (summary_.observations == 0 || instant >= summary_.last) {
+    summary_.last = instant;
+    summary_.last_line.assign(observation.line);
+  }
+  ++summary_.observations;
+
+  if (has_previous_ && instant > previous_) {
+    const std::int64_t length = instant - previous_;
+    ++interval_counts_[length];
+    const Interval interval{length, previous_};
+    const std::greater<Interval> later_first;
+    if (longest_.size() < MonthSummary::kMaxGaps + 1) {
+      longest_.push_back(interval);
+      std::push_heap(longest_.begin(), longest_.end(), later_first);
+    } else if (interval > longest_.front()) {
+      std::pop_heap(longest_.begin(), longest_.end(), later_first);
+      longest_.back() = interval;
+      std::push_heap(longest_.begin(), longest_.end(), later_first);
+    }
+  }
+  has_previous_ = true;
+  previous_ = instant;
+}
+
+MonthSummary SummarySink::finish() {
+  std::uint64_t total = 0;
+  for (const auto& [length, count] : interval_counts_) total += count;
+  std::uint64_t seen = 0;
+  for (const auto& [length, count] : interval_counts_) {
+    seen += count;
+    if (seen * 2 >= total) {
+      summary_.usual_interval = length;
+      break;
+    }
+  }
+  // A gap is an interval of two and a half usual ones or more: at least two
+  // observations missing.
+  const std::int64_t threshold = summary_.usual_interval * 5 / 2;
+  std::vector<Gap> gaps;
+  std::size_t above = 0;
+  for (const Interval& interval : longest_) {
+    if (summary_.usual_interval == 0 || interval.length < threshold) continue;
+    ++above;
+    gaps.push_back({interval.from, interval.from + interval.length});
+  }
+  if (above > MonthSummary::kMaxGaps) {
+    summary_.more_gaps = true;
+    std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) {
+      return a.to - a.from > b.to - b.from;
+    });
+    gaps.resize(MonthSummary::kMaxGaps);
+  }
+  std::sort(gaps.begin(), gaps.end(),
+            [](const Gap& a, const Gap& b) { return a.from < b.from; });
+  summary_.gaps = std::move(gaps);
+  return std::move(summary_);
+}
+
+}  // namespace ventrelle::report

@@ -1,0 +1,160 @@
+// What the page of a month shows, gathered in one pass over its observations:
+// per-day aggregates and, for the charts, the minimum, maximum and mean of
+// every ten minutes. Its size depends on the month, not on the cadence.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/monthly_reader.h"
+
+namespace ventrelle::report {
+
+constexpr std::int64_t kBucketSeconds = 600;
+constexpr std::size_t kSectors = 16;
+
+// The French compass name of a sector, 0 for north, clockwise.
+const char* sector_name(std::size_t sector);
+// The sector of a compass name as the file writes it ("NNE", "O", ...).
+std::optional<std::size_t> sector_of(std::string_view name);
+
+struct Extreme {
+  double value = 0;
+  std::int64_t instant = 0;
+  int direction = -1;  // sector of the wind at that time, for gusts
+  bool set = false;
+};
+
+struct Aggregate {
+  Extreme min;
+  Extreme max;
+  Extreme last;  // the latest reading by time
+  double sum = 0;
+  std::uint64_t count = 0;
+
+  void add(double value, std::int64_t instant, int direction);
+  double mean() const { return count == 0 ? 0 : sum / count; }
+};
+
+struct Envelope {
+  float min = 0;
+  float max = 0;
+  float sum = 0;
+  std::uint32_t count = 0;
+};
+
+// One column of the file, followed over the month.
+struct Series {
+  std::size_t column = 0;
+  std::optional<std::size_t> direction_column;
+  Aggregate month;
+  std::vector<Aggregate> days;    // index 0 is the 1st of the month
+  std::vector<Envelope> buckets;  // ten minutes each from the month's start
+};
+
+// Speed classes of the wind rose, in km/h: below 10, 10 to 20, ...
+inline constexpr std::array<double, 4> kRoseLimits = {10, 20, 30, 50};
+constexpr std::size_t kRoseClasses = kRoseLimits.size() + 1;
+
+struct WindRose {
+  std::size_t speed_column = 0;
+  std::size_t direction_column = 0;
+  std::array<std::array<std::uint64_t, kRoseClasses>, kSectors> counts{};
+  std::uint64_t calm = 0;  // below 1 km/h
+  std::uint64_t total = 0;
+};
+
+// The series of an outdoor sensor suite, each when the header has it.
+struct SuiteFigures {
+  std::size_t block = 0;
+  std::optional<std::size_t> temp, dew, hum, wind, gust, rain, solar, uv;
+  std::optional<WindRose> rose;
+};
+
+struct Gap {
+  std::int64_t from = 0;  // the observations on either side
+  std::int64_t to = 0;
+};
+
+struct MonthSummary {
+  int year = 0;
+  int month = 0;
+  int days = 0;
+  std::int64_t start = 0;  // UTC of the 1st at 00:00 local time
+  std::int64_t end = 0;    // UTC of the next month's 1st at 00:00
+  // UTC of each day's local midnight, and of the next month's 1st.
+  std::vector<std::int64_t> midnights;
+
+  Layout layout;
+  std::vector<Series> series;
+  std::vector<SuiteFigures> suites;
+  // (block, series) of each barometer's sea-level pressure and each indoor
+  // sensor's temperature and humidity.
+  std::vector<std::pair<std::size_t, std::size_t>> pressures;
+  struct Indoor {
+    std::size_t block;
+    std::optional<std::size_t> temp, hum;
+  };
+  std::vector<Indoor> indoors;
+
+  std::uint64_t observations = 0;
+  std::uint64_t outside_month = 0;  // dated in another month
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::string last_line;  // the latest observation, as written
+  std::int64_t usual_interval = 0;
+  std::vector<Gap> gaps;  // by time; at most kMaxGaps
+  bool more_gaps = false;
+
+  static constexpr std::size_t kMaxGaps = 100;
+
+  // The day (0-based) whose local time holds `instant`.
+  std::size_t day_of(std::int64_t instant) const;
+};
+
+// Gathers the summary of the month `year`-`month`; observations dated in
+// another month are counted, not used.
+class SummarySink : public ObservationSink {
+ public:
+  SummarySink(int year, int month);
+
+  void start(const Layout& layout) override;
+  void observe(const Observation& observation) override;
+  // The summary, once the file has been read.
+  MonthSummary finish();
+
+ private:
+  std::size_t add_series(std::size_t column,
+                         std::optional<std::size_t> direction = {});
+  std::optional<std::size_t> first_series(
+      std::size_t block, std::initializer_list<const char*> keys);
+
+  MonthSummary summary_;
+  struct Interval {
+    std::int64_t length;
+    std::int64_t from;
+    bool operator>(const Interval& other) const {
+      return length > other.length ||
+             (length == other.length && from < other.from);
+    }
+  };
+  std::vector<Interval> longest_;  // a min-heap of the longest intervals
+  std::map<std::int64_t, std::uint64_t> interval_counts_;
+  bool has_previous_ = false;
+  std::int64_t previous_ = 0;
+};
+
+// The month's rain of a "rain fall day" series: the sum of each day's last
+// reading.
+double rain_total(const Series& series);
+
+// UTC of local midnight at the start of a calendar day.
+std::int64_t local_midnight(int year, int month, int day);
+
+}  // namespace ventrelle::report

@@ -1,0 +1,353 @@
+#include "report/monthly_reader.h"
+
+#include <cstring>
+
+#include "format/station_time.h"
+#include "platform/files.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+constexpr std::size_t kHeaderLines = 7;
+constexpr std::size_t kLabelWidth = 16;
+constexpr std::string_view kDashLabel = "----------------;";
+constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
+constexpr std::size_t kTitleRows = 4;
+
+// The cells after the label column of a header line: each ends with ';'.
+std::vector<std::string_view> header_cells(std::string_view line) {
+  std::vector<std::string_view> cells;
+  if (line.size() <= kLabelWidth) return cells;
+  line.remove_prefix(kLabelWidth + 1);
+  while (!line.empty()) {
+    const std::size_t end = line.find(';');
+    if (end == std::string_view::npos) break;
+    cells.push_back(line.substr(0, end));
+    line.remove_prefix(end + 1);
+  }
+  return cells;
+}
+
+// The block that a station line cell such as "ISS 1 " opens, if it is one.
+const RecordType* label_type(std::string_view cell) {
+  const std::string_view text = trimmed(cell);
+  for (std::int32_t value = 1; value <= 4; ++value) {
+    const RecordType* type = find_record_type(value);
+    const std::string_view prefix = type->label_prefix;
+    if (text.size() <= prefix.size() ||
+        text.substr(0, prefix.size()) != prefix) {
+      continue;
+    }
+    const std::string_view ordinal = text.substr(prefix.size());
+    bool digits = true;
+    for (const char c : ordinal) digits = digits && c >= '0' && c <= '9';
+    if (digits) return type;
+  }
+  return nullptr;
+}
+
+struct StationLabel {
+  Block block;
+  std::size_t position;
+};
+
+bool titles_match(const RecordType& type, std::size_t key,
+                  const std::string_view (&titles)[kTitleRows]) {
+  for (std::size_t row = 0; row < kTitleRows; ++row) {
+    if (trimmed(type.titles[row][key]) != titles[row]) return false;
+  }
+  return true;
+}
+
+// The first key of `type` from `hint` on (wrapping around) that bears these
+// titles and is not taken yet: two keys may share their titles, and the
+// header lists them in table order.
+std::optional<std::size_t> match_key(
+    const RecordType& type, const std::string_view (&titles)[kTitleRows],
+    std::size_t hint, const std::vector<bool>& taken) {
+  for (std::size_t step = 0; step < type.key_count; ++step) {
+    const std::size_t key = (hint + step) % type.key_count;
+    if (!taken[key] && titles_match(type, key, titles)) return key;
+  }
+  return std::nullopt;
+}
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+bool two_digits(std::string_view text, std::size_t at, int& value) {
+  const char a = text[at];
+  const char b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+  value = (a - '0') * 10 + (b - '0');
+  return true;
+}
+
+bool is_separator(char c) { return (c < '0' || c > '9') && c != ';'; }
+
+}  // namespace
+
+std::string_view trimmed(std::string_view cell) {
+  const std::size_t first = cell.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = cell.find_last_not_of(' ');
+  return cell.substr(first, last - first + 1);
+}
+
+bool is_missing(std::string_view cell) {
+  const std::string_view text = trimmed(cell);
+  return text.empty() || text == "----" || text == "- -";
+}
+
+std::optional<std::size_t> Layout::column_of(std::size_t block,
+                                             std::string_view key) const {
+  const RecordType* type = blocks[block].type;
+  if (type == nullptr) return std::nullopt;
+  const std::optional<std::size_t> index = find_key(*type, key);
+  if (!index) return std::nullopt;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].block == block && columns[i].key == index) return i;
+  }
+  return std::nullopt;
+}
+
+std::string Layout::heading(std::size_t column) const {
+  const Column& c = columns[column];
+  std::string text;
+  if (c.block != Column::kNoBlock) text = blocks[c.block].label;
+  if (!c.title.empty()) {
+    if (!text.empty()) text += ' ';
+    text += c.title;
+  }
+  if (!c.unit.empty()) {
+    text += " (";
+    text += c.unit;
+    text += ')';
+  }
+  return text;
+}
+
+Layout read_header(const std::vector<std::string_view>& lines) {
+  if (lines.size() != kHeaderLines ||
+      lines[1].substr(0, kDashLabel.size()) != kDashLabel ||
+      lines[2].substr(0, kTitleLabel.size()) != kTitleLabel ||
+      lines[6].substr(0, kDashLabel.size()) != kDashLabel) {
+    throw FormatError("no header block at the start of the file");
+  }
+  std::vector<std::string_view> rows[kTitleRows];
+  for (std::size_t row = 0; row < kTitleRows; ++row) {
+    rows[row] = header_cells(lines[2 + row]);
+    if (rows[row].size() != rows[0].size()) {
+      throw FormatError("the title rows of the header differ in length");
+    }
+  }
+
+  std::vector<StationLabel> labels;
+  const std::vector<std::string_view> station = header_cells(lines[0]);
+  for (std::size_t i = 0; i < station.size(); ++i) {
+    if (const RecordType* type = label_type(station[i])) {
+      Block block;
+      block.label = std::string(trimmed(station[i]));
+      if (i + 1 < station.size())
+        block.lsid = std::string(trimmed(station[i + 1]));
+      block.type = type;
+      labels.push_back({std::move(block), i});
+    }
+  }
+
+  Layout layout;
+  for (const StationLabel& label : labels) layout.blocks.push_back(label.block);
+  // Columns go to the current block while its type knows their titles;
+  // a block begins where its label stands, or where a title its
+  // predecessor cannot take (or has taken already) appears.
+  std::size_t current = Column::kNoBlock;
+  std::vector<bool> taken;
+  std::size_t hint = 0;
+  auto enter = [&](std::size_t block) {
+    current = block;
+    taken.assign(layout.blocks[block].type->key_count, false);
+    hint = 0;
+  };
+  for (std::size_t c = 0; c < rows[0].size(); ++c) {
+    std::string_view titles[kTitleRows];
+    for (std::size_t row = 0; row < kTitleRows; ++row) {
+      titles[row] = trimmed(rows[row][c]);
+    }
+    const std::size_t next = current == Column::kNoBlock ? 0 : current + 1;
+    if (next < labels.size() && labels[next].position == c) enter(next);
+    std::optional<std::size_t> key;
+    if (current != Column::kNoBlock) {
+      key = match_key(*layout.blocks[current].type, titles, hint, taken);
+    }
+    if (!key) {
+      const std::size_t following =
+          current == Column::kNoBlock ? 0 : current + 1;
+      if (following < labels.size()) {
+        const std::vector<bool> none(layout.blocks[following].type->key_count,
+                                     false);
+        if (const auto found =
+                match_key(*layout.blocks[following].type, titles, 0, none)) {
+          enter(following);
+          key = found;
+        }
+      }
+    }
+    Column column;
+    column.block = current;
+    if (key) {
+      column.key = key;
+      taken[*key] = true;
+      hint = *key + 1;
+    }
+    for (std::size_t row = 0; row + 1 < kTitleRows; ++row) {
+      if (titles[row].empty()) continue;
+      if (!column.title.empty()) column.title += ' ';
+      column.title += titles[row];
+    }
+    column.unit = std::string(titles[kTitleRows - 1]);
+    layout.columns.push_back(std::move(column));
+  }
+  return layout;
+}
+
+std::optional<LocalTime> parse_local_time(std::string_view label) {
+  if (label.size() != kLabelWidth) return std::nullopt;
+  LocalTime t;
+  int century = 0;
+  int year = 0;
+  if (!two_digits(label, 0, t.day) || !is_separator(label[2]) ||
+      !two_digits(label, 3, t.month) || !is_separator(label[5]) ||
+      !two_digits(label, 6, century) || !two_digits(label, 8, year) ||
+      label[10] != ' ' || !two_digits(label, 11, t.hour) ||
+      !is_separator(label[13]) || !two_digits(label, 14, t.minute)) {
+    return std::nullopt;
+  }
+  t.year = century * 100 + year;
+  if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > days_in_month(t.year, t.month) || t.hour > 23 || t.minute > 59) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+MonthlyReader::MonthlyReader(std::vector<ObservationSink*> sinks)
+    : sinks_(std::move(sinks)) {}
+
+void MonthlyReader::feed(std::string_view bytes) {
+  pending_.append(bytes);
+  std::size_t start = 0;
+  for (;;) {
+    const void* found =
+        std::memchr(pending_.data() + start, '\n', pending_.size() - start);
+    if (found == nullptr) break;
+    const std::size_t end = static_cast<std::size_t>(
+        static_cast<const char*>(found) - pending_.data());
+    std::string_view line(pending_.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    take_line(line);
+    start = end + 1;
+  }
+  pending_.erase(0, start);
+}
+
+void MonthlyReader::finish() {
+  if (!pending_.empty()) {
+    if (layout_) ++counts_.cut;
+    pending_.clear();
+  }
+  if (!layout_) throw FormatError("no header block at the start of the file");
+}
+
+void MonthlyReader::take_line(std::string_view line) {
+  if (layout_) {
+    take_observation(line);
+    return;
+  }
+  header_lines_.emplace_back(line);
+  if (header_lines_.size() < kHeaderLines) return;
+  layout_ = read_header(std::vector<std::string_view>(header_lines_.begin(),
+                                                      header_lines_.end()));
+  cells_.reserve(layout_->columns.size());
+  for (ObservationSink* sink : sinks_) sink->start(*layout_);
+}
+
+void MonthlyReader::take_observation(std::string_view line) {
+  if (line.empty()) return;
+  cells_.clear();
+  const char* p = line.data() + kLabelWidth + 1;
+  const char* const end = line.data() + line.size();
+  if (line.size() <= kLabelWidth || line[kLabelWidth] != ';') {
+    ++counts_.mismatched;
+    return;
+  }
+  const std::size_t expected = layout_->columns.size();
+  const char* cell = p;
+  for (; p < end; ++p) {
+    if (*p != ';') continue;
+    if (cells_.size() == expected) {
+      ++counts_.mismatched;
+      return;
+    }
+    cells_.emplace_back(cell, static_cast<std::size_t>(p - cell));
+    cell = p + 1;
+  }
+  if (cell != end || cells_.size() != expected) {
+    ++counts_.mismatched;
+    return;
+  }
+  const std::optional<LocalTime> local =
+      parse_local_time(line.substr(0, kLabelWidth));
+  if (!local) {
+    ++counts_.bad_date;
+    return;
+  }
+
+  const std::int64_t wall =
+      days_from_civil(local->year, static_cast<unsigned>(local->month),
+                      static_cast<unsigned>(local->day)) *
+          86400 +
+      local->hour * 3600 + local->minute * 60;
+  const std::int64_t as_winter = wall - 3600;
+  const std::int64_t as_summer = wall - 7200;
+  const bool winter_fits = legal_time_offset(as_winter) == 3600;
+  const bool summer_fits = legal_time_offset(as_summer) == 7200;
+  Observation observation;
+  // The hour written twice in autumn: its first pass is summer time, and a
+  // time that goes back into it is the second pass, an hour later.
+  if (summer_fits &&
+      (!winter_fits || !has_previous_ || previous_instant_ <= as_summer)) {
+    observation.instant = as_summer;
+    observation.offset = 7200;
+  } else {
+    observation.instant = as_winter;
+    observation.offset = 3600;
+  }
+  observation.local = *local;
+  observation.line = line;
+  observation.cells = &cells_;
+  previous_instant_ = observation.instant;
+  has_previous_ = true;
+  ++counts_.observations;
+  for (ObservationSink* sink : sinks_) sink->observe(observation);
+}
+
+LineCounts read_monthly_file(const std::string& path,
+                             std::vector<ObservationSink*> sinks) {
+  files::InputFile file(path);
+  MonthlyReader reader(std::move(sinks));
+  std::string buffer(1 << 18, '\0');
+  for (;;) {
+    const std::size_t n = file.read(buffer.data(), buffer.size());
+    if (n == 0) break;
+    reader.feed(std::string_view(buffer.data(), n));
+  }
+  reader.finish();
+  return reader.counts();
+}
+
+}  // namespace ventrelle::report

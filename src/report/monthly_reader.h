@@ -1,0 +1,131 @@
+// Reads a monthly file as its own header block describes it: the columns are
+// found by their block label and titles, matched against the catalogue that
+// wrote them, and each observation line is handed on with its moment in UTC.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure/failure.h"
+#include "recordfile/catalogue.h"
+
+namespace ventrelle::report {
+
+// A monthly file whose header block cannot be read.
+class FormatError : public Failure {
+ public:
+  using Failure::Failure;
+  const char* kind() const override { return "FormatError"; }
+};
+
+// One transmitter or sensor of the header's station line.
+struct Block {
+  std::string label;  // "ISS 1", "BARO 1", ...
+  std::string lsid;
+  const RecordType* type = nullptr;
+};
+
+struct Column {
+  static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
+  std::size_t block = kNoBlock;
+  // Index in the catalogue's key table of the block's type, when the titles
+  // are those of one of its keys.
+  std::optional<std::size_t> key;
+  std::string title;  // title rows 1 to 3, joined by spaces: "bar sea level"
+  std::string unit;   // title row 4, trimmed: "°C", "hPa", or empty
+};
+
+struct Layout {
+  std::vector<Block> blocks;
+  std::vector<Column> columns;
+
+  // The column holding `key` in block `block`.
+  std::optional<std::size_t> column_of(std::size_t block,
+                                       std::string_view key) const;
+  // "ISS 1 temp (°C)": the block label, the title and the unit.
+  std::string heading(std::size_t column) const;
+};
+
+// The layout that the seven header lines (without their line ends) describe.
+// Throws FormatError when they are not a header block.
+Layout read_header(const std::vector<std::string_view>& lines);
+
+struct LocalTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+};
+
+// "22/12/2026 05:50" with any one-byte separators: "22.12.2026 05.50" and
+// "22-12-2026 05:50" read the same.
+std::optional<LocalTime> parse_local_time(std::string_view label);
+
+struct Observation {
+  std::int64_t instant = 0;  // seconds since 1970-01-01 00:00 UTC
+  std::int64_t offset = 0;   // seconds the local time is ahead of UTC
+  LocalTime local;
+  std::string_view line;  // without its line end
+  // One per column of the layout, as written, padding included.
+  const std::vector<std::string_view>* cells = nullptr;
+};
+
+// Whether a cell holds no reading: " ---- ", blank, or "- -" (a direction
+// outside the compass).
+bool is_missing(std::string_view cell);
+
+// The cell's text without the padding spaces around it.
+std::string_view trimmed(std::string_view cell);
+
+// Lines left out, by reason.
+struct LineCounts {
+  std::uint64_t observations = 0;
+  std::uint64_t mismatched = 0;  // another count of cells than the header's
+  std::uint64_t bad_date = 0;    // no readable date and time
+  std::uint64_t cut = 0;         // the last line, without its line end
+  std::uint64_t ignored() const { return mismatched + bad_date + cut; }
+};
+
+class ObservationSink {
+ public:
+  virtual ~ObservationSink() = default;
+  virtual void start(const Layout& layout) = 0;
+  virtual void observe(const Observation& observation) = 0;
+};
+
+// Takes the file's bytes in pieces of any size.
+class MonthlyReader {
+ public:
+  explicit MonthlyReader(std::vector<ObservationSink*> sinks);
+
+  void feed(std::string_view bytes);
+  // Ends the file. Throws FormatError when it held no whole header block.
+  void finish();
+
+  const LineCounts& counts() const { return counts_; }
+
+ private:
+  void take_line(std::string_view line);
+  void take_observation(std::string_view line);
+
+  std::vector<ObservationSink*> sinks_;
+  std::string pending_;
+  std::vector<std::string> header_lines_;
+  std::optional<Layout> layout_;
+  std::vector<std::string_view> cells_;
+  std::int64_t previous_instant_ = 0;
+  bool has_previous_ = false;
+  LineCounts counts_;
+};
+
+// Reads the monthly file at `path` into `sinks`. Throws IoError when the file
+// cannot be read, FormatError when it has no header block.
+LineCounts read_monthly_file(const std::string& path,
+                             std::vector<ObservationSink*> sinks);
+
+}  // namespace ventrelle::report

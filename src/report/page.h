@@ -1,0 +1,26 @@
+// The page of one month: headline figures, charts, the daily table, the
+// interruptions and the latest observation, in French, as one HTML file that
+// needs nothing else to be read or printed.
+#pragma once
+
+#include <string>
+
+#include "report/month_summary.h"
+#include "report/monthly_reader.h"
+
+namespace ventrelle::report {
+
+struct PageFacts {
+  std::string source_name;  // "WLL_2026-12.txt"
+  std::string stamp_line;   // carried on the page's second line
+  std::string version;
+  LineCounts counts;
+};
+
+std::string compose_month_page(const MonthSummary& summary,
+                               const PageFacts& facts);
+
+// The style sheet that the month pages and the index share.
+const char* page_style();
+
+}  // namespace ventrelle::report

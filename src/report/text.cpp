@@ -1,0 +1,103 @@
+#include "report/text.h"
+
+#include <cmath>
+
+#include "format/cell_text.h"
+#include "format/station_time.h"
+
+namespace ventrelle::report {
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string fixed(double value, int decimals, char point) {
+  static constexpr double kScale[] = {1, 10, 100, 1000};
+  static constexpr std::int64_t kDivisor[] = {1, 10, 100, 1000};
+  if (!std::isfinite(value)) return "?";
+  const std::int64_t scaled = std::llround(value * kScale[decimals]);
+  const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
+  std::string out = scaled < 0 ? "-" : "";
+  out += integer_text(magnitude / kDivisor[decimals]);
+  if (decimals > 0) {
+    out += point;
+    const std::string fraction =
+        integer_text(magnitude % kDivisor[decimals] + kDivisor[decimals]);
+    out += fraction.substr(1);
+  }
+  return out;
+}
+
+const char* month_name(int month) {
+  static constexpr const char* kNames[] = {"janvier",
+                                           "f\xC3\xA9vrier",
+                                           "mars",
+                                           "avril",
+                                           "mai",
+                                           "juin",
+                                           "juillet",
+                                           "ao\xC3\xBBt",
+                                           "septembre",
+                                           "octobre",
+                                           "novembre",
+                                           "d\xC3\xA9"
+                                           "cembre"};
+  return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
+}
+
+std::string date_time_text(std::int64_t instant) {
+  return TS_TO_DATEHEURE(instant, {'/', ':'}).substr(0, 16);
+}
+
+std::string day_and_time(std::int64_t instant) {
+  const std::string text = date_time_text(instant);
+  return text.substr(0, 5) + " \xC3\xA0 " + text.substr(11, 5);
+}
+
+std::string day_text(std::int64_t instant) {
+  return date_time_text(instant).substr(0, 5);
+}
+
+std::string duration_text(std::int64_t seconds) {
+  const std::int64_t minutes = (seconds + 30) / 60;
+  const std::int64_t days = minutes / 1440;
+  const std::int64_t hours = minutes / 60 % 24;
+  const std::int64_t rest = minutes % 60;
+  std::string out;
+  if (days > 0) out += integer_text(days) + " j";
+  if (hours > 0) {
+    if (!out.empty()) out += ' ';
+    out += integer_text(hours) + " h";
+  }
+  // Beyond a day the minutes say nothing.
+  if (rest > 0 && days == 0) {
+    if (!out.empty()) out += ' ';
+    out += integer_text(rest) + " min";
+  }
+  return out.empty() ? "0 min" : out;
+}
+
+}  // namespace ventrelle::report

@@ -1,0 +1,36 @@
+// Small texts of the pages: escaping and French number and date formats.
+// Every number is formatted here, without the C library's locale-dependent
+// functions, so that the pages are the same bytes on every platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ventrelle::report {
+
+// `text` with &, <, >, " and ' written as character references.
+std::string escaped(std::string_view text);
+
+// `value` rounded to `decimals` (0 to 3) digits after the point, half away
+// from zero; "-" only when the rounded value is below zero.
+std::string fixed(double value, int decimals, char point = '.');
+
+// The same with the French decimal comma: "-3,2".
+inline std::string french(double value, int decimals) {
+  return fixed(value, decimals, ',');
+}
+
+// "décembre".
+const char* month_name(int month);
+
+// "22/12/2026 05:50", "22/12 à 05:50" and "22/12" of a moment in UTC, in
+// French legal time.
+std::string date_time_text(std::int64_t instant);
+std::string day_and_time(std::int64_t instant);
+std::string day_text(std::int64_t instant);
+
+// "3 h 20 min", "2 j 4 h", "45 min".
+std::string duration_text(std::int64_t seconds);
+
+}  // namespace ventrelle::report
