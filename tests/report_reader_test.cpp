@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "format/cell_text.h"
+#include "recordfile/catalogue.h"
+#include "recordfile/header_block.h"
+#include "report/csv.h"
+#include "report/month_summary.h"
+#include "report/monthly_reader.h"
+
+namespace ventrelle::report {
+namespace {
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Json conditions_of(const std::string& records) {
+  return member(member(parse_document(R"({"data":{"ts":0,"conditions":[)" +
+                                      records + "]}}"),
+                       "data"),
+                "conditions");
+}
+
+// An outdoor suite with a few readings and a barometer: eight columns.
+constexpr const char* kSmallStation =
+    R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50,"hum":80,)"
+    R"("wind_dir_last":200,"rain_size":2,"rainfall_daily":3,)"
+    R"("rain_storm_start_at":null,"rain_storm_last_start_at":null},)"
+    R"({"lsid":12,"data_structure_type":3,"bar_sea_level":30.0})";
+
+std::string small_header() {
+  return compose_header_block(conditions_of(kSmallStation));
+}
+
+// An observation line of the small station: temperature, humidity and the
+// day's rain as given, the other cells fixed.
+std::string line(const std::string& label, const std::string& temp = "12.5",
+                 const std::string& rain = "0.0",
+                 const std::string& hum = "80.0") {
+  std::string text = label + ';';
+  for (const std::string& cell :
+       {temp, hum, std::string("SSO"), std::string("2"), rain,
+        std::string("201226"), std::string(" ---- "), std::string("1013.2")}) {
+    COMPLCHAMP(text, cell);
+    text += ';';
+  }
+  return text + "\r\n";
+}
+
+struct Seen {
+  std::int64_t instant;
+  std::int64_t offset;
+  std::string csv_row;
+};
+
+class Collector : public ObservationSink {
+ public:
+  void start(const Layout& layout) override { layout_ = layout; }
+  void observe(const Observation& observation) override {
+    std::string row;
+    append_csv_row(row, observation);
+    seen.push_back({observation.instant, observation.offset, row});
+  }
+  const Layout& layout() const { return layout_; }
+  std::vector<Seen> seen;
+
+ private:
+  Layout layout_;
+};
+
+struct ReadResult {
+  std::vector<Seen> seen;
+  LineCounts counts;
+};
+
+ReadResult read_text(const std::string& text, std::size_t piece = 0) {
+  Collector collector;
+  MonthlyReader reader({&collector});
+  if (piece == 0) {
+    reader.feed(text);
+  } else {
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      reader.feed(std::string_view(text).substr(at, piece));
+    }
+  }
+  reader.finish();
+  return {collector.seen, reader.counts()};
+}
+
+TEST(ReportHeader, ColumnsAreFoundByTheirTitlesInEveryBlock) {
+  const Json document = parse_document(
+      read_bytes(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json"));
+  const Json& conditions = member(member(document, "data"), "conditions");
+  const std::string header = compose_header_block(conditions);
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < header.size();) {
+    const std::size_t end = header.find("\r\n", start);
+    lines.push_back(std::string_view(header).substr(start, end - start));
+    start = end + 2;
+  }
+  const Layout layout = read_header(lines);
+
+  // Every recognised reading of every record, in the record's order, is the
+  // next column, in its record's block.
+  std::vector<std::string> labels;
+  std::size_t column = 0;
+  std::size_t block = 0;
+  for (const Json& record : elements(conditions)) {
+    const RecordType* type =
+        find_record_type(read_int(member(record, "data_structure_type")));
+    if (type == nullptr) continue;
+    ASSERT_LT(block, layout.blocks.size());
+    EXPECT_EQ(layout.blocks[block].type, type);
+    EXPECT_EQ(layout.blocks[block].lsid,
+              std::to_string(read_int(member(record, "lsid"))));
+    labels.push_back(layout.blocks[block].label);
+    for (std::size_t i = 0; i < member_count(record); ++i) {
+      const auto key = find_key(*type, member_name(record, i));
+      if (!key) continue;
+      ASSERT_LT(column, layout.columns.size());
+      EXPECT_EQ(layout.columns[column].block, block) << member_name(record, i);
+      EXPECT_EQ(layout.columns[column].key, key) << member_name(record, i);
+      ++column;
+    }
+    ++block;
+  }
+  EXPECT_EQ(column, layout.columns.size());
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"ISS 1", "ISS 2", "INTE 1", "BARO 1"}));
+  EXPECT_EQ(layout.heading(*layout.column_of(0, "temp")), "ISS 1 temp (°C)");
+  EXPECT_EQ(layout.heading(*layout.column_of(3, "bar_sea_level")),
+            "BARO 1 bar sea level (hPa)");
+  EXPECT_NE(layout.column_of(1, "temp"), layout.column_of(0, "temp"));
+}
+
+TEST(ReportHeader, ReadingsOutOfTableOrderAndTwinTitlesKeepTheirKeys) {
+  // "rain storm start" titles two keys; the header lists them in the order
+  // the record did.
+  const std::string header = compose_header_block(conditions_of(
+      R"({"lsid":1,"data_structure_type":1,"txid":1,"hum":1,"temp":2,)"
+      R"("rain_storm_start_at":1,"rain_storm_last_start_at":2},)"
+      R"({"lsid":2,"data_structure_type":1,"txid":1,"temp":2})"));
+  Collector collector;
+  MonthlyReader reader({&collector});
+  reader.feed(header);
+  reader.finish();
+  const Layout& layout = collector.layout();
+  const RecordType& iss = *find_record_type(1);
+  ASSERT_EQ(layout.columns.size(), 5u);
+  const char* expected[] = {"hum", "temp", "rain_storm_start_at",
+                            "rain_storm_last_start_at", "temp"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(layout.columns[i].key, find_key(iss, expected[i])) << i;
+    EXPECT_EQ(layout.columns[i].block, i < 4 ? 0u : 1u) << i;
+  }
+}
+
+TEST(ReportHeader, FilesWithoutAWholeHeaderAreRefused) {
+  const std::string header = small_header();
+  const std::string cut = header.substr(0, header.find("   Date/Heure"));
+  for (const std::string& text :
+       {std::string(), cut, std::string("hello\r\n") + header,
+        line("22/12/2026 05:50")}) {
+    MonthlyReader reader({});
+    EXPECT_THROW(
+        {
+          reader.feed(text);
+          reader.finish();
+        },
+        FormatError)
+        << text;
+  }
+}
+
+TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
+  const std::string good = line("22/12/2026 05:50");
+  const std::string extra_cell =
+      good.substr(0, good.size() - 2) + "  1.0 ;\r\n";
+  const std::string missing_cell =
+      good.substr(0, good.rfind(';', good.size() - 4) + 1) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string lines;
+    LineCounts expected;
+  };
+  const Case cases[] = {
+      {"a whole line", good, {1, 0, 0, 0}},
+      {"line feeds only", good.substr(0, good.size() - 2) + "\n", {1, 0, 0, 0}},
+      {"one cell more", extra_cell, {0, 1, 0, 0}},
+      {"one cell less", missing_cell, {0, 1, 0, 0}},
+      {"text after the last cell",
+       good.substr(0, good.size() - 2) + "x\r\n",
+       {0, 1, 0, 0}},
+      {"impossible date", line("32/12/2026 05:50"), {0, 0, 1, 0}},
+      {"letters in the date", line("2a/12/2026 05:50"), {0, 0, 1, 0}},
+      {"hour 24", line("22/12/2026 24:00"), {0, 0, 1, 0}},
+      {"cut last line", good + good.substr(0, 40), {1, 0, 0, 1}},
+      {"last line without its line end",
+       good + good.substr(0, good.size() - 2),
+       {1, 0, 0, 1}},
+      {"empty lines", "\r\n" + good + "\r\n", {1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const LineCounts counts = read_text(small_header() + c.lines).counts;
+    EXPECT_EQ(counts.observations, c.expected.observations) << c.name;
+    EXPECT_EQ(counts.mismatched, c.expected.mismatched) << c.name;
+    EXPECT_EQ(counts.bad_date, c.expected.bad_date) << c.name;
+    EXPECT_EQ(counts.cut, c.expected.cut) << c.name;
+  }
+}
+
+TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {
+  const ReadResult result =
+      read_text(small_header() + line("22.12.2026 05.50") +
+                line("22-12-2026 05:51", " ---- ") +
+                line("22/12/2026 05-52", "-0.5", "1.2", " ---- "));
+  ASSERT_EQ(result.seen.size(), 3u);
+  EXPECT_EQ(result.seen[0].csv_row,
+            "2026-12-22T05:50+01:00;12.5;80.0;SSO;2;0.0;201226;;1013.2\r\n");
+  EXPECT_EQ(result.seen[1].csv_row,
+            "2026-12-22T05:51+01:00;;80.0;SSO;2;0.0;201226;;1013.2\r\n");
+  EXPECT_EQ(result.seen[2].csv_row,
+            "2026-12-22T05:52+01:00;-0.5;;SSO;2;1.2;201226;;1013.2\r\n");
+  EXPECT_EQ(result.seen[1].instant - result.seen[0].instant, 60);
+}
+
+TEST(ReportLines, TheAutumnHourWrittenTwiceIsPlacedAnHourLater) {
+  // The clocks went back on Sunday 25 October 2026 at 01:00 UTC.
+  const ReadResult result = read_text(
+      small_header() + line("25/10/2026 01:50") + line("25/10/2026 02:00") +
+      line("25/10/2026 02:50") + line("25/10/2026 02:00") +
+      line("25/10/2026 02:50") + line("25/10/2026 03:00"));
+  ASSERT_EQ(result.seen.size(), 6u);
+  const std::int64_t sunday = 1792886400;  // 2026-10-25 00:00 UTC
+  const std::int64_t expected[] = {sunday - 600,  sunday,        sunday + 3000,
+                                   sunday + 3600, sunday + 6600, sunday + 7200};
+  const std::int64_t offsets[] = {7200, 7200, 7200, 3600, 3600, 3600};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(result.seen[i].instant, expected[i]) << i;
+    EXPECT_EQ(result.seen[i].offset, offsets[i]) << i;
+  }
+  EXPECT_EQ(result.seen[1].csv_row.substr(0, 22), "2026-10-25T02:00+02:00");
+  EXPECT_EQ(result.seen[3].csv_row.substr(0, 22), "2026-10-25T02:00+01:00");
+}
+
+TEST(ReportLines, TheSpringHourIsJustAGap) {
+  // Sunday 29 March 2026: 01:59 winter time is followed by 03:00.
+  const ReadResult result = read_text(
+      small_header() + line("29/03/2026 01:50") + line("29/03/2026 03:00"));
+  ASSERT_EQ(result.seen.size(), 2u);
+  EXPECT_EQ(result.seen[1].instant - result.seen[0].instant, 600);
+  EXPECT_EQ(result.seen[0].offset, 3600);
+  EXPECT_EQ(result.seen[1].offset, 7200);
+}
+
+TEST(ReportLines, PiecesOfAnySizeReadTheSame) {
+  const std::string text =
+      read_bytes(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt") +
+      line("22/12/2026 23:59").substr(0, 30);
+  const ReadResult whole = read_text(text);
+  for (const std::size_t piece : {1u, 7u, 333u, 4096u}) {
+    const ReadResult pieces = read_text(text, piece);
+    ASSERT_EQ(pieces.seen.size(), whole.seen.size()) << piece;
+    for (std::size_t i = 0; i < whole.seen.size(); ++i) {
+      EXPECT_EQ(pieces.seen[i].csv_row, whole.seen[i].csv_row) << piece;
+    }
+    EXPECT_EQ(pieces.counts.cut, 1u) << piece;
+  }
+  EXPECT_EQ(whole.counts.observations, 144u);
+}
+
+MonthSummary summary_of(const std::string& text, int year, int month) {
+  SummarySink sink(year, month);
+  MonthlyReader reader({&sink});
+  reader.feed(text);
+  reader.finish();
+  return sink.finish();
+}
+
+TEST(ReportSummary, TheDaysRainIsItsLastReadingByTime) {
+  const MonthSummary summary = summary_of(
+      small_header() + line("20/12/2026 08:00", "1", "0.2") +
+          line("20/12/2026 12:00", "2", "1.0") +
+          // Written later but taken earlier: not the day's last reading.
+          line("20/12/2026 10:00", "3", "0.4") +
+          line("21/12/2026 00:00", "4", "0.0") +
+          line("21/12/2026 09:00", "5", "0.6"),
+      2026, 12);
+  ASSERT_EQ(summary.suites.size(), 1u);
+  const Series& rain = summary.series[*summary.suites[0].rain];
+  EXPECT_DOUBLE_EQ(rain.days[19].last.value, 1.0);
+  EXPECT_DOUBLE_EQ(rain.days[20].last.value, 0.6);
+  EXPECT_DOUBLE_EQ(rain_total(rain), 1.6);
+  const Series& temp = summary.series[*summary.suites[0].temp];
+  EXPECT_DOUBLE_EQ(temp.month.min.value, 1);
+  EXPECT_DOUBLE_EQ(temp.month.max.value, 5);
+  EXPECT_DOUBLE_EQ(temp.days[19].mean(), 2);
+}
+
+TEST(ReportSummary, GapsWellAboveTheUsualIntervalAreListed) {
+  std::string text = small_header();
+  for (const char* time : {"00:00", "00:10", "00:20", "00:30", "01:10", "01:20",
+                           "01:30", "01:45", "01:55"}) {
+    text += line(std::string("20/12/2026 ") + time);
+  }
+  text += line("30/11/2026 23:50");  // November, in December's file
+  const MonthSummary summary = summary_of(text, 2026, 12);
+  EXPECT_EQ(summary.observations, 9u);
+  EXPECT_EQ(summary.outside_month, 1u);
+  EXPECT_EQ(summary.usual_interval, 600);
+  ASSERT_EQ(summary.gaps.size(), 1u);
+  EXPECT_EQ(summary.gaps[0].to - summary.gaps[0].from, 2400);
+}
+
+TEST(ReportSummary, EachSuiteGetsItsOwnFigures) {
+  const std::string header = compose_header_block(conditions_of(
+      R"({"lsid":1,"data_structure_type":1,"txid":1,"temp":1,"hum":1},)"
+      R"({"lsid":2,"data_structure_type":1,"txid":2,"temp":1,"hum":1})"));
+  const MonthSummary summary =
+      summary_of(header + "20/12/2026 10:00; 1.0  ; 50.0 ; 9.0  ; 90.0 ;\r\n" +
+                     "20/12/2026 10:10; 2.0  ; 60.0 ; 8.0  ; 80.0 ;\r\n",
+                 2026, 12);
+  ASSERT_EQ(summary.suites.size(), 2u);
+  const Series& first = summary.series[*summary.suites[0].temp];
+  const Series& second = summary.series[*summary.suites[1].temp];
+  EXPECT_DOUBLE_EQ(first.month.max.value, 2);
+  EXPECT_DOUBLE_EQ(second.month.max.value, 9);
+  EXPECT_DOUBLE_EQ(summary.series[*summary.suites[1].hum].month.min.value, 80);
+}
+
+TEST(ReportCsv, RecordedMonthGivesTheGoldenBytes) {
+  const std::string fixture = std::string(TEST_FIXTURES) + "/report/";
+  std::string bytes;
+  CsvSink csv([&](std::string_view piece) { bytes += piece; });
+  read_monthly_file(fixture + "WLL_2026-12.txt", {&csv});
+  csv.finish();
+  EXPECT_EQ(bytes, read_bytes(fixture + "golden/WLL_2026-12.csv"));
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+}
+
+}  // namespace
+}  // namespace ventrelle::report
