@@ -269,8 +269,14 @@ std::string range_description(const std::string& name, const Series& series,
 }
 
 struct Figure {
+  std::string title;
   std::string svg;
 };
+
+std::string figure_html(const Figure& figure) {
+  return "<figure><figcaption class=\"title\">" + escaped(figure.title) +
+         "</figcaption>" + figure.svg + "</figure>\n";
+}
 
 void add_line_chart(std::vector<Figure>& figures, const MonthSummary& summary,
                     const TimeAxis& axis, DayRange days, const std::string& id,
@@ -300,7 +306,7 @@ void add_line_chart(std::vector<Figure>& figures, const MonthSummary& summary,
   if (chart.lines.empty()) return;
   chart.day_tips =
       range_tips(summary, days, shown, shown_names, decimals, unit);
-  figures.push_back({svg_time_chart(chart, axis)});
+  figures.push_back({title, svg_time_chart(chart, axis)});
 }
 
 void add_rain_chart(std::vector<Figure>& figures, const MonthSummary& summary,
@@ -348,7 +354,7 @@ void add_rain_chart(std::vector<Figure>& figures, const MonthSummary& summary,
       "Pluie de chaque jour (derni\xC3\xA8re valeur de la "
       "pluie du jour) et cumul du mois : " +
       with_unit(rain_total(rain), 1, "mm") + ".";
-  figures.push_back({svg_time_chart(chart, axis)});
+  figures.push_back({title, svg_time_chart(chart, axis)});
 }
 
 std::string rose_description(const WindRose& rose) {
@@ -382,7 +388,9 @@ std::string rose_figure(const MonthSummary& summary, const SuiteFigures& suite,
   RoseChart chart{id,
                   "Rose des vents, " + summary.layout.blocks[suite.block].label,
                   rose_description(rose), &rose};
-  std::string out = "<figure class=\"rose\">" + svg_wind_rose(chart);
+  std::string out = "<figure class=\"rose\"><figcaption class=\"title\">" +
+                    escaped(chart.title) + "</figcaption>" +
+                    svg_wind_rose(chart);
   out += "<figcaption><ul class=\"classes\">";
   for (std::size_t c = 0; c < kRoseClasses; ++c) {
     out += "<li><span class=\"swatch r" + std::to_string(c) + "\"></span>" +
@@ -523,6 +531,7 @@ a{color:#1f5f99}
 figure{margin:0 0 22px;break-inside:avoid}
 figure.rose{max-width:440px}
 figcaption{font-size:.9rem;color:#3d4953}
+figcaption.title{font-size:1rem;font-weight:600;color:#1f2a33;margin-bottom:2px}
 .classes{list-style:none;padding:0;margin:4px 0;display:flex;flex-wrap:wrap;gap:4px 14px}
 .swatch{display:inline-block;width:12px;height:12px;margin-right:5px;vertical-align:-1px;border-radius:2px;background:var(--c)}
 svg.chart{width:100%;height:auto;display:block;overflow:visible}
@@ -631,9 +640,7 @@ std::string compose_month_page(const MonthSummary& summary,
           1, {{series_at(summary, suite.uv), kUv}}, {"indice UV"}, true, true);
       out += "<section class=\"charts\" id=\"" + id + "\"><h2>" +
              block_title(summary, suite.block) + "</h2>\n";
-      for (const Figure& figure : figures) {
-        out += "<figure>" + figure.svg + "</figure>\n";
-      }
+      for (const Figure& figure : figures) out += figure_html(figure);
       if (suite.rose && suite.rose->total > 0) {
         out += rose_figure(summary, suite, id + "-rose") + "\n";
       }
@@ -666,9 +673,7 @@ std::string compose_month_page(const MonthSummary& summary,
       out +=
           "<section class=\"charts\" id=\"pression-interieur\"><h2>"
           "Pression et int\xC3\xA9rieur</h2>\n";
-      for (const Figure& figure : others) {
-        out += "<figure>" + figure.svg + "</figure>\n";
-      }
+      for (const Figure& figure : others) out += figure_html(figure);
       out += "</section>\n";
     }
   }

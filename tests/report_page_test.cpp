@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "format/cell_text.h"
+#include "format/station_time.h"
+#include "recordfile/header_block.h"
+#include "recordfile/observation_line.h"
+#include "report/index_page.h"
+#include "report/month_summary.h"
+#include "report/monthly_reader.h"
+#include "report/page.h"
+
+namespace ventrelle::report {
+namespace {
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> matches(const std::string& text,
+                                 const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re);
+       it != std::sregex_iterator(); ++it) {
+    found.push_back((*it)[1]);
+  }
+  return found;
+}
+
+struct Made {
+  MonthSummary summary;
+  LineCounts counts;
+  std::string page;
+};
+
+Made page_of(const std::string& text, int year, int month) {
+  SummarySink sink(year, month);
+  MonthlyReader reader({&sink});
+  reader.feed(text);
+  reader.finish();
+  Made made{sink.finish(), reader.counts(), ""};
+  PageStamp stamp{"9.9.9", {text.size(), 1}, figures_of(made.summary)};
+  made.page = compose_month_page(
+      made.summary, {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts});
+  return made;
+}
+
+std::string fixture_month() {
+  return read_bytes(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt");
+}
+
+TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
+  const Made made = page_of(fixture_month(), 2026, 12);
+  const std::string& page = made.page;
+  EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
+  EXPECT_NE(page.find("<title>Relevés de décembre 2026</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h1>Relevés de décembre 2026</h1>"), std::string::npos);
+
+  EXPECT_EQ(matches(page, "<svg class=\"chart\" id=\"([^\"]+)\""),
+            (std::vector<std::string>{
+                "iss-1-temperature", "iss-1-humidite", "iss-1-vent",
+                "iss-1-pluie", "iss-1-solaire", "iss-1-uv", "iss-1-rose",
+                "baro-1-pression", "inte-1-temperature", "inte-1-humidite"}));
+  // Every chart says what it shows to those who cannot see it.
+  EXPECT_EQ(count_of(page, "<svg "), 10u);
+  EXPECT_EQ(count_of(page, "<desc id="), 10u);
+  EXPECT_EQ(count_of(page, "\" role=\"img\" aria-labelledby=\""), 10u);
+
+  // One table row per day of the file: the 20th to the 22nd.
+  const std::size_t table = page.find("<table class=\"days\">");
+  ASSERT_NE(table, std::string::npos);
+  const std::string days =
+      page.substr(table, page.find("</table>", table) - table);
+  EXPECT_EQ(matches(days, "<tr><th>([0-9/]+)</th>"),
+            (std::vector<std::string>{"20/12", "21/12", "22/12"}));
+
+  // The day's rain is its last reading: 2.8, 2.0 and 8.6 mm in the file.
+  EXPECT_NE(page.find("<dt>Pluie du mois</dt><dd><b>13,4\xC2\xA0mm</b></dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<b>144</b>"), std::string::npos);
+  EXPECT_NE(page.find("Aucune interruption"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  // Nothing to fetch: the only address is the SVG name space.
+  EXPECT_EQ(count_of(page, "http"),
+            count_of(page, "http://www.w3.org/2000/svg"));
+  EXPECT_EQ(count_of(page, " src="), 0u);
+}
+
+TEST(ReportPage, FileTextsAreEscapedAndLeftOutLinesAreCounted) {
+  const Json conditions = member(
+      member(
+          parse_document(
+              R"({"data":{"ts":0,"conditions":[{"lsid":7,"data_structure_type":1,)"
+              R"("txid":1,"temp":50,"hum":"<script>alert('x')</script>"}]}})"),
+          "data"),
+      "conditions");
+  std::string text = compose_header_block(conditions);
+  text += "20/12/2026 10:00; 10.0 ;<script>alert('x')</script>;\r\n";
+  text += "20/12/2026 10:10; 10.0 ; 1.0 ; 2.0 ;\r\n";
+  text += "20/12/2026 10:20; 10.0 ;\r\n";
+  text += "20/12/2026 10:30; 10.0 ; 1.0 ; 2.0 ; 3.0 ;\r\n";
+  text += "20/12/2026 10:40; 11.0 ;";
+  const Made made = page_of(text, 2026, 12);
+  EXPECT_EQ(made.page.find("<script"), std::string::npos);
+  EXPECT_NE(made.page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"),
+            std::string::npos);
+  EXPECT_NE(
+      made.page.find("3 lignes ne suivent pas l'en-tête et sont ignorées"),
+      std::string::npos);
+  EXPECT_NE(made.page.find("La dernière ligne, coupée avant sa fin, est "
+                           "ignorée"),
+            std::string::npos);
+}
+
+// A month at one observation a minute, from two outdoor suites: the page
+// stays small because the charts follow pixels, not observations.
+TEST(ReportPage, AMinuteByMinuteMonthGivesAPageUnderOneMegabyte) {
+  const Json document = parse_document(
+      read_bytes(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json"));
+  const Json& data = member(document, "data");
+  std::string text = compose_header_block(member(data, "conditions"));
+  const std::string line = compose_observation_line(data, {'/', ':'});
+  const std::string cells = line.substr(17 + 7);  // after the first reading
+  const std::int64_t start = 1796079600;          // 2026-11-30 23:00 UTC
+  for (std::int64_t minute = 0; minute < 44640; ++minute) {
+    const std::int64_t ts = start + minute * 60;
+    const std::string stamp = TS_TO_DATEHEURE(ts, {'/', ':'});
+    text += stamp.substr(0, 16) + ';';
+    // A temperature that moves every minute.
+    COMPLCHAMP(text,
+               one_decimal(static_cast<double>((minute * 37) % 301) / 10 - 10));
+    text += ';';
+    text += cells;
+  }
+  const Made made = page_of(text, 2026, 12);
+  EXPECT_EQ(made.summary.observations, 44640u);
+  EXPECT_EQ(made.counts.ignored(), 0u);
+  EXPECT_LT(made.page.size(), 1000000u);
+  EXPECT_EQ(count_of(made.page, "<table class=\"days\">"), 2u);
+  EXPECT_EQ(matches(made.page, "<section class=\"charts\" id=\"([^\"]+)\""),
+            (std::vector<std::string>{"iss-1", "iss-2", "pression-interieur"}));
+}
+
+TEST(ReportStamp, ReadsBackWhatItWrote) {
+  PageStamp stamp;
+  stamp.version = "1.2.3";
+  stamp.source = {51502, 1766383200123456789};
+  stamp.figures.year = 2026;
+  stamp.figures.month = 3;
+  stamp.figures.observations = 144;
+  stamp.figures.temp_min = -1.4;
+  stamp.figures.rain = 13.4;
+  const std::string page = "<!DOCTYPE html>\n" + stamp_line(stamp) + "\n<html>";
+  const auto read = read_stamp(page);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->version, "1.2.3");
+  EXPECT_EQ(read->source, stamp.source);
+  EXPECT_EQ(read->figures.month, 3);
+  EXPECT_EQ(read->figures.observations, 144u);
+  EXPECT_EQ(read->figures.temp_min, -1.4);
+  EXPECT_EQ(read->figures.rain, 13.4);
+  EXPECT_FALSE(read->figures.gust);
+  for (const std::string& broken :
+       {std::string("<!DOCTYPE html>\n<html>"),
+        std::string("<!-- ventrelle-report 1.2.3 month=2026-3 -->"),
+        std::string("<!-- ventrelle-report 1.2.3 source=12 month=2026-3 -->"),
+        page.substr(0, page.size() - 12)}) {
+    EXPECT_FALSE(read_stamp(broken)) << broken;
+  }
+}
+
+TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
+  MonthFigures december;
+  december.year = 2026;
+  december.month = 12;
+  december.observations = 144;
+  december.temp_min = -1.4;
+  december.temp_max = 10.2;
+  december.rain = 13.4;
+  MonthFigures november = december;
+  november.month = 11;
+  november.rain.reset();
+
+  const std::string one = compose_index_page({december}, "1.0.0");
+  EXPECT_NE(one.find("<a href=\"WLL_2026-12.html\">décembre 2026</a>"),
+            std::string::npos);
+  EXPECT_EQ(count_of(one, "<svg "), 0u);
+
+  const std::string two = compose_index_page({december, november}, "1.0.0");
+  EXPECT_EQ(matches(two, "<a href=\"(WLL_[0-9-]+\\.html)\">"),
+            (std::vector<std::string>{"WLL_2026-12.html", "WLL_2026-11.html"}));
+  EXPECT_EQ(count_of(two, "<svg "), 2u);
+  EXPECT_EQ(count_of(two, "<desc id="), 2u);
+  EXPECT_NE(two.find("<td>13,4</td>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ventrelle::report
