@@ -1,5 +1,7 @@
 #include "report/csv.h"
 
+#include <cstring>
+
 namespace ventrelle::report {
 
 namespace {
@@ -14,7 +16,7 @@ void append_two_digits(std::string& out, std::int64_t value) {
 
 // A cell as spreadsheets read it back: quoted when it holds a quote.
 void append_cell(std::string& out, std::string_view text) {
-  if (text.find('"') == std::string_view::npos) {
+  if (std::memchr(text.data(), '"', text.size()) == nullptr) {
     out += text;
     return;
   }
@@ -66,11 +68,39 @@ std::string csv_title_row(const Layout& layout) {
 
 void append_csv_row(std::string& out, const Observation& observation) {
   append_iso_local_time(out, observation.local, observation.offset);
+  // Written in place: a row is never longer than its line with every quote
+  // doubled, plus the cells' separators.
+  const std::size_t start = out.size();
+  out.resize(start + 2 * observation.line.size() + 2);
+  char* p = out.data() + start;
   for (const std::string_view cell : *observation.cells) {
-    out += ';';
-    if (!is_missing(cell)) append_cell(out, trimmed(cell));
+    *p++ = ';';
+    const std::string_view text = trimmed(cell);
+    const char* c = text.data();
+    const std::size_t n = text.size();
+    if ((n == 4 && c[0] == '-' && c[1] == '-' && c[2] == '-' && c[3] == '-') ||
+        (n == 3 && c[0] == '-' && c[1] == ' ' && c[2] == '-')) {
+      continue;
+    }
+    bool quote = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      quote |= c[i] == '"';
+      p[i] = c[i];
+    }
+    if (!quote) {
+      p += n;
+      continue;
+    }
+    *p++ = '"';
+    for (std::size_t i = 0; i < n; ++i) {
+      if (c[i] == '"') *p++ = '"';
+      *p++ = c[i];
+    }
+    *p++ = '"';
   }
-  out += "\r\n";
+  *p++ = '\r';
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 CsvSink::CsvSink(std::function<void(std::string_view)> write)

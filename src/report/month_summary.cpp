@@ -1,6 +1,7 @@
 #include "report/month_summary.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 
@@ -14,6 +15,31 @@ namespace {
 std::optional<double> number_of(std::string_view cell) {
   const std::string_view text = trimmed(cell);
   if (text.empty()) return std::nullopt;
+  // The file's own numbers ("-12.3"): the digits as an integer divided by a
+  // power of ten, exact as both are, so the quotient is the nearest double
+  // to the text, as from_chars gives it.
+  static constexpr double kPowers[] = {1, 10, 100, 1000, 10000};
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  std::int64_t digits = 0;
+  int decimals = -1;
+  std::size_t count = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + (c - '0');
+      ++count;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (i == text.size() && count > 0 && count <= 15 && decimals <= 4) {
+    const double value =
+        static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+    return text[0] == '-' ? -value : value;
+  }
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value);
@@ -45,9 +71,16 @@ const char* sector_name(std::size_t sector) {
 }
 
 std::optional<std::size_t> sector_of(std::string_view name) {
+  static const std::array<std::string_view, kSectors> kNames = [] {
+    std::array<std::string_view, kSectors> names;
+    for (std::size_t sector = 0; sector < kSectors; ++sector) {
+      names[sector] = sector_name(sector);
+    }
+    return names;
+  }();
   const std::string_view text = trimmed(name);
   for (std::size_t sector = 0; sector < kSectors; ++sector) {
-    if (text == sector_name(sector)) return sector;
+    if (text == kNames[sector]) return sector;
   }
   return std::nullopt;
 }

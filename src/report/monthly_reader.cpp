@@ -1,5 +1,6 @@
 #include "report/monthly_reader.h"
 
+#include <bit>
 #include <cstring>
 
 #include "format/station_time.h"
@@ -88,16 +89,30 @@ bool two_digits(std::string_view text, std::size_t at, int& value) {
   return true;
 }
 
+// The first ';' from `p` on, or `end`: eight bytes at a time where the
+// bytes of a word are in memory order of significance.
+const char* next_separator(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    constexpr std::uint64_t kSemicolons = kOnes * ';';
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t x = word ^ kSemicolons;
+      // The lowest byte of x that is zero sets the lowest bit found.
+      const std::uint64_t found = (x - kOnes) & ~x & kHighs;
+      if (found != 0) return p + (std::countr_zero(found) >> 3);
+      p += 8;
+    }
+  }
+  while (p < end && *p != ';') ++p;
+  return p;
+}
+
 bool is_separator(char c) { return (c < '0' || c > '9') && c != ';'; }
 
 }  // namespace
-
-std::string_view trimmed(std::string_view cell) {
-  const std::size_t first = cell.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = cell.find_last_not_of(' ');
-  return cell.substr(first, last - first + 1);
-}
 
 bool is_missing(std::string_view cell) {
   const std::string_view text = trimmed(cell);
@@ -239,20 +254,32 @@ MonthlyReader::MonthlyReader(std::vector<ObservationSink*> sinks)
     : sinks_(std::move(sinks)) {}
 
 void MonthlyReader::feed(std::string_view bytes) {
-  pending_.append(bytes);
-  std::size_t start = 0;
+  // The bytes are read where they are; only a line cut between two pieces
+  // is copied.
+  if (!pending_.empty()) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) {
+      pending_.append(bytes);
+      return;
+    }
+    pending_.append(bytes.substr(0, end));
+    bytes.remove_prefix(end + 1);
+    std::string line;
+    line.swap(pending_);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    take_line(line);
+  }
   for (;;) {
-    const void* found =
-        std::memchr(pending_.data() + start, '\n', pending_.size() - start);
+    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
     if (found == nullptr) break;
     const std::size_t end = static_cast<std::size_t>(
-        static_cast<const char*>(found) - pending_.data());
-    std::string_view line(pending_.data() + start, end - start);
+        static_cast<const char*>(found) - bytes.data());
+    std::string_view line = bytes.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     take_line(line);
-    start = end + 1;
+    bytes.remove_prefix(end + 1);
   }
-  pending_.erase(0, start);
+  pending_.assign(bytes);
 }
 
 void MonthlyReader::finish() {
@@ -279,22 +306,22 @@ void MonthlyReader::take_line(std::string_view line) {
 void MonthlyReader::take_observation(std::string_view line) {
   if (line.empty()) return;
   cells_.clear();
-  const char* p = line.data() + kLabelWidth + 1;
-  const char* const end = line.data() + line.size();
   if (line.size() <= kLabelWidth || line[kLabelWidth] != ';') {
     ++counts_.mismatched;
     return;
   }
   const std::size_t expected = layout_->columns.size();
-  const char* cell = p;
-  for (; p < end; ++p) {
-    if (*p != ';') continue;
+  const char* const end = line.data() + line.size();
+  const char* cell = line.data() + kLabelWidth + 1;
+  while (cell < end) {
+    const char* separator = next_separator(cell, end);
+    if (separator == end) break;
     if (cells_.size() == expected) {
       ++counts_.mismatched;
       return;
     }
-    cells_.emplace_back(cell, static_cast<std::size_t>(p - cell));
-    cell = p + 1;
+    cells_.emplace_back(cell, static_cast<std::size_t>(separator - cell));
+    cell = separator + 1;
   }
   if (cell != end || cells_.size() != expected) {
     ++counts_.mismatched;
@@ -307,26 +334,33 @@ void MonthlyReader::take_observation(std::string_view line) {
     return;
   }
 
-  const std::int64_t wall =
+  const std::int64_t day =
       days_from_civil(local->year, static_cast<unsigned>(local->month),
-                      static_cast<unsigned>(local->day)) *
-          86400 +
-      local->hour * 3600 + local->minute * 60;
-  const std::int64_t as_winter = wall - 3600;
-  const std::int64_t as_summer = wall - 7200;
-  const bool winter_fits = legal_time_offset(as_winter) == 3600;
-  const bool summer_fits = legal_time_offset(as_summer) == 7200;
+                      static_cast<unsigned>(local->day));
+  const std::int64_t wall =
+      day * 86400 + local->hour * 3600 + local->minute * 60;
   Observation observation;
-  // The hour written twice in autumn: its first pass is summer time, and a
-  // time that goes back into it is the second pass, an hour later.
-  if (summer_fits &&
-      (!winter_fits || !has_previous_ || previous_instant_ <= as_summer)) {
-    observation.instant = as_summer;
-    observation.offset = 7200;
-  } else {
-    observation.instant = as_winter;
-    observation.offset = 3600;
+  if (day != offset_day_) {
+    offset_day_ = day;
+    // The offset can change once a day at most: the same at both ends of
+    // the local day means the same all day.
+    const std::int64_t at_start = legal_time_offset(day * 86400 - 3600);
+    const std::int64_t at_end = legal_time_offset(day * 86400 + 86399 - 7200);
+    day_offset_ = at_start == at_end ? at_start : 0;
   }
+  if (day_offset_ != 0) {
+    observation.offset = day_offset_;
+  } else {
+    const bool winter_fits = legal_time_offset(wall - 3600) == 3600;
+    const bool summer_fits = legal_time_offset(wall - 7200) == 7200;
+    // The hour written twice in autumn: its first pass is summer time, and
+    // a time that goes back into it is the second pass, an hour later.
+    observation.offset = summer_fits && (!winter_fits || !has_previous_ ||
+                                         previous_instant_ <= wall - 7200)
+                             ? 7200
+                             : 3600;
+  }
+  observation.instant = wall - observation.offset;
   observation.local = *local;
   observation.line = line;
   observation.cells = &cells_;

@@ -80,7 +80,13 @@ struct Observation {
 bool is_missing(std::string_view cell);
 
 // The cell's text without the padding spaces around it.
-std::string_view trimmed(std::string_view cell);
+inline std::string_view trimmed(std::string_view cell) {
+  const char* begin = cell.data();
+  const char* end = begin + cell.size();
+  while (begin < end && *begin == ' ') ++begin;
+  while (end > begin && end[-1] == ' ') --end;
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
 
 // Lines left out, by reason.
 struct LineCounts {
@@ -118,6 +124,8 @@ class MonthlyReader {
   std::vector<std::string> header_lines_;
   std::optional<Layout> layout_;
   std::vector<std::string_view> cells_;
+  std::int64_t offset_day_ = -1;
+  std::int64_t day_offset_ = 0;  // 0 on the days the clocks change
   std::int64_t previous_instant_ = 0;
   bool has_previous_ = false;
   LineCounts counts_;
