@@ -1,0 +1,201 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace ventrelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string fixture(const std::string& name) {
+  return std::string(TEST_FIXTURES) + "/report/" + name;
+}
+
+// A temporary folder holding a copy of a report program and of the recorded
+// December month.
+class ReportFolder {
+ public:
+  explicit ReportFolder(const std::string& program = VENTRELLE_REPORT_EXE) {
+    std::string pattern =
+        (fs::temp_directory_path() / "ventrelle-report-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+    path_ = pattern + "/";
+    program_ = path_ + fs::path(program).filename().string();
+    fs::copy_file(program, program_);
+    fs::copy_file(fixture("WLL_2026-12.txt"), path_ + "WLL_2026-12.txt");
+    // The same change time everywhere, so that the pages' stamps agree.
+    const timespec times[2] = {{1766383200, 0}, {1766383200, 0}};
+    ::utimensat(AT_FDCWD, (path_ + "WLL_2026-12.txt").c_str(), times, 0);
+  }
+  ~ReportFolder() { fs::remove_all(path_); }
+
+  const std::string& path() const { return path_; }
+  const std::string& program() const { return program_; }
+  RunResult run(std::vector<std::string> arguments = {}) const {
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    options.no_input = true;
+    return run_program(program_, options);
+  }
+  std::string read(const std::string& name) const {
+    return read_bytes(path_ + name);
+  }
+  std::int64_t changed(const std::string& name) const {
+    struct stat info {};
+    EXPECT_EQ(::stat((path_ + name).c_str(), &info), 0) << name;
+    return info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+  }
+
+ private:
+  std::string path_;
+  std::string program_;
+};
+
+TEST(ReportProgram, CommandLineOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--help"},
+       0,
+       "Usage: ventrelle-report [--csv] [FOLDER | FILE...]\n",
+       ""},
+      {{"-h"}, 0, "Usage: ventrelle-report", ""},
+      {{"--version"}, 0, "ventrelle-report " VENTRELLE_VERSION "\n", ""},
+      {{"--pages"}, 2, "", "ventrelle-report: unknown option '--pages'\n"},
+      {{"--csv", "-x"}, 2, "", "unknown option '-x'"},
+  };
+  const ReportFolder folder;
+  for (const Case& c : cases) {
+    const RunResult result = folder.run(c.arguments);
+    EXPECT_EQ(result.exit_status, c.status) << c.arguments[0];
+    EXPECT_EQ(result.out.find(c.out), 0u) << result.out;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    if (c.status == 0) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_FALSE(fs::exists(folder.path() + "WLL_2026-12.html"));
+    }
+  }
+}
+
+TEST(ReportProgram, OwnFolderPagesAreRedoneOnlyWhenTheirMonthChanges) {
+  const ReportFolder folder;
+  RunResult result = folder.run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n" + folder.path() +
+                            "WLL_index.html\n");
+  EXPECT_EQ(result.err, "");
+  const std::string page = folder.read("WLL_2026-12.html");
+  EXPECT_NE(page.find("<b>144</b>"), std::string::npos);
+  EXPECT_NE(folder.read("WLL_index.html").find("WLL_2026-12.html"),
+            std::string::npos);
+  const std::int64_t written = folder.changed("WLL_2026-12.html");
+  const std::int64_t index_written = folder.changed("WLL_index.html");
+
+  result = folder.run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(folder.changed("WLL_2026-12.html"), written);
+  EXPECT_EQ(folder.changed("WLL_index.html"), index_written);
+
+  // One more observation: the month's page is made again.
+  const std::string month = read_bytes(fixture("WLL_2026-12.txt"));
+  std::string line = month.substr(month.rfind("\r\n", month.size() - 3) + 2);
+  line.replace(0, 16, "23/12/2026 00:00");
+  std::ofstream(folder.path() + "WLL_2026-12.txt",
+                std::ios::binary | std::ios::app)
+      << line;
+  result = folder.run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out.find(folder.path() + "WLL_2026-12.html\n"), 0u);
+  EXPECT_NE(folder.read("WLL_2026-12.html").find("<b>145</b>"),
+            std::string::npos);
+  EXPECT_NE(folder.changed("WLL_2026-12.html"), written);
+}
+
+TEST(ReportProgram, CsvOfAFileArgumentHasTheGoldenBytes) {
+  const ReportFolder folder;
+  const RunResult result =
+      folder.run({"--csv", folder.path() + "WLL_2026-12.txt"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(folder.read("WLL_2026-12.csv"),
+            read_bytes(fixture("golden/WLL_2026-12.csv")));
+  EXPECT_TRUE(fs::exists(folder.path() + "WLL_2026-12.html"));
+  // Only the finished files are left: no temporary one.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names.size(), 5u);
+}
+
+TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
+  const ReportFolder folder;
+  std::ofstream(folder.path() + "WLL_2026-11.txt", std::ios::binary)
+      << "22/11/2026 05:50; 1.0 ;\r\n";
+  std::ofstream(folder.path() + "notes.txt") << "not a month\n";
+  const RunResult result =
+      folder.run({folder.path(), folder.path() + "WLL_2026-10.txt",
+                  folder.path() + "notes.txt"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "WLL_2026-11.txt: no header block at the start of the file\n" +
+                folder.path() + "WLL_2026-10.txt: File not found\n" +
+                folder.path() +
+                "notes.txt: not a monthly file name (WLL_yyyy-mm.txt)\n");
+  EXPECT_TRUE(fs::exists(folder.path() + "WLL_2026-12.html"));
+  EXPECT_FALSE(fs::exists(folder.path() + "WLL_2026-11.html"));
+  EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
+}
+
+// The Windows program, run under Wine, writes the same bytes.
+TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
+  const char* windows = std::getenv("VENTRELLE_TEST_WINDOWS_REPORT_EXE");
+  if (windows == nullptr) {
+    GTEST_SKIP() << "VENTRELLE_TEST_WINDOWS_REPORT_EXE names no program";
+  }
+  const ReportFolder linux_folder;
+  const RunResult native = linux_folder.run({"--csv"});
+  // The native run was given no folder: it used its own.
+  ASSERT_EQ(native.exit_status, 0) << native.err;
+
+  const ReportFolder windows_folder(windows);
+  RunOptions options;
+  options.arguments = {windows_folder.program(), "--csv"};
+  options.no_input = true;
+  options.time_limit = std::chrono::milliseconds(120000);
+  options.environment = {"WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
+  for (const char* name : {"PATH", "HOME", "WINEPREFIX", "WINESERVER"}) {
+    if (const char* value = std::getenv(name)) {
+      options.environment.push_back(std::string(name) + "=" + value);
+    }
+  }
+  const RunResult wine = run_program("/usr/bin/wine", options);
+  ASSERT_EQ(wine.exit_status, 0) << wine.err;
+  for (const char* name :
+       {"WLL_2026-12.csv", "WLL_2026-12.html", "WLL_index.html"}) {
+    EXPECT_EQ(windows_folder.read(name), linux_folder.read(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace ventrelle::testing
