@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "report/command.h"
 #include "support/process.h"
 
-namespace ventrelle::testing {
+namespace ventrelle::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,35 +168,30 @@ TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
 }
 
-// The Windows program, run under Wine, writes the same bytes.
+// The Windows program, run under Wine, writes the bytes that the native
+// code writes.
 TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
-  const char* windows = std::getenv("VENTRELLE_TEST_WINDOWS_REPORT_EXE");
-  if (windows == nullptr) {
-    GTEST_SKIP() << "VENTRELLE_TEST_WINDOWS_REPORT_EXE names no program";
+  const char* recorder = std::getenv("VENTRELLE_TEST_WINDOWS_EXE");
+  if (!testing_windows_build() || recorder == nullptr) {
+    GTEST_SKIP() << "No Windows program to test: the windows suite sets "
+                    "VENTRELLE_TEST_WINDOWS_EXE";
   }
-  const ReportFolder linux_folder;
-  const RunResult native = linux_folder.run({"--csv"});
-  // The native run was given no folder: it used its own.
-  ASSERT_EQ(native.exit_status, 0) << native.err;
+  const ReportFolder native_folder;
+  report::Options options;
+  options.csv = true;
+  const report::RunOutput native =
+      report::run_report(options, native_folder.path(), VENTRELLE_VERSION);
+  ASSERT_EQ(native.status, 0) << native.err;
 
-  const ReportFolder windows_folder(windows);
-  RunOptions options;
-  options.arguments = {windows_folder.program(), "--csv"};
-  options.no_input = true;
-  options.time_limit = std::chrono::milliseconds(120000);
-  options.environment = {"WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
-  for (const char* name : {"PATH", "HOME", "WINEPREFIX", "WINESERVER"}) {
-    if (const char* value = std::getenv(name)) {
-      options.environment.push_back(std::string(name) + "=" + value);
-    }
-  }
-  const RunResult wine = run_program("/usr/bin/wine", options);
+  const ReportFolder windows_folder(
+      (fs::path(recorder).parent_path() / "ventrelle-report.exe").string());
+  const RunResult wine = windows_folder.run({"--csv"});
   ASSERT_EQ(wine.exit_status, 0) << wine.err;
   for (const char* name :
        {"WLL_2026-12.csv", "WLL_2026-12.html", "WLL_index.html"}) {
-    EXPECT_EQ(windows_folder.read(name), linux_folder.read(name)) << name;
+    EXPECT_EQ(windows_folder.read(name), native_folder.read(name)) << name;
   }
 }
 
 }  // namespace
-}  // namespace ventrelle::testing
+}  // namespace ventrelle::test_support
