@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program, starts the gateway simulator on a free loopback port and
-# runs the recorder in demo/ as a user and then a scheduler would: the
-# first-run dialogue, a few more runs, and the monthly file they wrote.
+# Builds the programs, starts the gateway simulator on a free loopback port
+# with a simulated clock and runs the recorder in demo/ as a user and then a
+# scheduler would: the first-run dialogue, then a run for every ten minutes of
+# the last three days (the simulated clock moves on ten minutes per answer),
+# and last the report of the month they recorded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 demo="$root/demo"
-runs=3
+step=600
 
 bash scripts/build.sh
 
@@ -26,10 +28,19 @@ trap 'exit 143' TERM
 
 rm -rf "$demo"
 mkdir -p "$demo"
-cp build/ventrelle "$demo/"
+cp build/ventrelle build/ventrelle-report "$demo/"
+
+# Three days back from now, but not before this month began: the monthly
+# file is named after the computer's month.
+now=$(date +%s)
+start=$(((now - 3 * 86400) / step * step))
+month_start=$(date -d "$(date +%Y-%m-01) 00:00" +%s)
+[ "$start" -ge "$month_start" ] || start=$month_start
+runs=$(((now - start) / step))
 
 ready=$(mktemp)
-build/tools/gateway-sim --port 0 >"$ready" 2>"$demo/gateway-sim.log" &
+build/tools/gateway-sim --port 0 --clock "$start" --step "$step" \
+  >"$ready" 2>"$demo/gateway-sim.log" &
 sim_pid=$!
 port=
 for _ in $(seq 100); do
@@ -60,10 +71,9 @@ if [ ! -f "$demo/WLL_Config.txt" ]; then
 fi
 
 echo
-echo "== $runs more runs, a second apart, as a scheduler starts them: each"
+echo "== $runs more runs, as a scheduler starts them every ten minutes: each"
 echo "   appends one line to the monthly file and shows nothing"
 for _ in $(seq "$runs"); do
-  sleep 1
   (cd "$demo" && ./ventrelle </dev/null) | cat
 done
 
@@ -75,11 +85,16 @@ if [ ${#monthly[@]} -eq 0 ]; then
 fi
 for file in "${monthly[@]}"; do
   echo
-  echo "== $(basename "$file")"
-  tr -d '\r' <"$file"
+  echo "== $(basename "$file"): $(($(wc -l <"$file") - 7)) observations; the header and the first three:"
+  head -n 10 "$file" | tr -d '\r' | cut -c 1-120
 done
-
 stop_simulator
+
 echo
-echo "The demo folder is $demo: the program, WLL_Config.txt, the monthly file"
-echo "and gateway-sim.log (the requests the simulator served)."
+echo "== The report: a page per month and the index"
+(cd "$demo" && ./ventrelle-report)
+page="${monthly[-1]%.txt}.html"
+echo
+echo "The demo folder is $demo: the programs, WLL_Config.txt, the monthly file"
+echo "and gateway-sim.log (the requests the simulator served). Open the page:"
+echo "$page"

@@ -97,11 +97,9 @@ std::string month_chart(const std::vector<MonthFigures>& months,
          "\" y2=\"" + fixed(y_of(low ? lo : 0), 1) + "\"/>";
   for (std::size_t i = 0; i < months.size(); ++i) {
     const MonthFigures& m = months[i];
-    const std::string label = month_name(m.month);
     out += "<text x=\"" + fixed(kLeft + slot * (i + 0.5), 1) + "\" y=\"" +
            std::to_string(kBottom + 18) + "\" text-anchor=\"middle\">" +
-           label.substr(0, label.size() > 5 ? 4 : label.size()) +
-           (label.size() > 5 ? "." : "") + "</text>";
+           month_abbreviation(m.month) + "</text>";
     if (i == 0 || m.month == 1) {
       out += "<text x=\"" + fixed(kLeft + slot * (i + 0.5), 1) + "\" y=\"" +
              std::to_string(kBottom + 34) + "\" text-anchor=\"middle\">" +
@@ -295,7 +293,9 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out += "</tbody></table></div></section>\n";
   if (months.size() >= 2) {
     out +=
-        "<section><h2>Mois par mois</h2><figure>" +
+        "<section><h2>Mois par mois</h2><figure><figcaption "
+        "class=\"title\">Temp\xC3\xA9ratures minimale et "
+        "maximale</figcaption>" +
         month_chart(months, "temperatures",
                     "Temp\xC3\xA9ratures minimale et maximale de chaque mois",
                     "Pour chaque mois, de la temp\xC3\xA9rature la plus "
@@ -304,7 +304,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
                     "\xC2\xB0"
                     "C",
                     0) +
-        "</figure><figure>" +
+        "</figure><figure><figcaption class=\"title\">Pluie</figcaption>" +
         month_chart(months, "pluie", "Pluie de chaque mois",
                     "Pour chaque mois, la somme des pluies de ses jours.",
                     nullptr, &MonthFigures::rain, "mm", 6) +

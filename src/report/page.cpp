@@ -33,6 +33,7 @@ enum Colour {
 };
 
 std::string with_unit(double value, int decimals, const std::string& unit) {
+  if (unit.empty()) return french(value, decimals);
   return french(value, decimals) + kNarrowSpace + unit;
 }
 
@@ -553,7 +554,7 @@ svg.chart title+desc+*{pointer-events:none}
 table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums;font-size:.92rem}
 th,td{padding:3px 7px;border-bottom:1px solid #e6eaee;text-align:right}
 thead th{background:#f3f6f8;text-align:center;font-weight:600}
-tbody th{text-align:left;font-weight:600}
+tbody th{text-align:left;font-weight:600;white-space:nowrap}
 table.latest td{text-align:left}
 .scroll{overflow-x:auto}
 ul.gaps{columns:2 22em}

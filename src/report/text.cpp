@@ -68,6 +68,23 @@ const char* month_name(int month) {
   return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
 }
 
+const char* month_abbreviation(int month) {
+  static constexpr const char* kNames[] = {"janv.",
+                                           "f\xC3\xA9vr.",
+                                           "mars",
+                                           "avr.",
+                                           "mai",
+                                           "juin",
+                                           "juil.",
+                                           "ao\xC3\xBBt",
+                                           "sept.",
+                                           "oct.",
+                                           "nov.",
+                                           "d\xC3\xA9"
+                                           "c."};
+  return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
+}
+
 std::string date_time_text(std::int64_t instant) {
   return TS_TO_DATEHEURE(instant, {'/', ':'}).substr(0, 16);
 }

@@ -24,6 +24,9 @@ inline std::string french(double value, int decimals) {
 // "décembre".
 const char* month_name(int month);
 
+// "déc.".
+const char* month_abbreviation(int month);
+
 // "22/12/2026 05:50", "22/12 à 05:50" and "22/12" of a moment in UTC, in
 // French legal time.
 std::string date_time_text(std::int64_t instant);
