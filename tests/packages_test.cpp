@@ -164,8 +164,8 @@ class WindowsZip : public ::testing::Test {
 
 TEST_F(WindowsZip, HoldsTheProgramsAndAFrenchReadMe) {
   EXPECT_EQ(names_in(meteo_),
-            (std::vector<std::string>{"LISEZMOI.txt", "ventrelle.exe",
-                                      "ventrellew.exe"}));
+            (std::vector<std::string>{"LISEZMOI.txt", "ventrelle-report.exe",
+                                      "ventrelle.exe", "ventrellew.exe"}));
   const std::string read_me = read_file((meteo_ / "LISEZMOI.txt").string());
   // UTF-8 that Notepad recognises, CR LF line ends only.
   EXPECT_EQ(read_me.substr(0, 3), "\xEF\xBB\xBF");
