@@ -305,6 +305,20 @@ TEST(ReportSummary, TheDaysRainIsItsLastReadingByTime) {
   EXPECT_DOUBLE_EQ(temp.days[19].mean(), 2);
 }
 
+TEST(ReportSummary, CellsThatAreNoReadingsAreLeftOut) {
+  std::string text = small_header();
+  int minute = 10;
+  for (const char* cell : {"inf", "-nan", "1e300", "12.5.3", "abc", "- -",
+                           "1234567890", "-3.25", "1e1"}) {
+    text += line("20/12/2026 00:" + std::to_string(minute++), cell);
+  }
+  const MonthSummary summary = summary_of(text, 2026, 12);
+  const Series& temp = summary.series[*summary.suites[0].temp];
+  EXPECT_EQ(temp.month.count, 2u);
+  EXPECT_DOUBLE_EQ(temp.month.min.value, -3.25);
+  EXPECT_DOUBLE_EQ(temp.month.max.value, 10);
+}
+
 TEST(ReportSummary, GapsWellAboveTheUsualIntervalAreListed) {
   std::string text = small_header();
   for (const char* time : {"00:00", "00:10", "00:20", "00:30", "01:10", "01:20",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <functional>
 
 #include "format/cell_text.h"
@@ -35,7 +36,7 @@ std::optional<double> number_of(std::string_view cell) {
       break;
     }
   }
-  if (i == text.size() && count > 0 && count <= 15 && decimals <= 4) {
+  if (i == text.size() && count > 0 && count <= 9 && decimals <= 4) {
     const double value =
         static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
     return text[0] == '-' ? -value : value;
@@ -43,7 +44,9 @@ std::optional<double> number_of(std::string_view cell) {
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
+  // "inf", "nan" or 1e300 in a cell are no readings to chart.
+  if (error != std::errc() || end != text.data() + text.size() ||
+      !(std::fabs(value) < 1e9)) {
     return std::nullopt;
   }
   return value;
