@@ -425,6 +425,7 @@ void ReplacingFile::write(std::string_view bytes) {
 }
 
 void ReplacingFile::commit() {
+  const SignalsHeldOff held_off;
   Descriptor file(static_cast<int>(handle_));
   handle_ = -1;
   int error = ::fsync(file.get()) != 0 && errno != EINVAL ? errno : 0;
@@ -438,6 +439,7 @@ void ReplacingFile::commit() {
     ::unlink(temporary_.c_str());
     fail(error);
   }
+  flush_folder_of(path_);
 }
 
 }  // namespace ventrelle::files
