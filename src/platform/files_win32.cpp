@@ -409,6 +409,7 @@ void ReplacingFile::write(std::string_view bytes) {
 }
 
 void ReplacingFile::commit() {
+  const ConsoleEventsHeldOff held_off;
   Handle file(handle_of(handle_));
   handle_ = value_of(INVALID_HANDLE_VALUE);
   DWORD error = ::FlushFileBuffers(file.get()) ? 0 : ::GetLastError();
