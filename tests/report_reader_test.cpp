@@ -350,6 +350,30 @@ TEST(ReportSummary, EachSuiteGetsItsOwnFigures) {
   EXPECT_DOUBLE_EQ(summary.series[*summary.suites[1].hum].month.min.value, 80);
 }
 
+// A station's string reading must stay text in a spreadsheet: one that
+// would start a formula is kept as text by a leading apostrophe, while
+// negative numbers stay numbers.
+TEST(ReportCsv, TextsThatWouldRunAsFormulasStayText) {
+  struct Row {
+    const char* cell;
+    const char* csv;
+  };
+  const Row rows[] = {
+      {"-12.5", ";-12.5;"}, {"=1+2", ";'=1+2;"}, {"+1", ";'+1;"},
+      {"@SUM", ";'@SUM;"},  {"-x", ";'-x;"},     {"=\"a", ";\"'=\"\"a\";"},
+      {"-", ";'-;"},        {"a=b", ";a=b;"},
+  };
+  for (const Row& row : rows) {
+    const ReadResult result =
+        read_text(small_header() + line("22/12/2026 05:50", row.cell));
+    ASSERT_EQ(result.seen.size(), 1u) << row.cell;
+    EXPECT_EQ(result.seen[0].csv_row, "2026-12-22T05:50+01:00" +
+                                          std::string(row.csv) +
+                                          "80.0;SSO;2;0.0;201226;;1013.2\r\n")
+        << row.cell;
+  }
+}
+
 TEST(ReportCsv, RecordedMonthGivesTheGoldenBytes) {
   const std::string fixture = std::string(TEST_FIXTURES) + "/report/";
   std::string bytes;

@@ -28,6 +28,26 @@ void append_cell(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Whether a spreadsheet would take the cell for a formula: it starts as one
+// and is not a plain number such as "-12.5".
+bool starts_a_formula(const char* c, std::size_t n) {
+  if (n == 0) return false;
+  if (c[0] != '=' && c[0] != '+' && c[0] != '-' && c[0] != '@') return false;
+  if (c[0] != '-' || n == 1) return true;
+  bool digits = false;
+  bool point = false;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (c[i] >= '0' && c[i] <= '9') {
+      digits = true;
+    } else if (c[i] == '.' && !point) {
+      point = true;
+    } else {
+      return true;
+    }
+  }
+  return !digits;
+}
+
 }  // namespace
 
 void append_iso_local_time(std::string& out, const LocalTime& local,
@@ -69,9 +89,10 @@ std::string csv_title_row(const Layout& layout) {
 void append_csv_row(std::string& out, const Observation& observation) {
   append_iso_local_time(out, observation.local, observation.offset);
   // Written in place: a row is never longer than its line with every quote
-  // doubled, plus the cells' separators.
+  // doubled, plus per cell its separator, quotes and apostrophe.
   const std::size_t start = out.size();
-  out.resize(start + 2 * observation.line.size() + 2);
+  out.resize(start + 2 * observation.line.size() + 2 +
+             2 * observation.cells->size());
   char* p = out.data() + start;
   for (const std::string_view cell : *observation.cells) {
     *p++ = ';';
@@ -82,16 +103,21 @@ void append_csv_row(std::string& out, const Observation& observation) {
         (n == 3 && c[0] == '-' && c[1] == ' ' && c[2] == '-')) {
       continue;
     }
+    // Cells are numbers and compass names; a string reading of the station
+    // may hold anything else.
+    const bool formula = starts_a_formula(c, n);
     bool quote = false;
     for (std::size_t i = 0; i < n; ++i) {
       quote |= c[i] == '"';
-      p[i] = c[i];
+      p[i + formula] = c[i];
     }
+    if (formula) *p = '\'';
     if (!quote) {
-      p += n;
+      p += n + formula;
       continue;
     }
     *p++ = '"';
+    if (formula) *p++ = '\'';
     for (std::size_t i = 0; i < n; ++i) {
       if (c[i] == '"') *p++ = '"';
       *p++ = c[i];
