@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== Native build, package and tests"
+# The report's pages are checked in a real browser.
+bash scripts/install-deps.sh browser
 bash scripts/package-debian.sh
 debs=(build/ventrelle_*.deb)
 VENTRELLE_TEST_DEB="$PWD/${debs[0]}" \
