@@ -15,15 +15,12 @@
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 #include "report/page.h"
+#include "support/process.h"
 
 namespace ventrelle::report {
 namespace {
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t count = 0;
@@ -64,7 +61,7 @@ Made page_of(const std::string& text, int year, int month) {
 }
 
 std::string fixture_month() {
-  return read_bytes(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt");
+  return read_file(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt");
 }
 
 TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
@@ -135,7 +132,7 @@ TEST(ReportPage, FileTextsAreEscapedAndLeftOutLinesAreCounted) {
 // stays small because the charts follow pixels, not observations.
 TEST(ReportPage, AMinuteByMinuteMonthGivesAPageUnderOneMegabyte) {
   const Json document = parse_document(
-      read_bytes(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json"));
+      read_file(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json"));
   const Json& data = member(document, "data");
   std::string text = compose_header_block(member(data, "conditions"));
   const std::string line = compose_observation_line(data, {'/', ':'});

@@ -12,15 +12,12 @@
 #include "report/csv.h"
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
+#include "support/process.h"
 
 namespace ventrelle::report {
 namespace {
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 Json conditions_of(const std::string& records) {
   return member(member(parse_document(R"({"data":{"ts":0,"conditions":[)" +
@@ -97,7 +94,7 @@ ReadResult read_text(const std::string& text, std::size_t piece = 0) {
 
 TEST(ReportHeader, ColumnsAreFoundByTheirTitlesInEveryBlock) {
   const Json document = parse_document(
-      read_bytes(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json"));
+      read_file(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json"));
   const Json& conditions = member(member(document, "data"), "conditions");
   const std::string header = compose_header_block(conditions);
   std::vector<std::string_view> lines;
@@ -263,7 +260,7 @@ TEST(ReportLines, TheSpringHourIsJustAGap) {
 
 TEST(ReportLines, PiecesOfAnySizeReadTheSame) {
   const std::string text =
-      read_bytes(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt") +
+      read_file(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt") +
       line("22/12/2026 23:59").substr(0, 30);
   const ReadResult whole = read_text(text);
   for (const std::size_t piece : {1u, 7u, 333u, 4096u}) {
@@ -380,7 +377,7 @@ TEST(ReportCsv, RecordedMonthGivesTheGoldenBytes) {
   CsvSink csv([&](std::string_view piece) { bytes += piece; });
   read_monthly_file(fixture + "WLL_2026-12.txt", {&csv});
   csv.finish();
-  EXPECT_EQ(bytes, read_bytes(fixture + "golden/WLL_2026-12.csv"));
+  EXPECT_EQ(bytes, read_file(fixture + "golden/WLL_2026-12.csv"));
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
 }
 

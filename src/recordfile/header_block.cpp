@@ -14,8 +14,6 @@ namespace ventrelle {
 namespace {
 
 constexpr std::string_view kBlankLabel = "                ;";
-constexpr std::string_view kDashLabel = "----------------;";
-constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
 constexpr std::string_view kBlankCell = "      ;";
 constexpr std::string_view kDashCell = "------;";
 constexpr std::string_view kLineEnd = "\r\n";
@@ -85,7 +83,7 @@ std::string compose_header_block(const Json& conditions) {
   out += kLineEnd;
   append_dash_line(out, blocks);
 
-  for (std::size_t row = 0; row < 4; ++row) {
+  for (std::size_t row = 0; row < kTitleRows; ++row) {
     out += row == 0 ? kTitleLabel : kBlankLabel;
     for (const Block& block : blocks) {
       const char* const* titles = block.type->titles[row];

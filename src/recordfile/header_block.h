@@ -1,11 +1,21 @@
 // The seven-line header block that titles the columns of a new monthly file.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "document/document.h"
 
 namespace ventrelle {
+
+// The block's shape, which readers of a monthly file recognise it by: seven
+// lines, whose label column (16 bytes and ';') is dashes on the dash lines and
+// "Date/Heure" on the first of the four title rows.
+inline constexpr std::size_t kHeaderLines = 7;
+inline constexpr std::size_t kTitleRows = 4;
+inline constexpr std::string_view kDashLabel = "----------------;";
+inline constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
 
 // The header block for the station records of the "conditions" array: station
 // line, dash line, four title rows, dash line, each ended by CR LF. Throws

@@ -5,16 +5,13 @@
 
 #include "format/station_time.h"
 #include "platform/files.h"
+#include "recordfile/header_block.h"
 
 namespace ventrelle::report {
 
 namespace {
 
-constexpr std::size_t kHeaderLines = 7;
-constexpr std::size_t kLabelWidth = 16;
-constexpr std::string_view kDashLabel = "----------------;";
-constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
-constexpr std::size_t kTitleRows = 4;
+constexpr std::size_t kLabelWidth = kDashLabel.size() - 1;
 
 // The cells after the label column of a header line: each ends with ';'.
 std::vector<std::string_view> header_cells(std::string_view line) {
