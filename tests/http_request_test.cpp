@@ -149,8 +149,8 @@ auto row_name = [](const auto& info) { return std::string(info.param.name); };
 
 struct ConnectRow {
   const char* name;
-  const char* authority;  // {port} stands for a port nobody listens on
-  const char* expected;
+  std::string authority;  // {port} stands for a port nobody listens on
+  std::string expected;
 };
 
 void PrintTo(const ConnectRow& row, std::ostream* out) { *out << row.name; }
@@ -184,7 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectRow{"EmptyHostWithPort", ":{port}",
                    "Host name resolution for \"\" failed."},
         ConnectRow{"TwoPortsTakesTheLast", "127.0.0.1:8080:{port}",
-                   "Host name resolution for \"127.0.0.1:8080\" failed."}),
+                   "Host name resolution for \"127.0.0.1:8080\" failed."},
+        // Not the address before the NUL, nor a raw control byte sent.
+        ConnectRow{"NulInHostName", std::string("127.0.0.1\0:{port}", 17),
+                   "Host name resolution for \"127.0.0.1\\x00\" failed."},
+        ConnectRow{"EscapeInHostName", "gate\x1B[2Jway:{port}",
+                   "Host name resolution for \"gate\\x1B[2Jway\" failed."},
+        ConnectRow{"LineEndInPath", "127.0.0.1:{port}/a\r\nX-Extra: 1",
+                   "Invalid URL: \"http://127.0.0.1:{port}/a\\x0D\\x0AX-Extra: "
+                   "1/v1/current_conditions\""}),
     row_name);
 
 struct TimedRow {

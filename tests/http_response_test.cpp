@@ -17,6 +17,7 @@ namespace {
 using test_support::bytes_of;
 using test_support::chunked;
 using test_support::close_delimited;
+using test_support::StreamEnd;
 using test_support::with_content_length;
 
 const std::string kDocument =
@@ -37,6 +38,7 @@ struct AnswerRow {
   const char* name;
   std::string answer;
   std::string expected;  // "body: " and the body, or the failure message
+  StreamEnd end = StreamEnd::kClose;
 };
 
 void PrintTo(const AnswerRow& row, std::ostream* out) { *out << row.name; }
@@ -45,7 +47,7 @@ class ResponseReaderAnswer : public ::testing::TestWithParam<AnswerRow> {};
 
 TEST_P(ResponseReaderAnswer, GivesBodyOrFailureHoweverSplit) {
   const AnswerRow& row = GetParam();
-  test_support::expect_outcome_however_split(row.answer, row.expected);
+  test_support::expect_outcome_however_split(row.answer, row.expected, row.end);
 }
 
 auto row_name = [](const auto& info) { return std::string(info.param.name); };
@@ -99,6 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "\r\n"
                   "{}tail",
                   "body: {}"},
+        AnswerRow{"ChunkLinesEndedByBareLf",
+                  "HTTP/1.1 200 OK\n"
+                  "Transfer-Encoding: chunked\n\n"
+                  "4\na\nb\n\n"
+                  "3;x=1\r\n\r\r\n\n"
+                  "0\nX-Trailer: t\n\n",
+                  "body: a\nb\n\r\r\n"},
         AnswerRow{"ChunkedWinsOverContentLength",
                   "HTTP/1.1 200 OK\r\n"
                   "Content-Length: 1\r\n"
@@ -154,13 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid protocol version in response: \"http/1.1\""},
         AnswerRow{"LongWordCut", std::string(100, 'W') + "\r\n",
                   "Invalid protocol version in response: \"" +
-                      std::string(64, 'W') + "\""},
+                      std::string(64, 'W') + "\xE2\x80\xA6\""},
+        AnswerRow{"EscapesInWord", "\x1B]0;title\x07 \r\n",
+                  "Invalid protocol version in response: "
+                  "\"\\x1B]0;title\\x07\""},
         AnswerRow{"ShortLine", "OK\n",
                   "Invalid protocol version in response: \"OK\""},
         AnswerRow{"WordsSwapped", "HTTP/1.1 OK 200\r\n\r\n",
                   "Invalid response status code: OK"},
         AnswerRow{"NotANumber", "HTTP/1.1 2x0 OK\r\n\r\n{}",
                   "Invalid response status code: 2x0"},
+        AnswerRow{"EscapesAsCode", "HTTP/1.1 \x1B[2J\x1B[1;1H\x7F OK\r\n\r\n",
+                  "Invalid response status code: \\x1B[2J\\x1B[1;1H\\x7F"},
+        AnswerRow{"LongCodeCut",
+                  "HTTP/1.1 " + std::string(100, '7') + "\r\n\r\n",
+                  "Unexpected response status code: " + std::string(64, '7') +
+                      "\xE2\x80\xA6"},
+        // The code as received, not the number it stands for.
+        AnswerRow{"LeadingZeroCode", "HTTP/1.1 0200 OK\r\n\r\n{}",
+                  "Unexpected response status code: 0200"},
+        AnswerRow{"LeadingZeroThreeDigits", "HTTP/1.1 020 OK\r\n\r\n{}",
+                  "Unexpected response status code: 020"},
         AnswerRow{"NoCode", "HTTP/1.1\r\n\r\n{}",
                   "Invalid response status code: "}),
     row_name);
@@ -189,6 +212,33 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerRow{"BodyUntilCloseOverLimit",
                   bytes_of(close_delimited(std::string(9 * 1024 * 1024, 'b'))),
                   kReadError}),
+    row_name);
+
+// A peer that leaves the request unread makes its kernel reset the
+// connection after the answer.
+INSTANTIATE_TEST_SUITE_P(
+    ResponseReset, ResponseReaderAnswer,
+    ::testing::Values(
+        AnswerRow{"EndsBodyUntilClose", bytes_of(close_delimited(kDocument)),
+                  "body: " + kDocument, StreamEnd::kReset},
+        AnswerRow{"EndsEmptyBodyUntilClose", "HTTP/1.0 200 OK\r\n\r\n",
+                  "body: ", StreamEnd::kReset},
+        AnswerRow{"AfterWholeContentLength",
+                  bytes_of(with_content_length(kDocument)),
+                  "body: " + kDocument, StreamEnd::kReset},
+        AnswerRow{"AfterLastChunk", bytes_of(chunked(kDocument, 7)),
+                  "body: " + kDocument, StreamEnd::kReset},
+        AnswerRow{"MidContentLength",
+                  "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello",
+                  kReadError, StreamEnd::kReset},
+        AnswerRow{"MidChunk",
+                  "HTTP/1.1 200 OK\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n"
+                  "5\r\nhello\r\n6\r\nwor",
+                  kReadError, StreamEnd::kReset},
+        AnswerRow{"InHead", "HTTP/1.1 200 OK\r\nContent-Type: appl", kReadError,
+                  StreamEnd::kReset},
+        AnswerRow{"BeforeAnyByte", "", kReadError, StreamEnd::kReset}),
     row_name);
 
 }  // namespace

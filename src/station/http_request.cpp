@@ -60,6 +60,16 @@ struct Destination {
   std::string where() const { return host + ':' + port_text(); }
 };
 
+std::string resolution_failure(const std::string& host) {
+  return "Host name resolution for \"" + shown(host) + "\" failed.";
+}
+
+bool has_control_byte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+}
+
 Destination split_url(const std::string& url) {
   constexpr std::string_view kScheme = "http://";
   std::string_view rest = url;
@@ -69,7 +79,7 @@ Destination split_url(const std::string& url) {
   if (rest.size() < kScheme.size() ||
       !std::equal(kScheme.begin(), kScheme.end(), rest.begin(),
                   [&](char a, char b) { return a == lower(b); })) {
-    throw RequestError("Invalid URL: \"" + url + "\"");
+    throw RequestError("Invalid URL: \"" + shown(url) + "\"");
   }
   rest.remove_prefix(kScheme.size());
   const auto slash = rest.find('/');
@@ -86,6 +96,14 @@ Destination split_url(const std::string& url) {
     destination.port_digits = authority.substr(colon + 1);
   } else {
     destination.host = authority;
+  }
+  // The resolver would stop at a NUL, and the request's head must not carry
+  // any control byte.
+  if (has_control_byte(destination.host)) {
+    throw RequestError(resolution_failure(destination.host));
+  }
+  if (has_control_byte(destination.path)) {
+    throw RequestError("Invalid URL: \"" + shown(url) + "\"");
   }
   return destination;
 }
@@ -150,8 +168,7 @@ std::vector<tcp::endpoint> endpoints_of(const Destination& destination,
     endpoints.clear();
   }
   if (endpoints.empty()) {
-    throw RequestError("Host name resolution for \"" + destination.host +
-                       "\" failed.");
+    throw RequestError(resolution_failure(destination.host));
   }
   return endpoints;
 }
@@ -197,6 +214,9 @@ class Exchange {
       error_code ec;
       const std::size_t received = read_some(ec);
       if (ec == net::error::eof) return reader.finish_at_end_of_stream();
+      // A peer that closes without reading the whole request makes its
+      // kernel reset the connection once the answer is sent.
+      if (ec == net::error::connection_reset) return reader.finish_at_reset();
       if (ec) throw RequestError(kReadError);
       if (reader.feed(std::string_view(buffer_.data(), received))) {
         return reader.body();

@@ -33,8 +33,10 @@ bool all_digits(std::string_view text) {
 }
 
 // Checks the status line as far as it has arrived, so that a peer speaking
-// something else fails at once. True once the whole line has passed.
-bool check_status_line(std::string_view received, bool at_end) {
+// something else fails at once. True once the whole line has passed, with
+// its status code as received in `code`.
+bool check_status_line(std::string_view received, bool at_end,
+                       std::string& code) {
   const auto eol = received.find('\n');
   if (eol == std::string_view::npos && received.size() < 5 && !at_end) {
     return false;
@@ -44,24 +46,21 @@ bool check_status_line(std::string_view received, bool at_end) {
   const auto word_end = line.find_first_of(" \t");
   if (line.substr(0, 5) != "HTTP/") {
     throw RequestError("Invalid protocol version in response: \"" +
-                       std::string(line.substr(0, word_end).substr(0, 64)) +
-                       "\"");
+                       shown(line.substr(0, word_end)) + "\"");
   }
   if (eol == std::string_view::npos) return false;
   const std::string_view version = line.substr(0, word_end);
   std::string_view rest = line.substr(version.size());
   rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-  const std::string_view code = rest.substr(0, rest.find_first_of(" \t"));
-  if (!all_digits(code)) {
-    throw RequestError("Invalid response status code: " + std::string(code));
+  const std::string_view digits = rest.substr(0, rest.find_first_of(" \t"));
+  if (!all_digits(digits)) {
+    throw RequestError("Invalid response status code: " + shown(digits));
   }
   // A number the parser would refuse is still a status other than 200.
-  if (code.size() != 3) {
-    const std::string_view digits =
-        code.substr(std::min(code.find_first_not_of('0'), code.size() - 1));
-    throw RequestError("Unexpected response status code: " +
-                       std::string(digits.substr(0, 18)));
+  if (digits.size() != 3) {
+    throw RequestError("Unexpected response status code: " + shown(digits));
   }
+  code = digits;
   return true;
 }
 
@@ -149,6 +148,89 @@ std::string normalized_head(std::string_view head) {
   return normalized;
 }
 
+// Ends every chunk-size line, chunk and trailer line of a chunked body with
+// CR LF, as the parser requires, where the peer sent a bare LF like the head
+// may have. Every other byte passes as it is and at once, so that the parser
+// still judges each one as it arrives.
+class ChunkLineEnds {
+ public:
+  void mend(std::string_view in, std::string& out) {
+    while (!in.empty()) {
+      if (part_ == Part::kAsSent) {
+        out.append(in);
+        return;
+      }
+      if (part_ == Part::kData) {
+        const auto taken = static_cast<std::size_t>(
+            std::min<std::uint64_t>(data_left_, in.size()));
+        out.append(in.substr(0, taken));
+        in.remove_prefix(taken);
+        data_left_ -= taken;
+        if (data_left_ == 0) part_ = Part::kDataEnd;
+        continue;
+      }
+      const char c = in.front();
+      in.remove_prefix(1);
+      if (c == '\n') {
+        if (!after_cr_) out += '\r';
+        out += '\n';
+        end_line();
+      } else {
+        out += c;
+        if (part_ == Part::kSizeLine) take_size_char(c);
+        line_empty_ = line_empty_ && c == '\r';
+      }
+      after_cr_ = c == '\r';
+    }
+  }
+
+ private:
+  enum class Part { kSizeLine, kData, kDataEnd, kTrailer, kAsSent };
+
+  void take_size_char(char c) {
+    if (!in_size_) return;
+    const int value = c >= '0' && c <= '9' ? c - '0'
+                      : (c | 0x20) >= 'a' && (c | 0x20) <= 'f'
+                          ? (c | 0x20) - 'a' + 10
+                          : -1;
+    if (value < 0) {
+      in_size_ = false;
+    } else if (size_ >> 60 != 0) {
+      // Too large for the parser too, which then fails on it.
+      part_ = Part::kAsSent;
+    } else {
+      size_ = size_ * 16 + static_cast<unsigned>(value);
+    }
+  }
+
+  void end_line() {
+    switch (part_) {
+      case Part::kSizeLine:
+        data_left_ = size_;
+        part_ = size_ == 0 ? Part::kTrailer : Part::kData;
+        size_ = 0;
+        in_size_ = true;
+        break;
+      case Part::kDataEnd:
+        part_ = Part::kSizeLine;
+        break;
+      case Part::kTrailer:
+        if (line_empty_) part_ = Part::kAsSent;
+        break;
+      default:
+        break;
+    }
+    line_empty_ = true;
+  }
+
+  Part part_ = Part::kSizeLine;
+  std::uint64_t size_ = 0;
+  bool in_size_ = true;
+  std::uint64_t data_left_ = 0;
+  bool after_cr_ = false;
+  bool line_empty_ = true;
+};
+
 }  // namespace
 
 struct ResponseReader::State {
@@ -156,6 +238,8 @@ struct ResponseReader::State {
   // Received bytes the parser has not taken yet: the head until it is
   // complete, then any incomplete chunk-size line or trailer.
   std::string pending;
+  ChunkLineEnds chunk_line_ends;
+  std::string status_code;  // as received
   bool line_checked = false;
   bool head_done = false;
   std::size_t scan_from = 0;
@@ -174,10 +258,22 @@ struct ResponseReader::State {
     parser.put(net::buffer(head), ec);
     if (ec || !parser.is_header_done()) throw RequestError(kReadError);
     head_done = true;
-    const unsigned status = parser.get().result_int();
-    if (status != 200) {
+    if (parser.get().result_int() != 200) {
       throw RequestError("Unexpected response status code: " +
-                         std::to_string(status));
+                         shown(status_code));
+    }
+    if (parser.chunked()) {
+      const std::string body_start = std::move(pending);
+      pending.clear();
+      chunk_line_ends.mend(body_start, pending);
+    }
+  }
+
+  void take_bytes(std::string_view bytes) {
+    if (parser.chunked()) {
+      chunk_line_ends.mend(bytes, pending);
+    } else {
+      pending.append(bytes);
     }
   }
 
@@ -203,9 +299,13 @@ ResponseReader::~ResponseReader() = default;
 bool ResponseReader::feed(std::string_view bytes) {
   State& s = *state_;
   if (s.head_done && s.parser.is_done()) return true;
-  s.pending.append(bytes);
-  if (!s.head_done) {
-    if (!s.line_checked) s.line_checked = check_status_line(s.pending, false);
+  if (s.head_done) {
+    s.take_bytes(bytes);
+  } else {
+    s.pending.append(bytes);
+    if (!s.line_checked) {
+      s.line_checked = check_status_line(s.pending, false, s.status_code);
+    }
     const auto head_end = find_head_end(s.pending, s.scan_from);
     if (!head_end) {
       if (s.pending.size() > kResponseHeadLimit) throw RequestError(kReadError);
@@ -223,7 +323,7 @@ std::string ResponseReader::finish_at_end_of_stream() {
   State& s = *state_;
   if (!s.head_done) {
     if (!s.line_checked && !s.pending.empty()) {
-      check_status_line(s.pending, true);
+      check_status_line(s.pending, true, s.status_code);
     }
     throw RequestError(kReadError);
   }
@@ -233,6 +333,14 @@ std::string ResponseReader::finish_at_end_of_stream() {
     s.parser.put_eof(ec);
   }
   return std::move(s.parser.get().body());
+}
+
+std::string ResponseReader::finish_at_reset() {
+  const State& s = *state_;
+  if (!s.head_done || s.parser.chunked() || s.parser.content_length()) {
+    throw RequestError(kReadError);
+  }
+  return finish_at_end_of_stream();
 }
 
 std::string ResponseReader::body() {

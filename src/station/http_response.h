@@ -22,7 +22,8 @@ inline constexpr char kReadError[] = "Error reading data from socket";
 // pieces of any size, so that the same code serves a socket and any other
 // source. A head that is not HTTP, a status other than 200, a malformed head
 // or chunk, or a part over its limit throws the RequestError that http_get
-// reports; the reader is not used after that.
+// reports, quoting what the peer sent with `shown`; the reader is not used
+// after that. Chunk-size lines may end with a bare LF, as head lines may.
 class ResponseReader {
  public:
   ResponseReader();
@@ -37,6 +38,11 @@ class ResponseReader {
   // The peer has closed the connection: the body as received, a body cut
   // short counting as received. Throws when the head never completed.
   std::string finish_at_end_of_stream();
+
+  // The peer has reset the connection: where only the close could end the
+  // body, the reset ends it too, as finish_at_end_of_stream; a head or a
+  // body by Content-Length or chunks cut short by it throws.
+  std::string finish_at_reset();
 
   // The complete body, moved out: only once feed has returned true.
   std::string body();

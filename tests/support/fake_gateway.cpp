@@ -132,7 +132,9 @@ struct FakeGateway::State {
   }
 
   void serve(int fd) {
-    if (!read_request(fd)) return;
+    if (script.leave_request_unread ? !await_request(fd) : !read_request(fd)) {
+      return;
+    }
     if (script.never_answer) {
       pause(std::chrono::hours(24));
       return;
@@ -140,8 +142,18 @@ struct FakeGateway::State {
     for (const Chunk& chunk : script.chunks) {
       if (!pause(chunk.pause_before) || !send_all(fd, chunk.bytes)) return;
     }
+    if (script.leave_request_unread) return;
     ::shutdown(fd, SHUT_WR);
     drain_until_closed(fd);
+  }
+
+  // False when the gateway is being destroyed first.
+  bool await_request(int fd) const {
+    for (;;) {
+      pollfd entry{fd, POLLIN, 0};
+      if (::poll(&entry, 1, kPollMs) > 0) return true;
+      if (stopping) return false;
+    }
   }
 
   bool read_request(int fd) {

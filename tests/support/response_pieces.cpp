@@ -27,9 +27,9 @@ bool same_outcome(const std::string& got, const std::string& expected) {
 }
 
 // One failure at most per answer, however many cuts go wrong.
-bool expect_outcome(const std::vector<std::string_view>& pieces,
+bool expect_outcome(const std::vector<std::string_view>& pieces, StreamEnd end,
                     const std::string& expected, const std::string& how) {
-  const std::string got = read_in_pieces(pieces);
+  const std::string got = read_in_pieces(pieces, end);
   if (same_outcome(got, expected)) return true;
   ADD_FAILURE() << "read " << how << ":\n  got: " << got.substr(0, 200)
                 << "\n  expected: " << expected.substr(0, 200);
@@ -53,24 +53,27 @@ std::vector<std::string_view> pieces_of(std::string_view answer,
   return pieces;
 }
 
-std::string read_in_pieces(const std::vector<std::string_view>& pieces) {
+std::string read_in_pieces(const std::vector<std::string_view>& pieces,
+                           StreamEnd end) {
   ResponseReader reader;
   try {
     for (std::string_view piece : pieces) {
       if (reader.feed(piece)) return "body: " + reader.body();
     }
-    return "body: " + reader.finish_at_end_of_stream();
+    return "body: " + (end == StreamEnd::kReset
+                           ? reader.finish_at_reset()
+                           : reader.finish_at_end_of_stream());
   } catch (const RequestError& failure) {
     return failure.message();
   }
 }
 
 void expect_outcome_however_split(std::string_view answer,
-                                  const std::string& expected) {
+                                  const std::string& expected, StreamEnd end) {
   // Read at once, a foreign peer's whole first word is known.
-  EXPECT_EQ(read_in_pieces({answer}), expected);
+  EXPECT_EQ(read_in_pieces({answer}, end), expected);
   for (const std::size_t size : {1, 2, 3, 7, 1000, 16 * 1024}) {
-    if (!expect_outcome(pieces_of(answer, size), expected,
+    if (!expect_outcome(pieces_of(answer, size), end, expected,
                         "in pieces of " + std::to_string(size))) {
       return;
     }
@@ -78,12 +81,12 @@ void expect_outcome_however_split(std::string_view answer,
   if (answer.size() > kEveryCutBound) return;
   for (std::size_t first = 0; first <= answer.size(); ++first) {
     const std::size_t second = (first + answer.size()) / 2;
-    if (!expect_outcome({answer.substr(0, first), answer.substr(first)},
+    if (!expect_outcome({answer.substr(0, first), answer.substr(first)}, end,
                         expected, "cut at " + std::to_string(first)) ||
         !expect_outcome(
             {answer.substr(0, first), answer.substr(first, second - first),
              answer.substr(second)},
-            expected,
+            end, expected,
             "cut at " + std::to_string(first) + " and " +
                 std::to_string(second))) {
       return;

@@ -11,6 +11,9 @@
 
 namespace ventrelle::test_support {
 
+// How the peer ends the connection after the last piece.
+enum class StreamEnd { kClose, kReset };
+
 // The bytes a script sends, pauses left out.
 std::string bytes_of(const Script& script);
 
@@ -18,9 +21,10 @@ std::string bytes_of(const Script& script);
 std::vector<std::string_view> pieces_of(std::string_view answer,
                                         std::size_t size);
 
-// "body: " and the body the reader gives for `pieces` followed by the peer's
-// close, or the message of the RequestError it raises.
-std::string read_in_pieces(const std::vector<std::string_view>& pieces);
+// "body: " and the body the reader gives for `pieces` followed by `end`, or
+// the message of the RequestError it raises.
+std::string read_in_pieces(const std::vector<std::string_view>& pieces,
+                           StreamEnd end = StreamEnd::kClose);
 
 // Checks that `answer` gives `expected` read at once and however the reads
 // cut it: in pieces of a few sizes down to single bytes, and, for a short
@@ -28,6 +32,7 @@ std::string read_in_pieces(const std::vector<std::string_view>& pieces);
 // named by the first word received so far, so there a start of the expected
 // word is enough.
 void expect_outcome_however_split(std::string_view answer,
-                                  const std::string& expected);
+                                  const std::string& expected,
+                                  StreamEnd end = StreamEnd::kClose);
 
 }  // namespace ventrelle::test_support
