@@ -46,6 +46,8 @@ struct Peer {
   std::unique_ptr<FakeGateway> gateway;
   std::unique_ptr<UnansweredListener> unanswered;
   std::string address;
+  // Why the Windows program cannot be tested with this peer under Wine.
+  const char* not_under_wine = nullptr;
 };
 
 struct Fault {
@@ -139,6 +141,15 @@ Peer nul_in_address() {
   return peer;
 }
 
+Peer reset_mid_body() {
+  Peer peer = serving([] {
+    return unread(raw("HTTP/1.1 200 OK\r\nContent-Length: 2286\r\n\r\n" +
+                      document().substr(0, 700)));
+  })();
+  peer.not_under_wine = "Wine reports a reset as a close";
+  return peer;
+}
+
 const std::string kReadFailure = "Error reading data from socket";
 // Five seconds for the recording, three for the address test.
 const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}};
@@ -210,11 +221,7 @@ const Fault kFaults[] = {
     {"ResetAfterBodyUntilClose",
      serving([] { return unread(close_delimited(document())); }),
      Outcome::kRecorded, ""},
-    {"ResetMidContentLength", serving([] {
-       return unread(raw("HTTP/1.1 200 OK\r\nContent-Length: 2286\r\n\r\n" +
-                         document().substr(0, 700)));
-     }),
-     Outcome::kQuiet, kReadFailure},
+    {"ResetMidContentLength", reset_mid_body, Outcome::kQuiet, kReadFailure},
     {"BadChunkSize", serving([] {
        return raw(
            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n");
@@ -339,11 +346,14 @@ class Faults : public ::testing::TestWithParam<Fault> {
   Peer start_peer() {
     Peer peer = GetParam().peer();
     if (peer.unanswered && !peer.unanswered->filled()) {
-      skip_ = true;
+      skip_ = "loopback connections here are always answered";
+    }
+    if (peer.not_under_wine && testing_windows_build()) {
+      skip_ = peer.not_under_wine;
     }
     return peer;
   }
-  bool skip_ = false;
+  const char* skip_ = nullptr;
 };
 
 const std::string kExisting = "header of the month\r\nan earlier line\r\n";
@@ -351,7 +361,7 @@ const std::string kExisting = "header of the month\r\nan earlier line\r\n";
 TEST_P(Faults, DuringRecording) {
   const Fault& fault = GetParam();
   const Peer peer = start_peer();
-  if (skip_) GTEST_SKIP() << "loopback connections here are always answered";
+  if (skip_) GTEST_SKIP() << skip_;
   ProgramFolder folder;
   folder.write("WLL_Config.txt", peer.address + "\r\n");
   const std::string month = current_monthly_file();
@@ -406,7 +416,7 @@ TEST_P(Faults, DuringRecording) {
 TEST_P(Faults, DuringFirstRunSetUp) {
   const Fault& fault = GetParam();
   const Peer peer = start_peer();
-  if (skip_) GTEST_SKIP() << "loopback connections here are always answered";
+  if (skip_) GTEST_SKIP() << skip_;
   ProgramFolder folder;
   const RunResult run = folder.run(with_input(peer.address + "\n"));
   if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->probe);

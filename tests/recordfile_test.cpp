@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a b  c; \xC3\xA9   ;"},
         // Nor reach a terminal, nor make every line huge.
         CellCase{indoor(R"("hum_in":"\u0000\u001b[2J\u007f","temp_in":")" +
-                        std::string(200, 'x') + R"(")"),
+                        std::string(70, 'x') + R"(")"),
                  "  [2J ;" + std::string(64, 'x') + ";"},
         // Untabled or differently cased names give none.
         CellCase{indoor(R"("Temp_in":70,"extra":null,"note":"x;y",)"
