@@ -15,7 +15,7 @@
 
 #include "failure/failure.h"
 #include "recording_check.h"
-#include "station/http_request.h"
+#include "station/http_response.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,8 @@ struct Peer {
   std::unique_ptr<FakeGateway> gateway;
   std::unique_ptr<UnansweredListener> unanswered;
   std::string address;
+  // Why the Windows program cannot be tested with this peer under Wine.
+  const char* not_under_wine = nullptr;
 };
 
 struct Fault {
@@ -111,6 +114,42 @@ Script silent() {
   return script;
 }
 
+// The answer is sent without reading the request, so the peer's kernel
+// resets the connection after it.
+Script unread(Script script) {
+  script.leave_request_unread = true;
+  return script;
+}
+
+Script bare_lf_chunked(const std::string& text) {
+  Script script = raw("HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n");
+  for (std::size_t at = 0; at < text.size(); at += 1000) {
+    const std::string piece = text.substr(at, 1000);
+    char size[24];
+    std::snprintf(size, sizeof size, "%zx\n", piece.size());
+    script.chunks.push_back({0ms, size + piece + "\n"});
+  }
+  script.chunks.push_back({0ms, "0\n\n"});
+  return script;
+}
+
+// A NUL after the host name, which the resolver would cut the name at.
+Peer nul_in_address() {
+  Peer peer = serving([] { return close_delimited(document()); })();
+  peer.address = "127.0.0.1" + std::string(1, '\0') + ":" +
+                 std::to_string(peer.gateway->port());
+  return peer;
+}
+
+Peer reset_mid_body() {
+  Peer peer = serving([] {
+    return unread(raw("HTTP/1.1 200 OK\r\nContent-Length: 2286\r\n\r\n" +
+                      document().substr(0, 700)));
+  })();
+  peer.not_under_wine = "Wine reports a reset as a close";
+  return peer;
+}
+
 const std::string kReadFailure = "Error reading data from socket";
 // Five seconds for the recording, three for the address test.
 const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}};
@@ -167,6 +206,22 @@ const Fault kFaults[] = {
     {"StatusCodeNotANumber",
      serving([] { return raw("HTTP/1.1 OK\r\n\r\n{}"); }), Outcome::kQuiet,
      "Invalid response status code: OK"},
+    {"StatusCodeWithLeadingZero",
+     serving([] { return raw("HTTP/1.1 0200 OK\r\n\r\n" + document()); }),
+     Outcome::kQuiet, "Unexpected response status code: 0200"},
+    {"StatusLineOfEscapes",
+     serving([] { return raw("HTTP/1.1 \x1B]0;owned\x07\x1B[2J OK\r\n\r\n"); }),
+     Outcome::kQuiet,
+     "Invalid response status code: \\x1B]0;owned\\x07\\x1B[2J"},
+    {"AddressHoldingNul", nul_in_address, Outcome::kQuiet,
+     "Host name resolution for \"127.0.0.1\\x00\" failed."},
+    {"ChunkLinesEndedByBareLf",
+     serving([] { return bare_lf_chunked(document()); }), Outcome::kRecorded,
+     ""},
+    {"ResetAfterBodyUntilClose",
+     serving([] { return unread(close_delimited(document())); }),
+     Outcome::kRecorded, ""},
+    {"ResetMidContentLength", reset_mid_body, Outcome::kQuiet, kReadFailure},
     {"BadChunkSize", serving([] {
        return raw(
            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n");
@@ -260,6 +315,11 @@ const Fault kFaults[] = {
      body("{\"x\":[" + repeated("0,", 500000) + "0]," + kSmallData + "}"),
      Outcome::kFailureReport, "Document holding more than 500000 values", false,
      false, kLinearCost},
+    {"ReadingWithControlBytes",
+     body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
+          R"("data_structure_type":4,"temp_in":"\u001b[2J\u0000\u007f;x",)"
+          R"("hum_in":40}]}})"),
+     Outcome::kRecorded, ""},
     {"ReadingHoldingAnObject",
      body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
           R"("data_structure_type":4,"temp_in":{"value":70},"hum_in":40}]}})"),
@@ -286,11 +346,14 @@ class Faults : public ::testing::TestWithParam<Fault> {
   Peer start_peer() {
     Peer peer = GetParam().peer();
     if (peer.unanswered && !peer.unanswered->filled()) {
-      skip_ = true;
+      skip_ = "loopback connections here are always answered";
+    }
+    if (peer.not_under_wine && testing_windows_build()) {
+      skip_ = peer.not_under_wine;
     }
     return peer;
   }
-  bool skip_ = false;
+  const char* skip_ = nullptr;
 };
 
 const std::string kExisting = "header of the month\r\nan earlier line\r\n";
@@ -298,7 +361,7 @@ const std::string kExisting = "header of the month\r\nan earlier line\r\n";
 TEST_P(Faults, DuringRecording) {
   const Fault& fault = GetParam();
   const Peer peer = start_peer();
-  if (skip_) GTEST_SKIP() << "loopback connections here are always answered";
+  if (skip_) GTEST_SKIP() << skip_;
   ProgramFolder folder;
   folder.write("WLL_Config.txt", peer.address + "\r\n");
   const std::string month = current_monthly_file();
@@ -316,7 +379,12 @@ TEST_P(Faults, DuringRecording) {
       const std::string after = folder.read(month);
       ASSERT_THAT(after, ::testing::StartsWith(kExisting));
       const std::string line = after.substr(kExisting.size());
-      EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 2) << line;
+      // One line, and no control byte from the answer in it.
+      std::string control_bytes(0x20, '\0');
+      for (int i = 0; i < 0x20; ++i) control_bytes[i] = static_cast<char>(i);
+      control_bytes += '\x7F';
+      EXPECT_EQ(line.find_first_of(control_bytes), line.size() - 2) << line;
+      EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
       return;
     }
     case Outcome::kQuiet:
@@ -348,7 +416,7 @@ TEST_P(Faults, DuringRecording) {
 TEST_P(Faults, DuringFirstRunSetUp) {
   const Fault& fault = GetParam();
   const Peer peer = start_peer();
-  if (skip_) GTEST_SKIP() << "loopback connections here are always answered";
+  if (skip_) GTEST_SKIP() << skip_;
   ProgramFolder folder;
   const RunResult run = folder.run(with_input(peer.address + "\n"));
   if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->probe);

@@ -40,6 +40,27 @@ TEST(CellTextComplchamp, PadsByByteLength) {
   }
 }
 
+TEST(CellTextStringReading, BoundsTheTextAndBlanksControlBytes) {
+  const std::string sixty_three(63, 'a');
+  const PaddingCase cases[] = {
+      {"n/a", "n/a"},
+      {"", ""},
+      {"a;b\r\nc", "a b  c"},
+      {std::string("\0\x1B[2J\a\x7F\tx", 9), "  [2J   x"},
+      {"\xC3\xA9\x80\xFF", "\xC3\xA9\x80\xFF"},
+      {std::string(64, 'b'), std::string(64, 'b')},
+      {std::string(7'000'000, 'b'), std::string(64, 'b')},
+      // Cut before a character that would straddle the 64th byte.
+      {sixty_three + "\xC3\xA9z", sixty_three},
+      {sixty_three + "z\xC3\xA9", sixty_three + "z"},
+      {std::string(62, 'a') + "\xE2\x80\xA6", std::string(62, 'a')},
+  };
+  for (const PaddingCase& c : cases) {
+    EXPECT_EQ(string_reading_text(c.input), c.expected)
+        << '"' << c.input.substr(0, 80) << '"';
+  }
+}
+
 struct CompassCase {
   std::int32_t degrees;
   std::string name;

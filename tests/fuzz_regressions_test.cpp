@@ -12,26 +12,14 @@
 #include <vector>
 
 #include "failure/failure.h"
-#include "station/http_request.h"
+#include "station/http_response.h"
+#include "support/response_pieces.h"
 
 namespace ventrelle {
 namespace {
 
-const char kReadError[] = "Error reading data from socket";
-constexpr std::size_t kHeadLimit = 64 * 1024;
-
-// The body, or the failure's message after "failure: ".
-std::string outcome_of(const std::vector<std::string_view>& pieces) {
-  ResponseReader reader;
-  try {
-    for (std::string_view piece : pieces) {
-      if (reader.feed(piece)) return reader.body();
-    }
-    return reader.finish_at_end_of_stream();
-  } catch (const RequestError& failure) {
-    return "failure: " + failure.message();
-  }
-}
+using test_support::pieces_of;
+using test_support::read_in_pieces;
 
 struct EndlessRow {
   const char* name;
@@ -53,13 +41,14 @@ TEST_P(ResponseReaderRegression, UnendingChunkLineFailsOnceOverHeadLimit) {
   std::size_t fed = 0;
   try {
     reader.feed(row.start);
-    for (; fed < 2 * kHeadLimit; fed += piece.size()) reader.feed(piece);
+    for (; fed < 2 * kResponseHeadLimit; fed += piece.size())
+      reader.feed(piece);
   } catch (const RequestError& error) {
     failure = error.message();
   }
   EXPECT_EQ(failure, kReadError);
-  EXPECT_GT(fed, kHeadLimit - 2 * piece.size());
-  EXPECT_LE(fed, kHeadLimit + piece.size());
+  EXPECT_GT(fed, kResponseHeadLimit - 2 * piece.size());
+  EXPECT_LE(fed, kResponseHeadLimit + piece.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,21 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResponseReaderRegression, LongChunkedBodyIsNotHeldAsPending) {
-  const std::string data(3 * kHeadLimit, 'd');
+  const std::string data(3 * kResponseHeadLimit, 'd');
   const std::string answer =
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n30000\r\n" + data +
       "\r\n0\r\n\r\n";
-  std::vector<std::string_view> pieces;
-  for (std::size_t at = 0; at < answer.size(); at += 1000) {
-    pieces.push_back(std::string_view(answer).substr(at, 1000));
-  }
-  EXPECT_EQ(outcome_of(pieces), data);
+  EXPECT_EQ(read_in_pieces(pieces_of(answer, 1000)), "body: " + data);
 }
 
 struct SplitRow {
   const char* name;
   std::string answer;
-  std::string expected;  // the body, or "failure: " and the message
+  std::string expected;  // "body: " and the body, or the failure message
 };
 
 void PrintTo(const SplitRow& row, std::ostream* out) { *out << row.name; }
@@ -108,19 +93,7 @@ class ResponseReaderSplitRegression
 // fuzz target's own check, here for every cut into two and three pieces.
 TEST_P(ResponseReaderSplitRegression, SameOutcomeWhereverTheReadsCut) {
   const SplitRow& row = GetParam();
-  const std::string_view answer = row.answer;
-  ASSERT_EQ(outcome_of({answer}), row.expected);
-  for (std::size_t first = 0; first <= answer.size(); ++first) {
-    EXPECT_EQ(outcome_of({answer.substr(0, first), answer.substr(first)}),
-              row.expected)
-        << "cut at " << first;
-    const std::size_t second = (first + answer.size()) / 2;
-    EXPECT_EQ(outcome_of({answer.substr(0, first),
-                          answer.substr(first, second - first),
-                          answer.substr(second)}),
-              row.expected)
-        << "cut at " << first << " and " << second;
-  }
+  test_support::expect_outcome_however_split(row.answer, row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,23 +102,25 @@ INSTANTIATE_TEST_SUITE_P(
         SplitRow{"BareLfHeadChunkedWithTrailer",
                  "HTTP/1.1 200 OK\nTRANSFER-encoding: Chunked\r\n\n"
                  "4;ext=1\r\n{\"da\r\n7\r\nta\":{}}\r\n0\r\nTrailer: x\r\n\r\n",
-                 "{\"data\":{}}"},
+                 "body: {\"data\":{}}"},
         SplitRow{"ContentLengthThenMore",
-                 "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", "abc"},
+                 "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef",
+                 "body: abc"},
         SplitRow{"CutShortInChunk",
                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                  "10\r\n{\"data\":",
-                 "{\"data\":"},
-        SplitRow{"UntilClose", "HTTP/1.0 200\n\n{}\r\n\r\n", "{}\r\n\r\n"},
+                 "body: {\"data\":"},
+        SplitRow{"UntilClose", "HTTP/1.0 200\n\n{}\r\n\r\n",
+                 "body: {}\r\n\r\n"},
         SplitRow{"NotFound",
                  "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno",
-                 "failure: Unexpected response status code: 404"},
+                 "Unexpected response status code: 404"},
         SplitRow{"BadChunk",
                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                  "zz\r\nhello\r\n0\r\n\r\n",
-                 std::string("failure: ") + kReadError},
+                 kReadError},
         SplitRow{"HeadNeverEnds", "HTTP/1.1 200 OK\r\nServer: x\r\n",
-                 std::string("failure: ") + kReadError}),
+                 kReadError}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -65,14 +65,6 @@ Timed timed_outcome_of(const std::string& url, RequestTimeouts timeouts) {
                                   std::chrono::steady_clock::now() - start)};
 }
 
-// Every byte in a read of its own, so that no line end or empty line arrives
-// in one piece.
-Script byte_by_byte(const std::string& bytes) {
-  Script script;
-  for (char c : bytes) script.chunks.push_back({0ms, std::string(1, c)});
-  return script;
-}
-
 std::uint16_t closed_port() {
   FakeGateway gateway(test_support::raw(""));
   return gateway.port();
@@ -80,17 +72,6 @@ std::uint16_t closed_port() {
 
 const std::string kDocument =
     R"({"data":{"did":"001D0A","ts":1700000000,"conditions":[]},"error":null})";
-
-// Line ends of every kind and an empty line, which must reach the caller as
-// sent.
-std::string patterned_body(std::size_t size) {
-  std::string body;
-  while (body.size() < size) {
-    body += "line " + std::to_string(body.size()) + "\n\r\n\r\n\n";
-  }
-  body.resize(size);
-  return body;
-}
 
 struct RequestRow {
   const char* name;
@@ -164,181 +145,12 @@ TEST(HttpRequest, BracketedIpv6HostConnectsWithoutBrackets) {
                                      gateway->port())});
 }
 
-struct AnswerRow {
-  const char* name;
-  Script script;
-  std::string expected;  // "body: " and the body, or the failure message
-};
-
-void PrintTo(const AnswerRow& row, std::ostream* out) { *out << row.name; }
-
-class HttpRequestAnswer : public ::testing::TestWithParam<AnswerRow> {};
-
-TEST_P(HttpRequestAnswer, GivesBodyOrFailure) {
-  const AnswerRow& row = GetParam();
-  FakeGateway gateway(row.script);
-  EXPECT_EQ(outcome_of(url_of(gateway)), row.expected);
-}
-
 auto row_name = [](const auto& info) { return std::string(info.param.name); };
-
-INSTANTIATE_TEST_SUITE_P(
-    HttpRequestFraming, HttpRequestAnswer,
-    ::testing::Values(
-        AnswerRow{"UntilClose", test_support::close_delimited(kDocument),
-                  "body: " + kDocument},
-        AnswerRow{"ContentLength", test_support::with_content_length(kDocument),
-                  "body: " + kDocument},
-        AnswerRow{"Chunked", test_support::chunked(kDocument, 7),
-                  "body: " + kDocument},
-        AnswerRow{"LargeUntilClose",
-                  test_support::close_delimited(patterned_body(300000)),
-                  "body: " + patterned_body(300000)},
-        AnswerRow{"LargeChunked",
-                  test_support::chunked(patterned_body(300000), 50000),
-                  "body: " + patterned_body(300000)},
-        AnswerRow{"EmptyByContentLength", test_support::with_content_length(""),
-                  "body: "},
-        AnswerRow{
-            "ContentLengthStopsReading",
-            test_support::raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n"
-                              "abcdef"),
-            "body: abc"},
-        AnswerRow{"BareLfHeadOddNamesChunked",
-                  test_support::raw("HTTP/1.1 200 OK\n"
-                                    "Conent-Type: application/json\n"
-                                    "TRANSFER-encoding: Chunked\r\n"
-                                    "\n"
-                                    "4\r\na\nb\n\r\n0\r\n\r\n"),
-                  "body: a\nb\n"},
-        AnswerRow{"BareLfHeadMisspeltLengthReadsToClose",
-                  test_support::raw("HTTP/1.1 200 OK\n"
-                                    "Contnt-Length: 3\n"
-                                    "\n"
-                                    "x\r\ny\n\nz"),
-                  "body: x\r\ny\n\nz"},
-        AnswerRow{"LowerCaseLengthByteByByte",
-                  byte_by_byte("HTTP/1.1 200 OK\r\n"
-                               "content-length: 5\n"
-                               "\r\n"
-                               "hello, and more"),
-                  "body: hello"},
-        AnswerRow{"Http10WithoutReason",
-                  test_support::raw("HTTP/1.0 200\r\n\r\n{}"), "body: {}"},
-        AnswerRow{"MalformedHeaderLinesLeftOut",
-                  test_support::raw("HTTP/1.1 200 OK\r\n"
-                                    "broken line\r\n"
-                                    "Bad Name: x\r\n"
-                                    "Content-Length : 2\r\n"
-                                    "\r\n"
-                                    "{}tail"),
-                  "body: {}"},
-        AnswerRow{"ChunkedWinsOverContentLength",
-                  test_support::raw("HTTP/1.1 200 OK\r\n"
-                                    "Content-Length: 1\r\n"
-                                    "Transfer-Encoding: Chunked\r\n"
-                                    "\r\n"
-                                    "2\r\n{}\r\n0\r\n\r\n"),
-                  "body: {}"}),
-    row_name);
-
-INSTANTIATE_TEST_SUITE_P(
-    HttpRequestCutShort, HttpRequestAnswer,
-    ::testing::Values(
-        AnswerRow{
-            "MidContentLength",
-            test_support::raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"
-                              "hello"),
-            "body: hello"},
-        AnswerRow{"MidChunk",
-                  test_support::raw("HTTP/1.1 200 OK\r\n"
-                                    "Transfer-Encoding: chunked\r\n\r\n"
-                                    "5\r\nhello\r\n6\r\nwor"),
-                  "body: hellowor"},
-        AnswerRow{"MidChunkSize",
-                  test_support::raw("HTTP/1.1 200 OK\r\n"
-                                    "Transfer-Encoding: chunked\r\n\r\n"
-                                    "5\r\nhello\r\n1"),
-                  "body: hello"},
-        AnswerRow{"BeforeLastChunk",
-                  test_support::raw("HTTP/1.1 200 OK\r\n"
-                                    "Transfer-Encoding: chunked\r\n\r\n"
-                                    "5\r\nhello\r\n"),
-                  "body: hello"}),
-    row_name);
-
-INSTANTIATE_TEST_SUITE_P(
-    HttpRequestStatus, HttpRequestAnswer,
-    ::testing::Values(
-        AnswerRow{"NotFound",
-                  test_support::raw("HTTP/1.1 404 Not Found\r\n"
-                                    "Content-Length: 9\r\n\r\nnot found"),
-                  "Unexpected response status code: 404"},
-        AnswerRow{"MovedPermanently",
-                  test_support::raw("HTTP/1.1 301 Moved Permanently\r\n"
-                                    "Location: http://127.0.0.1/elsewhere\r\n"
-                                    "Content-Length: 0\r\n\r\n"),
-                  "Unexpected response status code: 301"},
-        AnswerRow{"NoContent",
-                  test_support::raw("HTTP/1.1 204 No Content\r\n\r\n"),
-                  "Unexpected response status code: 204"},
-        AnswerRow{"SshBanner",
-                  test_support::raw("SSH-2.0-OpenSSH_9.2p1 Debian\r\n"),
-                  "Invalid protocol version in response: "
-                  "\"SSH-2.0-OpenSSH_9.2p1\""},
-        AnswerRow{
-            "Html",
-            test_support::raw("<!DOCTYPE html>\n<html><body>hi</body></html>"),
-            "Invalid protocol version in response: \"<!DOCTYPE\""},
-        AnswerRow{"LowerCaseVersion",
-                  test_support::raw("http/1.1 200 OK\r\n\r\n{}"),
-                  "Invalid protocol version in response: \"http/1.1\""},
-        AnswerRow{"LongWordCut",
-                  test_support::raw(std::string(100, 'W') + "\r\n"),
-                  "Invalid protocol version in response: \"" +
-                      std::string(64, 'W') + "\""},
-        AnswerRow{"ShortLine", test_support::raw("OK\n"),
-                  "Invalid protocol version in response: \"OK\""},
-        AnswerRow{"WordsSwapped", test_support::raw("HTTP/1.1 OK 200\r\n\r\n"),
-                  "Invalid response status code: OK"},
-        AnswerRow{"NotANumber", test_support::raw("HTTP/1.1 2x0 OK\r\n\r\n{}"),
-                  "Invalid response status code: 2x0"},
-        AnswerRow{"NoCode", test_support::raw("HTTP/1.1\r\n\r\n{}"),
-                  "Invalid response status code: "}),
-    row_name);
-
-INSTANTIATE_TEST_SUITE_P(
-    HttpRequestUnreadable, HttpRequestAnswer,
-    ::testing::Values(
-        AnswerRow{"Nothing", test_support::raw(""), kReadError},
-        AnswerRow{"HeadCutShort",
-                  test_support::raw("HTTP/1.1 200 OK\r\nContent-Type: appl"),
-                  kReadError},
-        AnswerRow{"BadChunkSize",
-                  test_support::raw("HTTP/1.1 200 OK\r\n"
-                                    "Transfer-Encoding: chunked\r\n\r\n"
-                                    "zz\r\nhello\r\n0\r\n\r\n"),
-                  kReadError},
-        AnswerRow{"TwoDigitCode", test_support::raw("HTTP/1.1 20 OK\r\n\r\n{}"),
-                  "Unexpected response status code: 20"},
-        AnswerRow{"HeadOverLimit",
-                  test_support::raw("HTTP/1.1 200 OK\r\nX-Pad: " +
-                                    std::string(70 * 1024, 'p') + "\r\n\r\n{}"),
-                  kReadError},
-        AnswerRow{"ContentLengthOverLimit",
-                  test_support::raw("HTTP/1.1 200 OK\r\n"
-                                    "Content-Length: 9000000\r\n\r\n{}"),
-                  kReadError},
-        AnswerRow{
-            "BodyUntilCloseOverLimit",
-            test_support::close_delimited(std::string(9 * 1024 * 1024, 'b')),
-            kReadError}),
-    row_name);
 
 struct ConnectRow {
   const char* name;
-  const char* authority;  // {port} stands for a port nobody listens on
-  const char* expected;
+  std::string authority;  // {port} stands for a port nobody listens on
+  std::string expected;
 };
 
 void PrintTo(const ConnectRow& row, std::ostream* out) { *out << row.name; }
@@ -372,7 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectRow{"EmptyHostWithPort", ":{port}",
                    "Host name resolution for \"\" failed."},
         ConnectRow{"TwoPortsTakesTheLast", "127.0.0.1:8080:{port}",
-                   "Host name resolution for \"127.0.0.1:8080\" failed."}),
+                   "Host name resolution for \"127.0.0.1:8080\" failed."},
+        // Not the address before the NUL, nor a raw control byte sent.
+        ConnectRow{"NulInHostName", std::string("127.0.0.1\0:{port}", 17),
+                   "Host name resolution for \"127.0.0.1\\x00\" failed."},
+        ConnectRow{"EscapeInHostName", "gate\x1B[2Jway:{port}",
+                   "Host name resolution for \"gate\\x1B[2Jway\" failed."},
+        ConnectRow{"LineEndInPath", "127.0.0.1:{port}/a\r\nX-Extra: 1",
+                   "Invalid URL: \"http://127.0.0.1:{port}/a\\x0D\\x0AX-Extra: "
+                   "1/v1/current_conditions\""}),
     row_name);
 
 struct TimedRow {

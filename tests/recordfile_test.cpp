@@ -332,6 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
                  " n/a  ; ---- ; ---- ; ---- ;"},
         CellCase{indoor(R"("hum_in":"a;b\r\nc","temp_in":"\u00e9;")"),
                  "a b  c; \xC3\xA9   ;"},
+        // Nor reach a terminal, nor make every line huge.
+        CellCase{indoor(R"("hum_in":"\u0000\u001b[2J\u007f","temp_in":")" +
+                        std::string(70, 'x') + R"(")"),
+                 "  [2J ;" + std::string(64, 'x') + ";"},
         // Untabled or differently cased names give none.
         CellCase{indoor(R"("Temp_in":70,"extra":null,"note":"x;y",)"
                         R"("temp_in":50)"),

@@ -36,6 +36,26 @@ std::string COMPLCHAMP(std::string_view CH) {
   return text;
 }
 
+std::string string_reading_text(std::string_view reading) {
+  constexpr std::size_t kMaxBytes = 64;
+  std::size_t end = reading.size();
+  if (end > kMaxBytes) {
+    end = kMaxBytes;
+    // Step back over continuation bytes to the start of the cut character.
+    while (end > 0 &&
+           (static_cast<unsigned char>(reading[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+  }
+  std::string text(reading.substr(0, end));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';') {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
 const char* NOMVENT(std::int32_t DIR) {
   struct Range {
     std::int32_t last;

@@ -22,11 +22,7 @@ void append_cell(std::string& line, std::string_view text) {
 
 // A received string must not add a column or a line to the file.
 void append_string_cell(std::string& line, const std::string& value) {
-  const std::size_t start = line.size();
-  COMPLCHAMP(line, value);
-  for (std::size_t i = start; i < line.size(); ++i) {
-    if (line[i] == '\r' || line[i] == '\n' || line[i] == ';') line[i] = ' ';
-  }
+  COMPLCHAMP(line, string_reading_text(value));
   line += ';';
 }
 

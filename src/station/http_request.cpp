@@ -1,5 +1,4 @@
-#include <utility>
-// Kept first: Boost 1.74's asio needs it to compile as C++20 with GCC 12.
+#include "station/http_request.h"
 
 #include <algorithm>
 #include <array>
@@ -8,20 +7,22 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "failure/failure.h"
-#include "station/http_request.h"
+#include "station/http_response.h"
 
 namespace ventrelle {
 
@@ -34,19 +35,7 @@ using tcp = net::ip::tcp;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kHeadLimit = 64 * 1024;
-constexpr std::uint64_t kBodyLimit = 8 * 1024 * 1024;
-
-const char kReadError[] = "Error reading data from socket";
 const char kWriteError[] = "Stream write error";
-
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 struct Destination {
   std::string host;         // as written, brackets included
@@ -71,6 +60,16 @@ struct Destination {
   std::string where() const { return host + ':' + port_text(); }
 };
 
+std::string resolution_failure(const std::string& host) {
+  return "Host name resolution for \"" + shown(host) + "\" failed.";
+}
+
+bool has_control_byte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+}
+
 Destination split_url(const std::string& url) {
   constexpr std::string_view kScheme = "http://";
   std::string_view rest = url;
@@ -80,7 +79,7 @@ Destination split_url(const std::string& url) {
   if (rest.size() < kScheme.size() ||
       !std::equal(kScheme.begin(), kScheme.end(), rest.begin(),
                   [&](char a, char b) { return a == lower(b); })) {
-    throw RequestError("Invalid URL: \"" + url + "\"");
+    throw RequestError("Invalid URL: \"" + shown(url) + "\"");
   }
   rest.remove_prefix(kScheme.size());
   const auto slash = rest.find('/');
@@ -89,12 +88,22 @@ Destination split_url(const std::string& url) {
   destination.path =
       slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
   const auto colon = authority.rfind(':');
-  if (colon != std::string_view::npos && authority.back() != ']' &&
-      all_digits(authority.substr(colon + 1))) {
+  if (colon != std::string_view::npos && colon + 1 < authority.size() &&
+      authority.back() != ']' &&
+      authority.find_first_not_of("0123456789", colon + 1) ==
+          std::string_view::npos) {
     destination.host = authority.substr(0, colon);
     destination.port_digits = authority.substr(colon + 1);
   } else {
     destination.host = authority;
+  }
+  // The resolver would stop at a NUL, and the request's head must not carry
+  // any control byte.
+  if (has_control_byte(destination.host)) {
+    throw RequestError(resolution_failure(destination.host));
+  }
+  if (has_control_byte(destination.path)) {
+    throw RequestError("Invalid URL: \"" + shown(url) + "\"");
   }
   return destination;
 }
@@ -159,127 +168,9 @@ std::vector<tcp::endpoint> endpoints_of(const Destination& destination,
     endpoints.clear();
   }
   if (endpoints.empty()) {
-    throw RequestError("Host name resolution for \"" + destination.host +
-                       "\" failed.");
+    throw RequestError(resolution_failure(destination.host));
   }
   return endpoints;
-}
-
-// Checks the status line as far as it has arrived, so that a peer speaking
-// something else fails at once. True once the whole line has passed.
-bool check_status_line(std::string_view received, bool at_end) {
-  const auto eol = received.find('\n');
-  if (eol == std::string_view::npos && received.size() < 5 && !at_end) {
-    return false;
-  }
-  std::string_view line = received.substr(0, eol);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const auto word_end = line.find_first_of(" \t");
-  if (line.substr(0, 5) != "HTTP/") {
-    throw RequestError("Invalid protocol version in response: \"" +
-                       std::string(line.substr(0, word_end).substr(0, 64)) +
-                       "\"");
-  }
-  if (eol == std::string_view::npos) return false;
-  const std::string_view version = line.substr(0, word_end);
-  std::string_view rest = line.substr(version.size());
-  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-  const std::string_view code = rest.substr(0, rest.find_first_of(" \t"));
-  if (!all_digits(code)) {
-    throw RequestError("Invalid response status code: " + std::string(code));
-  }
-  // A number the parser would refuse is still a status other than 200.
-  if (code.size() != 3) {
-    const std::string_view digits =
-        code.substr(std::min(code.find_first_not_of('0'), code.size() - 1));
-    throw RequestError("Unexpected response status code: " +
-                       std::string(digits.substr(0, 18)));
-  }
-  return true;
-}
-
-// The end of the head: an empty line, whichever line ends are used. Lines
-// ending before `from` have been looked at already.
-std::optional<std::size_t> find_head_end(std::string_view data,
-                                         std::size_t from) {
-  for (auto i = data.find('\n', from); i != std::string_view::npos;
-       i = data.find('\n', i + 1)) {
-    std::size_t next = i + 1;
-    if (next < data.size() && data[next] == '\r') ++next;
-    if (next < data.size() && data[next] == '\n') return next + 1;
-  }
-  return std::nullopt;
-}
-
-bool is_token_char(char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
-         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return (x | 0x20) == (y | 0x20); });
-}
-
-// The parser wants CR LF line ends, a space after the status code and only
-// well-formed header lines; the gateway's small server does not always send
-// them. Like common clients, a header line that is no "name: value" is left
-// out, a space before the colon is dropped, and chunked coding wins over a
-// Content-Length sent with it.
-std::string normalized_head(std::string_view head) {
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < head.size();) {
-    const auto end = head.find('\n', start);
-    std::string_view line = head.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end == std::string_view::npos ? head.size() : end + 1;
-  }
-  struct Field {
-    std::string_view name;
-    std::string_view value;
-  };
-  std::vector<Field> fields;
-  bool chunked = false;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view name = line.substr(0, colon);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
-      name.remove_suffix(1);
-    }
-    if (name.empty() || !std::all_of(name.begin(), name.end(), is_token_char)) {
-      continue;
-    }
-    const std::string_view value = line.substr(colon + 1);
-    if (equals_ignoring_case(name, "Transfer-Encoding")) {
-      std::string lower(value);
-      for (char& c : lower) c = static_cast<char>(c | 0x20);
-      chunked = chunked || lower.find("chunked") != std::string::npos;
-    }
-    fields.push_back({name, value});
-  }
-
-  std::string normalized(lines.empty() ? std::string_view() : lines[0]);
-  const auto first_space = normalized.find(' ');
-  if (first_space != std::string::npos &&
-      normalized.find(' ', first_space + 1) == std::string::npos) {
-    normalized += ' ';
-  }
-  normalized += "\r\n";
-  for (const Field& field : fields) {
-    if (chunked && equals_ignoring_case(field.name, "Content-Length")) {
-      continue;
-    }
-    normalized.append(field.name);
-    normalized += ':';
-    normalized.append(field.value);
-    normalized += "\r\n";
-  }
-  normalized += "\r\n";
-  return normalized;
 }
 
 class Exchange {
@@ -323,6 +214,9 @@ class Exchange {
       error_code ec;
       const std::size_t received = read_some(ec);
       if (ec == net::error::eof) return reader.finish_at_end_of_stream();
+      // A peer that closes without reading the whole request makes its
+      // kernel reset the connection once the answer is sent.
+      if (ec == net::error::connection_reset) return reader.finish_at_reset();
       if (ec) throw RequestError(kReadError);
       if (reader.feed(std::string_view(buffer_.data(), received))) {
         return reader.body();
@@ -368,97 +262,6 @@ class Exchange {
 };
 
 }  // namespace
-
-struct ResponseReader::State {
-  http::response_parser<http::string_body> parser;
-  // Received bytes the parser has not taken yet: the head until it is
-  // complete, then any incomplete chunk-size line or trailer.
-  std::string pending;
-  bool line_checked = false;
-  bool head_done = false;
-  std::size_t scan_from = 0;
-
-  State() {
-    parser.eager(true);
-    parser.header_limit(static_cast<std::uint32_t>(2 * kHeadLimit));
-    parser.body_limit(kBodyLimit);
-  }
-
-  void take_head(std::size_t head_end) {
-    const std::string head =
-        normalized_head(std::string_view(pending).substr(0, head_end));
-    pending.erase(0, head_end);
-    error_code ec;
-    parser.put(net::buffer(head), ec);
-    if (ec || !parser.is_header_done()) throw RequestError(kReadError);
-    head_done = true;
-    const unsigned status = parser.get().result_int();
-    if (status != 200) {
-      throw RequestError("Unexpected response status code: " +
-                         std::to_string(status));
-    }
-  }
-
-  void take_body() {
-    while (!pending.empty() && !parser.is_done()) {
-      error_code ec;
-      const std::size_t used = parser.put(net::buffer(pending), ec);
-      pending.erase(0, used);
-      if (ec == http::error::need_more) break;
-      if (ec) throw RequestError(kReadError);
-    }
-    // The parser sets no bound of its own on chunk-size lines and trailers.
-    if (!parser.is_done() && pending.size() > kHeadLimit) {
-      throw RequestError(kReadError);
-    }
-  }
-};
-
-ResponseReader::ResponseReader() : state_(std::make_unique<State>()) {}
-
-ResponseReader::~ResponseReader() = default;
-
-bool ResponseReader::feed(std::string_view bytes) {
-  State& s = *state_;
-  if (s.head_done && s.parser.is_done()) return true;
-  s.pending.append(bytes);
-  if (!s.head_done) {
-    if (!s.line_checked) s.line_checked = check_status_line(s.pending, false);
-    const auto head_end = find_head_end(s.pending, s.scan_from);
-    if (!head_end) {
-      if (s.pending.size() > kHeadLimit) throw RequestError(kReadError);
-      s.scan_from = s.pending.size() < 2 ? 0 : s.pending.size() - 2;
-      return false;
-    }
-    if (*head_end > kHeadLimit) throw RequestError(kReadError);
-    s.take_head(*head_end);
-  }
-  s.take_body();
-  return s.parser.is_done();
-}
-
-std::string ResponseReader::finish_at_end_of_stream() {
-  State& s = *state_;
-  if (!s.head_done) {
-    if (!s.line_checked && !s.pending.empty()) {
-      check_status_line(s.pending, true);
-    }
-    throw RequestError(kReadError);
-  }
-  if (!s.parser.is_done()) {
-    // A body cut short by the peer still counts as received.
-    error_code ec;
-    s.parser.put_eof(ec);
-  }
-  return std::move(s.parser.get().body());
-}
-
-std::string ResponseReader::body() {
-  if (!state_->head_done || !state_->parser.is_done()) {
-    throw std::logic_error("ResponseReader::body before the body's end");
-  }
-  return std::move(state_->parser.get().body());
-}
 
 std::string http_get(const std::string& url, RequestTimeouts timeouts) {
   const Destination destination = split_url(url);

@@ -27,6 +27,9 @@ using namespace std::chrono_literals;
 constexpr int kPollMs = 20;
 // How long a finished connection waits for the client to close its end.
 constexpr auto kLingerBound = 2s;
+// How long a reset waits after the answer: Windows drops what the client has
+// not read yet when the reset arrives.
+constexpr auto kResetDelay = 200ms;
 
 const char kOkHead[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
 
@@ -132,7 +135,9 @@ struct FakeGateway::State {
   }
 
   void serve(int fd) {
-    if (!read_request(fd)) return;
+    if (script.leave_request_unread ? !await_request(fd) : !read_request(fd)) {
+      return;
+    }
     if (script.never_answer) {
       pause(std::chrono::hours(24));
       return;
@@ -140,8 +145,21 @@ struct FakeGateway::State {
     for (const Chunk& chunk : script.chunks) {
       if (!pause(chunk.pause_before) || !send_all(fd, chunk.bytes)) return;
     }
+    if (script.leave_request_unread) {
+      pause(kResetDelay);
+      return;
+    }
     ::shutdown(fd, SHUT_WR);
     drain_until_closed(fd);
+  }
+
+  // False when the gateway is being destroyed first.
+  bool await_request(int fd) const {
+    for (;;) {
+      pollfd entry{fd, POLLIN, 0};
+      if (::poll(&entry, 1, kPollMs) > 0) return true;
+      if (stopping) return false;
+    }
   }
 
   bool read_request(int fd) {

@@ -21,6 +21,9 @@ struct Script {
   // Accept and read the request, then send nothing and keep the connection
   // open until the gateway is destroyed.
   bool never_answer = false;
+  // Answer once the request has arrived without reading it, then close: the
+  // unread bytes make the kernel reset the connection after the answer.
+  bool leave_request_unread = false;
 };
 
 // 200 answers with the body framed by the close, by Content-Length, or in

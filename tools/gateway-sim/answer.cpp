@@ -1,10 +1,12 @@
-// Boost 1.74's asio fails to compile as C++20 under GCC 12 without this first.
 #include "answer.h"
 
+// Boost 1.74's boost/beast/http/status.hpp uses std::ostream (through
+// boost/io/ostream_put.hpp) without including <ostream>, so it comes first.
 #include <boost/beast/http/status.hpp>
 #include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <utility>
 
 #include "weather.h"

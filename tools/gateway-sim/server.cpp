@@ -1,4 +1,3 @@
-// Boost 1.74's asio fails to compile as C++20 under GCC 12 without this first.
 #include "server.h"
 
 #include <array>
