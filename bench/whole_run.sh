@@ -22,28 +22,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target ventrelle gateway-sim reference_client
 
 work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/simulator.sh
+trap 'stop_simulator; rm -rf "$work"' EXIT
 
-"$build/tools/gateway-sim" --port 0 \
-  --document tests/fixtures/gateway/two-iss-baro-indoor.json \
-  >"$work/sim.out" 2>"$work/sim.log" &
-sim_pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$work/sim.out")
-  [ -n "$port" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.log" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "gateway-sim reported no port" >&2; exit 1; }
+start_simulator "$build/tools/gateway-sim" "$work/sim.out" "$work/sim.log" \
+  --document tests/fixtures/gateway/two-iss-baro-indoor.json
+port=$sim_port
 url="http://127.0.0.1:$port/v1/current_conditions"
 
 # The month's file as the program names it; a run across the turn of a month

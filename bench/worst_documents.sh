@@ -17,15 +17,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target ventrelle gateway-sim
 
 work=$(mktemp -d)
-sim_pid=
-stop_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=
-  fi
-}
-trap 'stop_sim; rm -rf "$work"' EXIT
+source scripts/simulator.sh
+trap 'stop_simulator; rm -rf "$work"' EXIT
 
 limit=$((8 * 1024 * 1024))
 data='"data":{"ts":1593335885,"conditions":[{"lsid":1,"data_structure_type":4,"temp_in":70}]}'
@@ -80,16 +73,9 @@ printf '| body | size | outcome | median s | max s | peak RSS KiB |\n'
 printf '|---|---|---|---|---|---|\n'
 for body in empty-objects distinct-members nested-objects nested-arrays \
   numbers empty-objects-kept distinct-members-kept numbers-kept; do
-  "$build/tools/gateway-sim" --port 0 --document "$work/$body.json" \
-    >"$work/sim.out" 2>"$work/sim.log" &
-  sim_pid=$!
-  port=
-  for _ in $(seq 100); do
-    port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$work/sim.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
-  [ -n "$port" ] || { echo "gateway-sim reported no port" >&2; exit 1; }
+  start_simulator "$build/tools/gateway-sim" "$work/sim.out" "$work/sim.log" \
+    --document "$work/$body.json"
+  port=$sim_port
   folder=$work/run
   times=()
   peak=0
@@ -115,5 +101,5 @@ for body in empty-objects distinct-members nested-objects nested-arrays \
   printf '| %s | %s | %s | %s | %s | %s |\n' "$body" \
     "$(stat -c %s "$work/$body.json")" "$outcome" "$median" \
     "$(tail -n 1 <<<"$sorted")" "$peak"
-  stop_sim
+  stop_simulator
 done

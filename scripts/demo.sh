@@ -12,17 +12,13 @@ step=600
 
 bash scripts/build.sh
 
-sim_pid=
+source scripts/simulator.sh
 ready=
-stop_simulator() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=
-  fi
+cleanup() {
+  stop_simulator
   [ -z "$ready" ] || rm -f "$ready"
 }
-trap stop_simulator EXIT
+trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -39,25 +35,9 @@ month_start=$(date -d "$(date +%Y-%m-01) 00:00" +%s)
 runs=$(((now - start) / step))
 
 ready=$(mktemp)
-build/tools/gateway-sim --port 0 --clock "$start" --step "$step" \
-  >"$ready" 2>"$demo/gateway-sim.log" &
-sim_pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$ready")
-  [ -n "$port" ] && break
-  if ! kill -0 "$sim_pid" 2>/dev/null; then
-    echo "The gateway simulator did not start:" >&2
-    cat "$demo/gateway-sim.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "The gateway simulator did not report its port in time." >&2
-  exit 1
-fi
-address="127.0.0.1:$port"
+start_simulator build/tools/gateway-sim "$ready" "$demo/gateway-sim.log" \
+  --clock "$start" --step "$step"
+address="127.0.0.1:$sim_port"
 
 # The program's output goes through cat so that it does not clear the
 # terminal, which would hide the dialogue.

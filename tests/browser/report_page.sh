@@ -9,28 +9,19 @@ recorder=$1 report=$2 simulator=$3 check_page=$4 out=$5
 rm -rf "$out"
 mkdir -p "$out/demo"
 cp "$recorder" "$report" "$out/demo/"
-sim_pid=
-trap '[ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true' EXIT
+source "$(dirname "$0")/../../scripts/simulator.sh"
+trap stop_simulator EXIT
 
 # The month's file is named after the computer's clock: record the first
 # three days of its month, from midnight station time.
 start=$(date +%Y-%m-01T00:00)
-"$simulator" --port 0 --clock "$start" --step 600 >"$out/sim.out" \
-  2>"$out/sim.log" &
-sim_pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$out/sim.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the simulator reported no port" >&2; exit 1; }
-printf '127.0.0.1:%s\r\n' "$port" >"$out/demo/WLL_Config.txt"
+start_simulator "$simulator" "$out/sim.out" "$out/sim.log" \
+  --clock "$start" --step 600
+printf '127.0.0.1:%s\r\n' "$sim_port" >"$out/demo/WLL_Config.txt"
 for _ in $(seq 432); do
   (cd "$out/demo" && ./"$(basename "$recorder")" </dev/null >/dev/null)
 done
-kill "$sim_pid"
-sim_pid=
+stop_simulator
 
 (cd "$out/demo" && ./"$(basename "$report")")
 page=$(ls "$out"/demo/WLL_[0-9][0-9][0-9][0-9]-[0-9][0-9].html)
