@@ -181,23 +181,20 @@ std::vector<std::string> notices(const MonthSummary& summary,
                                  const LineCounts& counts) {
   std::vector<std::string> out;
   if (counts.mismatched > 0) {
-    out.push_back(
-        counts.mismatched == 1
-            ? "1 ligne ne suit pas l'en-t\xC3\xAAte et est ignor\xC3\xA9"
-              "e"
-            : integer_text(static_cast<std::int64_t>(counts.mismatched)) +
-                  " lignes ne suivent pas l'en-t\xC3\xAAte et sont "
-                  "ignor\xC3\xA9"
-                  "es");
+    out.push_back(plural(counts.mismatched,
+                         "ligne ne suit pas l'en-t\xC3\xAAte et est "
+                         "ignor\xC3\xA9"
+                         "e",
+                         "lignes ne suivent pas l'en-t\xC3\xAAte et sont "
+                         "ignor\xC3\xA9"
+                         "es"));
   }
   if (counts.bad_date > 0) {
-    out.push_back(
-        counts.bad_date == 1
-            ? "1 ligne sans date lisible est ignor\xC3\xA9"
-              "e"
-            : integer_text(static_cast<std::int64_t>(counts.bad_date)) +
-                  " lignes sans date lisible sont ignor\xC3\xA9"
-                  "es");
+    out.push_back(plural(counts.bad_date,
+                         "ligne sans date lisible est ignor\xC3\xA9"
+                         "e",
+                         "lignes sans date lisible sont ignor\xC3\xA9"
+                         "es"));
   }
   if (counts.cut > 0) {
     out.push_back(
@@ -207,13 +204,11 @@ std::vector<std::string> notices(const MonthSummary& summary,
         "e");
   }
   if (summary.outside_month > 0) {
-    out.push_back(
-        summary.outside_month == 1
-            ? "1 relev\xC3\xA9 dat\xC3\xA9 d'un autre mois est laiss\xC3\xA9 "
-              "de c\xC3\xB4t\xC3\xA9"
-            : integer_text(static_cast<std::int64_t>(summary.outside_month)) +
-                  " relev\xC3\xA9s dat\xC3\xA9s d'un autre mois sont "
-                  "laiss\xC3\xA9s de c\xC3\xB4t\xC3\xA9");
+    out.push_back(plural(summary.outside_month,
+                         "relev\xC3\xA9 dat\xC3\xA9 d'un autre mois est "
+                         "laiss\xC3\xA9 de c\xC3\xB4t\xC3\xA9",
+                         "relev\xC3\xA9s dat\xC3\xA9s d'un autre mois sont "
+                         "laiss\xC3\xA9s de c\xC3\xB4t\xC3\xA9"));
   }
   return out;
 }
