@@ -192,6 +192,8 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
   flush();
 }
 
+}  // namespace
+
 void open_svg(std::string& out, const std::string& id, const std::string& title,
               const std::string& description, int width, int height) {
   out += "<svg class=\"chart\" id=\"" + id + "\" viewBox=\"0 0 " +
@@ -201,8 +203,6 @@ void open_svg(std::string& out, const std::string& id, const std::string& title,
          "-t\">" + escaped(title) + "</title><desc id=\"" + id + "-d\">" +
          escaped(description) + "</desc>";
 }
-
-}  // namespace
 
 std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
   double low = 0;

@@ -49,6 +49,11 @@ struct TimeChart {
   std::vector<std::string> day_tips;
 };
 
+// Opens an inline chart of `width` by `height` units, with its <title> and
+// <desc> (escaped here) as its accessible name and description.
+void open_svg(std::string& out, const std::string& id, const std::string& title,
+              const std::string& description, int width, int height);
+
 std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis);
 
 struct RoseChart {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "format/cell_text.h"
+#include "report/charts.h"
 #include "report/page.h"
 #include "report/text.h"
 
@@ -84,12 +85,8 @@ std::string month_chart(const std::vector<MonthFigures>& months,
   };
   const double slot = static_cast<double>(kRight - kLeft) / months.size();
 
-  std::string out = "<svg class=\"chart\" id=\"" + id + "\" viewBox=\"0 0 " +
-                    std::to_string(kWidth) + ' ' + std::to_string(kHeight) +
-                    "\" role=\"img\" aria-labelledby=\"" + id + "-t " + id +
-                    "-d\" xmlns=\"http://www.w3.org/2000/svg\"><title id=\"" +
-                    id + "-t\">" + escaped(title) + "</title><desc id=\"" + id +
-                    "-d\">" + escaped(description) + "</desc>";
+  std::string out;
+  open_svg(out, id, title, description, kWidth, kHeight);
   out += "<text class=\"unit\" x=\"" + std::to_string(kRight) +
          "\" y=\"14\" text-anchor=\"end\">" + escaped(unit) + "</text>";
   out += "<g class=\"grid\"><line x1=\"" + std::to_string(kLeft) + "\" x2=\"" +
