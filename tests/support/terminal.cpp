@@ -114,11 +114,19 @@ bool TerminalRun::still_running_after(std::chrono::milliseconds pause) {
 }
 
 void TerminalRun::type(const std::string& keys) {
+  // A program that stops reading fills the terminal's input: the keys left
+  // are dropped then, and what the program shows tells the test.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (char key : keys) {
     // One key at a time, as fingers do.
     while (::write(master_, &key, 1) != 1) {
-      if (errno != EAGAIN && errno != EINTR) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if ((errno != EAGAIN && errno != EINTR) ||
+          std::chrono::steady_clock::now() >= deadline) {
+        return;
+      }
+      // Reading its output meanwhile, so that it is not held up writing.
+      pump(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

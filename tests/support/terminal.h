@@ -25,7 +25,8 @@ class TerminalRun {
                 std::size_t from = 0);
   // Whether the program is still running once `pause` has passed.
   bool still_running_after(std::chrono::milliseconds pause);
-  // Keys as a terminal sends them (Enter is "\r").
+  // Keys as a terminal sends them (Enter is "\r"); those that do not fit in
+  // the terminal's input within 5 s are dropped.
   void type(const std::string& keys);
   // Waits for the end (killing the program at `limit`) and gives what it
   // showed in `out` and wrote in `err`.
