@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -204,6 +205,9 @@ TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
        good + good.substr(0, good.size() - 2),
        {1, 0, 0, 1}},
       {"empty lines", "\r\n" + good + "\r\n", {1, 0, 0, 0}},
+      {"a line longer than any the recorder writes",
+       std::string(kLongestLine + 1, 'x') + "\r\n" + good,
+       {1, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     const LineCounts counts = read_text(small_header() + c.lines).counts;
@@ -212,6 +216,23 @@ TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
     EXPECT_EQ(counts.bad_date, c.expected.bad_date) << c.name;
     EXPECT_EQ(counts.cut, c.expected.cut) << c.name;
   }
+}
+
+// A file that never ends its line (a device, a damaged disk) is read
+// through without being held.
+TEST(ReportLines, AnEndlessLineIsNotHeld) {
+  Collector collector;
+  MonthlyReader reader({&collector});
+  reader.feed(small_header());
+  const std::string piece(1 << 20, 'x');
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  for (int i = 0; i < 256; ++i) reader.feed(piece);
+  reader.finish();
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(reader.counts().cut, 1u);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB";
 }
 
 TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {

@@ -253,18 +253,30 @@ MonthlyReader::MonthlyReader(std::vector<ObservationSink*> sinks)
 void MonthlyReader::feed(std::string_view bytes) {
   // The bytes are read where they are; only a line cut between two pieces
   // is copied.
-  if (!pending_.empty()) {
+  if (!pending_.empty() || overlong_) {
     const std::size_t end = bytes.find('\n');
-    if (end == std::string_view::npos) {
-      pending_.append(bytes);
-      return;
+    const std::string_view part = bytes.substr(0, end);
+    if (!overlong_ && pending_.size() + part.size() > kLongestLine) {
+      // No line of the recorder's is this long: it is left out as one that
+      // does not fit the header, without being held.
+      overlong_ = true;
+      std::string().swap(pending_);
     }
-    pending_.append(bytes.substr(0, end));
+    if (!overlong_) pending_.append(part);
+    if (end == std::string_view::npos) return;
     bytes.remove_prefix(end + 1);
-    std::string line;
-    line.swap(pending_);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    take_line(line);
+    if (overlong_) {
+      overlong_ = false;
+      if (!layout_) {
+        throw FormatError("no header block at the start of the file");
+      }
+      ++counts_.mismatched;
+    } else {
+      std::string line;
+      line.swap(pending_);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      take_line(line);
+    }
   }
   for (;;) {
     const void* found = std::memchr(bytes.data(), '\n', bytes.size());
@@ -280,9 +292,10 @@ void MonthlyReader::feed(std::string_view bytes) {
 }
 
 void MonthlyReader::finish() {
-  if (!pending_.empty()) {
+  if (!pending_.empty() || overlong_) {
     if (layout_) ++counts_.cut;
     pending_.clear();
+    overlong_ = false;
   }
   if (!layout_) throw FormatError("no header block at the start of the file");
 }

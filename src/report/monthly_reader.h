@@ -104,6 +104,10 @@ class ObservationSink {
   virtual void observe(const Observation& observation) = 0;
 };
 
+// Longer lines are left out (as not fitting the header) unread: whatever a
+// file holds, the reader's memory stays bounded.
+inline constexpr std::size_t kLongestLine = 4 << 20;
+
 // Takes the file's bytes in pieces of any size.
 class MonthlyReader {
  public:
@@ -121,6 +125,7 @@ class MonthlyReader {
 
   std::vector<ObservationSink*> sinks_;
   std::string pending_;
+  bool overlong_ = false;  // in a line past kLongestLine, not kept
   std::vector<std::string> header_lines_;
   std::optional<Layout> layout_;
   std::vector<std::string_view> cells_;
