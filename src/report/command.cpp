@@ -105,9 +105,8 @@ class Run {
       page_file.commit();
       output_.out += page + "\n";
       return stamp.figures;
-    } catch (const Failure& failure) {
-      fail(name, failure.message());
     } catch (const std::exception& failure) {
+      // A failure's text is its message.
       fail(name, failure.what());
     }
     return std::nullopt;
@@ -135,8 +134,8 @@ class Run {
       file.write(bytes);
       file.commit();
       output_.out += path + "\n";
-    } catch (const Failure& failure) {
-      fail(kIndexName, failure.message());
+    } catch (const std::exception& failure) {
+      fail(kIndexName, failure.what());
     }
   }
 
@@ -260,8 +259,8 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
         months = Run::months_in(target);
         folder = target;
       }
-    } catch (const Failure& failure) {
-      run.fail(target, failure.message());
+    } catch (const std::exception& failure) {
+      run.fail(target, failure.what());
       continue;
     }
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
