@@ -294,7 +294,7 @@ TEST(GatewaySim, StatusOptionAnswersWithThatStatus) {
 }
 
 TEST(GatewaySim, ChunkedOptionFramesTheDocumentInChunks) {
-  Simulator simulator({"--chunked"});
+  Simulator simulator({"--chunked", "--clock", "2026-12-19T12:00"});
   const Response response = split(get(simulator.port()));
   EXPECT_THAT(response.head, HasSubstr("\r\nTransfer-Encoding: chunked\r\n"));
   int chunks = 0;
@@ -407,6 +407,14 @@ MATCHER(IsAConditionsDocument, "is a whole conditions document") {
          document["data"]["conditions"].size() == 3;
 }
 
+// Each piece of a trickled body waits its pause before it is sent, so the
+// exchange lasts at least one pause per piece of the body received.
+MATCHER_P2(TookAPausePerPiece, bytes, pause,
+           "took at least one pause per piece of its body") {
+  const auto pieces = static_cast<int>((arg.body.size() + bytes - 1) / bytes);
+  return pieces >= 2 && arg.took >= pieces * pause;
+}
+
 MATCHER(HasTheLengthOfItsBody, "has a Content-Length equal to its body's") {
   const std::string name = "\r\nContent-Length: ";
   const auto at = arg.head.find(name);
@@ -435,20 +443,21 @@ TEST(GatewaySim, FaultOptionsShapeTheAnswer) {
        5s,
        AllOf(Field(&Exchange::head, Eq("HTTP/1.1 200 OK\r\nCon")),
              Field(&Exchange::closed, true))},
-      // About ten pieces of 256 bytes, 50 ms apart.
       {{"--trickle", "256:50"},
        5s,
        AllOf(Field(&Exchange::head, StartsWith("HTTP/1.1 200 OK\r\n")),
              Field(&Exchange::body, IsAConditionsDocument()),
-             Field(&Exchange::closed, true),
-             Field(&Exchange::took, Ge(300ms)))},
+             Field(&Exchange::closed, true), TookAPausePerPiece(256u, 50ms))},
       {{"--content-length"},
        5s,
        AllOf(HasTheLengthOfItsBody(),
              Field(&Exchange::body, IsAConditionsDocument()))},
   };
   for (const Case& c : cases) {
-    Simulator simulator(c.arguments);
+    // The same readings at any hour the suite runs.
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--clock", "2026-12-19T12:00"});
+    Simulator simulator(arguments);
     EXPECT_THAT(exchange(simulator.port(), c.wait), c.expected)
         << c.arguments[0];
   }

@@ -26,6 +26,7 @@ using ::testing::HasSubstr;
 class TemporaryFolder {
  public:
   TemporaryFolder() {
+    wait_clear_of_month_change();
     std::string pattern =
         (fs::temp_directory_path() / "ventrelle-package-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {

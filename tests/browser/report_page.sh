@@ -13,7 +13,13 @@ source "$(dirname "$0")/../../scripts/simulator.sh"
 trap stop_simulator EXIT
 
 # The month's file is named after the computer's clock: record the first
-# three days of its month, from midnight station time.
+# three days of its month, from midnight station time. The clock is read in
+# UTC, and a run that would straddle a month change waits for the new month,
+# so that every line lands in the one file this month names.
+export TZ=UTC
+now=$(date +%s)
+next_month=$(date -d "$(date +%Y-%m-01) +1 month" +%s)
+if [ $((next_month - now)) -lt 120 ]; then sleep $((next_month - now + 1)); fi
 start=$(date +%Y-%m-01T00:00)
 start_simulator "$simulator" "$out/sim.out" "$out/sim.log" \
   --clock "$start" --step 600

@@ -245,8 +245,21 @@ ServingProgram::~ServingProgram() {
   ::waitpid(pid_, nullptr, 0);
 }
 
+void wait_clear_of_month_change() {
+  constexpr std::time_t kLongestTest = 90;
+  const std::time_t now = std::time(nullptr);
+  std::tm next{};
+  ::gmtime_r(&now, &next);
+  next.tm_mday = 1;
+  next.tm_hour = next.tm_min = next.tm_sec = 0;
+  ++next.tm_mon;
+  const std::time_t left = ::timegm(&next) - now;
+  if (left < kLongestTest) ::sleep(static_cast<unsigned>(left + 1));
+}
+
 ProgramFolder::ProgramFolder(const std::string& folder_name)
     : name_(testing_windows_build() ? "ventrelle.exe" : "ventrelle") {
+  wait_clear_of_month_change();
   std::string pattern =
       (fs::temp_directory_path() / "ventrelle-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {

@@ -125,4 +125,10 @@ bool is_failure_report(const std::string& err, std::string& message);
 // "WLL_yyyy-mm.txt" of the current UTC month (the tests run with TZ=UTC).
 std::string current_monthly_file();
 
+// Returns at once, or, within a test's length of a month change, once the
+// new month has begun: a test that then starts a program finds its month's
+// file under current_monthly_file() from start to end. Every ProgramFolder
+// waits so.
+void wait_clear_of_month_change();
+
 }  // namespace ventrelle::test_support
