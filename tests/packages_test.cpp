@@ -115,7 +115,7 @@ TEST(DebianPackage, InstalledProgramsRunFromTheirPlaces) {
 
   const ServingProgram simulator(
       (root.path() / "usr/bin/ventrelle-gateway-sim").string(),
-      {"--port", "0"});
+      {"--port", "0", "--clock", "2026-12-19T12:00"});
   ASSERT_NE(simulator.address(), "");
 
   // As the README says: a copy in the user's folder, started once.
@@ -178,7 +178,8 @@ TEST_F(WindowsZip, HoldsTheProgramsAndAFrenchReadMe) {
 TEST_F(WindowsZip, UnpackedProgramsRecordAndTheScheduledFormShowsNothing) {
   std::string failed_address;
   {
-    const ServingProgram simulator(GATEWAY_SIM_EXE, {"--port", "0"});
+    const ServingProgram simulator(
+        GATEWAY_SIM_EXE, {"--port", "0", "--clock", "2026-12-19T12:00"});
     ASSERT_NE(simulator.address(), "");
     failed_address = simulator.address();
 
