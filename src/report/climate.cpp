@@ -395,6 +395,7 @@ class Lines {
 };
 
 constexpr std::string_view kMonthWord = "month ";
+constexpr std::string_view kDayWord = "day ";
 
 bool is_month_line(std::optional<std::string_view> line) {
   return line && line->starts_with(kMonthWord);
@@ -666,9 +667,7 @@ std::vector<MonthClimate> parse_climate_lines(std::string_view text) {
       if (whole) month.days.push_back(*day);
     }
     // A day line beyond those announced spoils the month too.
-    if (whole && !lines.at_end() && !lines.next_starts_with(kMonthWord)) {
-      whole = false;
-    }
+    if (whole && lines.next_starts_with(kDayWord)) whole = false;
     if (whole) months.push_back(std::move(month));
   }
   std::stable_sort(
