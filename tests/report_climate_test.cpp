@@ -319,8 +319,12 @@ TEST(ClimateLines, ReadBackExactly) {
 
   // Months come back by time whatever their order, each once.
   const MonthClimate empty{2025, 12, {}, {0, -5}};
-  EXPECT_EQ(parse_climate_lines(text + compose_climate_lines(empty)),
-            (std::vector<MonthClimate>{empty, month}));
+  const MonthClimate ancient{27, 1, {}, {}};
+  EXPECT_EQ(compose_climate_lines(ancient),
+            "month 0027-01 source=0:0 days=0\n");
+  EXPECT_EQ(parse_climate_lines(text + compose_climate_lines(empty) +
+                                compose_climate_lines(ancient)),
+            (std::vector<MonthClimate>{ancient, empty, month}));
 }
 
 TEST(ClimateLines, WrittenAsPlausibleLeavesThem) {

@@ -629,7 +629,8 @@ std::string compose_climate_lines(const MonthClimate& month) {
     ++written;
   }
   std::string out = "month ";
-  append_integer(out, month.year);
+  append_two_digits(out, month.year / 100);
+  append_two_digits(out, month.year % 100);
   out += '-';
   append_two_digits(out, month.month);
   out += " source=";
