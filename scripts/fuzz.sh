@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_response fuzz_document)
+targets=(fuzz_response fuzz_document fuzz_climate)
 
 bash scripts/install-deps.sh fuzz
 

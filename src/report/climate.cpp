@@ -1,0 +1,692 @@
+#include "report/climate.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <type_traits>
+
+#include "format/station_time.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+bool valid_month(YearMonth key) {
+  return key.year >= 1 && key.year <= 9999 && key.month >= 1 && key.month <= 12;
+}
+
+// UTC of local midnight at the start of `day`, which may be the day after
+// the month's last.
+std::int64_t day_start(YearMonth key, int day) {
+  const std::int64_t wall =
+      (days_from_civil(key.year, static_cast<unsigned>(key.month), 1) + day -
+       1) *
+      86400;
+  return legal_time_offset(wall - 7200) == 7200 ? wall - 7200 : wall - 3600;
+}
+
+bool in_range(double value, ReadingRange range) {
+  return value >= range.low && value <= range.high;
+}
+
+struct DayBounds {
+  std::int64_t from;
+  std::int64_t to;
+  bool holds(std::int64_t instant) const {
+    return instant >= from && instant < to;
+  }
+};
+
+void keep_if(std::optional<DayReading>& reading, ReadingRange range,
+             DayBounds bounds) {
+  if (reading &&
+      !(in_range(reading->value, range) && bounds.holds(reading->instant))) {
+    reading.reset();
+  }
+}
+
+bool temperatures_of(const DayClimate& day) {
+  return day_counts(day) && day.tn && day.tx;
+}
+
+bool rain_of(const DayClimate& day) { return day_counts(day) && day.rain; }
+
+// Compares as the pages show the values: to a tenth.
+long long tenths(double value) { return std::llround(value * 10); }
+
+void consider(std::optional<DatedValue>& best, double value, YearMonth key,
+              int day, std::optional<std::int64_t> instant, int sector,
+              bool greater) {
+  if (!best || (greater ? value > best->value : value < best->value)) {
+    best = DatedValue{value, key.year, key.month, day, instant, sector};
+  }
+}
+
+void widen(DayExtremes& extremes, const MonthClimate& month) {
+  const YearMonth key{month.year, month.month};
+  for (const DayClimate& day : month.days) {
+    if (day.tn) {
+      consider(extremes.lowest_temperature, day.tn->value, key, day.day,
+               day.tn->instant, -1, false);
+    }
+    if (day.tx) {
+      consider(extremes.highest_temperature, day.tx->value, key, day.day,
+               day.tx->instant, -1, true);
+    }
+    if (day.gust) {
+      consider(extremes.strongest_gust, day.gust->speed, key, day.day,
+               day.gust->instant, day.gust->sector, true);
+    }
+    if (day.rain) {
+      consider(extremes.wettest_day, *day.rain, key, day.day, std::nullopt, -1,
+               true);
+    }
+    if (day.pressure_min) {
+      consider(extremes.lowest_pressure, day.pressure_min->value, key, day.day,
+               day.pressure_min->instant, -1, false);
+    }
+    if (day.pressure_max) {
+      consider(extremes.highest_pressure, day.pressure_max->value, key, day.day,
+               day.pressure_max->instant, -1, true);
+    }
+  }
+}
+
+// The figures of several months, taken in order of time so that the first
+// holds an extreme on a tie.
+class Tally {
+ public:
+  void add(const MonthClimate& month) {
+    const ClimateCounts counts = counts_of(month);
+    counts_.frost_days += counts.frost_days;
+    counts_.ice_days += counts.ice_days;
+    counts_.summer_days += counts.summer_days;
+    counts_.hot_days += counts.hot_days;
+    counts_.tropical_nights += counts.tropical_nights;
+    counts_.rain_days += counts.rain_days;
+    counts_.heating_degree_days += counts.heating_degree_days;
+    counts_.counted_days += counts.counted_days;
+    counts_.left_out_days += counts.left_out_days;
+    for (const DayClimate& day : month.days) {
+      if (temperatures_of(day)) {
+        tn_sum_ += day.tn->value;
+        tx_sum_ += day.tx->value;
+        mean_sum_ += (day.tn->value + day.tx->value) / 2;
+        ++temperature_days_;
+      }
+      if (day.rain) {
+        rain_ += *day.rain;
+        any_rain_ = true;
+      }
+    }
+    widen(extremes_, month);
+  }
+
+  ClimateFigures figures() const {
+    ClimateFigures figures;
+    figures.counts = counts_;
+    if (temperature_days_ > 0) {
+      figures.mean_tn = tn_sum_ / temperature_days_;
+      figures.mean_tx = tx_sum_ / temperature_days_;
+      figures.mean_temperature = mean_sum_ / temperature_days_;
+    }
+    if (any_rain_) figures.rain = rain_;
+    figures.extremes = extremes_;
+    return figures;
+  }
+
+ private:
+  ClimateCounts counts_;
+  double tn_sum_ = 0;
+  double tx_sum_ = 0;
+  double mean_sum_ = 0;
+  int temperature_days_ = 0;
+  double rain_ = 0;
+  bool any_rain_ = false;
+  DayExtremes extremes_;
+};
+
+std::vector<const MonthClimate*> by_time(std::span<const MonthClimate> months) {
+  std::vector<const MonthClimate*> sorted;
+  sorted.reserve(months.size());
+  for (const MonthClimate& month : months) sorted.push_back(&month);
+  std::stable_sort(
+      sorted.begin(), sorted.end(),
+      [](const MonthClimate* a, const MonthClimate* b) {
+        return YearMonth{a->year, a->month} < YearMonth{b->year, b->month};
+      });
+  return sorted;
+}
+
+std::optional<double> value_of(const ClimateFigures& figures, RankedBy by) {
+  return by == RankedBy::rain ? figures.rain : figures.mean_temperature;
+}
+
+// Text of the kept months.
+
+void append_number(std::string& out, double value) {
+  std::array<char, 32> buffer;
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out.append(buffer.data(), result.ptr);
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  std::array<char, 24> buffer;
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out.append(buffer.data(), result.ptr);
+}
+
+void append_two_digits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void append_reading(std::string& out, const char* key, DayReading reading) {
+  out += ' ';
+  out += key;
+  out += '=';
+  append_number(out, reading.value);
+  out += '@';
+  append_integer(out, reading.instant);
+}
+
+std::string day_line(const DayClimate& day) {
+  std::string out = "day ";
+  append_integer(out, day.day);
+  out += " hours=";
+  append_integer(out, day.hours_covered);
+  out += '/';
+  append_integer(out, day.hours);
+  if (day.tn) append_reading(out, "tn", *day.tn);
+  if (day.tx) append_reading(out, "tx", *day.tx);
+  if (day.mean_temperature) {
+    out += " mean=";
+    append_number(out, *day.mean_temperature);
+  }
+  if (day.rain) {
+    out += " rain=";
+    append_number(out, *day.rain);
+  }
+  if (day.gust) {
+    append_reading(out, "gust", {day.gust->speed, day.gust->instant});
+    if (day.gust->sector >= 0) {
+      out += '@';
+      append_integer(out, day.gust->sector);
+    }
+  }
+  if (day.pressure_min) append_reading(out, "pmin", *day.pressure_min);
+  if (day.pressure_max) append_reading(out, "pmax", *day.pressure_max);
+  out += '\n';
+  return out;
+}
+
+template <typename Number>
+bool parse_whole(std::string_view text, Number& value) {
+  if (text.empty()) return false;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if constexpr (std::is_floating_point_v<Number>) {
+    return std::isfinite(value);
+  } else {
+    return true;
+  }
+}
+
+// Splits `text` at the first `separator`; false when there is none.
+bool split(std::string_view text, char separator, std::string_view& head,
+           std::string_view& tail) {
+  const std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) return false;
+  head = text.substr(0, at);
+  tail = text.substr(at + 1);
+  return true;
+}
+
+bool parse_reading(std::string_view text, DayReading& reading) {
+  std::string_view value, instant;
+  return split(text, '@', value, instant) &&
+         parse_whole(value, reading.value) &&
+         parse_whole(instant, reading.instant);
+}
+
+bool parse_gust(std::string_view text, DayGust& gust) {
+  std::string_view speed, rest;
+  if (!split(text, '@', speed, rest) || !parse_whole(speed, gust.speed)) {
+    return false;
+  }
+  std::string_view instant, sector;
+  if (!split(rest, '@', instant, sector)) {
+    gust.sector = -1;
+    return parse_whole(rest, gust.instant);
+  }
+  return parse_whole(instant, gust.instant) &&
+         parse_whole(sector, gust.sector) && gust.sector >= 0 &&
+         gust.sector < 16;
+}
+
+bool parse_field(std::size_t field, std::string_view value, DayClimate& day) {
+  switch (field) {
+    case 0:
+      return parse_reading(value, day.tn.emplace());
+    case 1:
+      return parse_reading(value, day.tx.emplace());
+    case 2:
+      return parse_whole(value, day.mean_temperature.emplace());
+    case 3:
+      return parse_whole(value, day.rain.emplace());
+    case 4:
+      return parse_gust(value, day.gust.emplace());
+    case 5:
+      return parse_reading(value, day.pressure_min.emplace());
+    default:
+      return parse_reading(value, day.pressure_max.emplace());
+  }
+}
+
+constexpr std::string_view kFields[] = {"tn",   "tx",   "mean", "rain",
+                                        "gust", "pmin", "pmax"};
+
+// A day line of `key`, as `day_line` writes them.
+std::optional<DayClimate> parse_day(std::string_view line, YearMonth key) {
+  std::string_view word, rest;
+  if (!split(line, ' ', word, rest) || word != "day") return std::nullopt;
+  DayClimate day;
+  std::string_view number;
+  const bool more = split(rest, ' ', number, rest);
+  if (!more) number = rest;
+  if (!parse_whole(number, day.day) || day.day < 1 ||
+      day.day > days_in_month(key.year, key.month) || !more) {
+    return std::nullopt;
+  }
+  std::string_view token;
+  bool last = !split(rest, ' ', token, rest);
+  if (last) token = rest;
+  std::string_view name, value, covered, hours;
+  if (!split(token, '=', name, value) || name != "hours" ||
+      !split(value, '/', covered, hours) ||
+      !parse_whole(covered, day.hours_covered) ||
+      !parse_whole(hours, day.hours)) {
+    return std::nullopt;
+  }
+  std::size_t next = 0;
+  while (!last) {
+    last = !split(rest, ' ', token, rest);
+    if (last) token = rest;
+    if (!split(token, '=', name, value)) return std::nullopt;
+    while (next < std::size(kFields) && kFields[next] != name) ++next;
+    if (next == std::size(kFields) || !parse_field(next, value, day)) {
+      return std::nullopt;
+    }
+    ++next;
+  }
+  // Anything `compose_climate_lines` would not have written is refused.
+  if (plausible(day, key) != day) return std::nullopt;
+  return day;
+}
+
+struct MonthLine {
+  MonthClimate month;
+  int days = 0;
+};
+
+// "month 2026-07 source=SIZE:NANOSECONDS days=N".
+std::optional<MonthLine> parse_month(std::string_view line) {
+  std::string_view word, date, source, days, rest;
+  if (!split(line, ' ', word, rest) || word != "month" ||
+      !split(rest, ' ', date, rest) || !split(rest, ' ', source, days)) {
+    return std::nullopt;
+  }
+  MonthLine parsed;
+  std::string_view year, month, size, modified;
+  if (date.size() != 7 || !split(date, '-', year, month) || year.size() != 4 ||
+      month.size() != 2 || !parse_whole(year, parsed.month.year) ||
+      !parse_whole(month, parsed.month.month) ||
+      !valid_month({parsed.month.year, parsed.month.month})) {
+    return std::nullopt;
+  }
+  if (!source.starts_with("source=") ||
+      !split(source.substr(7), ':', size, modified) ||
+      !parse_whole(size, parsed.month.source.size) ||
+      !parse_whole(modified, parsed.month.source.modified_ns)) {
+    return std::nullopt;
+  }
+  if (!days.starts_with("days=") || !parse_whole(days.substr(5), parsed.days) ||
+      parsed.days < 0 ||
+      parsed.days > days_in_month(parsed.month.year, parsed.month.month)) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+// The lines of a text, each whole and ended, or marked as not.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+
+  bool at_end() const { return position_ >= text_.size(); }
+
+  // The next line, without taking it; nothing when it is too long or not
+  // ended.
+  std::optional<std::string_view> peek() const {
+    const std::size_t end = text_.find('\n', position_);
+    if (end == std::string_view::npos || end - position_ > kMaxClimateLine) {
+      return std::nullopt;
+    }
+    return text_.substr(position_, end - position_);
+  }
+
+  bool next_starts_with(std::string_view prefix) const {
+    return text_.substr(position_).starts_with(prefix);
+  }
+
+  void take() {
+    const std::size_t end = text_.find('\n', position_);
+    position_ = end == std::string_view::npos ? text_.size() : end + 1;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+constexpr std::string_view kMonthWord = "month ";
+constexpr std::string_view kDayWord = "day ";
+
+bool is_month_line(std::optional<std::string_view> line) {
+  return line && line->starts_with(kMonthWord);
+}
+
+}  // namespace
+
+bool day_counts(const DayClimate& day) {
+  return day.hours - day.hours_covered <= kMaxHoursMissing;
+}
+
+DayClimate plausible(DayClimate day, YearMonth month) {
+  day.hours = std::clamp(day.hours, 23, 25);
+  day.hours_covered = std::clamp(day.hours_covered, 0, day.hours);
+  if (!valid_month(month) || day.day < 1 ||
+      day.day > days_in_month(month.year, month.month)) {
+    DayClimate bare;
+    bare.day = day.day;
+    bare.hours_covered = day.hours_covered;
+    bare.hours = day.hours;
+    return bare;
+  }
+  const DayBounds bounds{day_start(month, day.day),
+                         day_start(month, day.day + 1)};
+  keep_if(day.tn, kTemperatureRange, bounds);
+  keep_if(day.tx, kTemperatureRange, bounds);
+  if (day.tn && day.tx && day.tn->value > day.tx->value) {
+    day.tn.reset();
+    day.tx.reset();
+  }
+  if (day.mean_temperature &&
+      !in_range(*day.mean_temperature, kTemperatureRange)) {
+    day.mean_temperature.reset();
+  }
+  if (day.rain && !in_range(*day.rain, kRainRange)) day.rain.reset();
+  if (day.gust) {
+    if (!in_range(day.gust->speed, kGustRange) ||
+        !bounds.holds(day.gust->instant)) {
+      day.gust.reset();
+    } else if (day.gust->sector < -1 || day.gust->sector >= 16) {
+      day.gust->sector = -1;
+    }
+  }
+  keep_if(day.pressure_min, kPressureRange, bounds);
+  keep_if(day.pressure_max, kPressureRange, bounds);
+  if (day.pressure_min && day.pressure_max &&
+      day.pressure_min->value > day.pressure_max->value) {
+    day.pressure_min.reset();
+    day.pressure_max.reset();
+  }
+  return day;
+}
+
+int days_in_month(int year, int month) {
+  const std::int64_t next =
+      month == 12 ? days_from_civil(year + 1, 1, 1)
+                  : days_from_civil(year, static_cast<unsigned>(month + 1), 1);
+  return static_cast<int>(
+      next - days_from_civil(year, static_cast<unsigned>(month), 1));
+}
+
+ClimateCounts counts_of(const MonthClimate& month) {
+  ClimateCounts counts;
+  int last_day = 0;
+  for (const DayClimate& day : month.days) {
+    last_day = std::max(last_day, day.day);
+    if (!day_counts(day)) continue;
+    ++counts.counted_days;
+    if (temperatures_of(day)) {
+      const double tn = day.tn->value;
+      const double tx = day.tx->value;
+      counts.frost_days += tn <= 0;
+      counts.ice_days += tx <= 0;
+      counts.summer_days += tx >= 25;
+      counts.hot_days += tx >= 30;
+      counts.tropical_nights += tn >= 20;
+      counts.heating_degree_days += std::max(0.0, 18 - (tn + tx) / 2);
+    }
+    if (rain_of(day)) counts.rain_days += *day.rain >= 1;
+  }
+  counts.left_out_days = std::max(0, last_day - counts.counted_days);
+  return counts;
+}
+
+ClimateFigures figures_of(const MonthClimate& month) {
+  Tally tally;
+  tally.add(month);
+  return tally.figures();
+}
+
+ClimateFigures year_figures(std::span<const MonthClimate> months, int year) {
+  Tally tally;
+  for (const MonthClimate* month : by_time(months)) {
+    if (month->year == year) tally.add(*month);
+  }
+  return tally.figures();
+}
+
+bool month_complete(const MonthClimate& month,
+                    std::optional<YearMonth> in_progress) {
+  const YearMonth key{month.year, month.month};
+  if (!valid_month(key) || (in_progress && *in_progress == key)) return false;
+  const int length = days_in_month(month.year, month.month);
+  std::array<bool, 32> counted{};
+  for (const DayClimate& day : month.days) {
+    if (day.day >= 1 && day.day <= length && day_counts(day)) {
+      counted[static_cast<std::size_t>(day.day)] = true;
+    }
+  }
+  int missing = 0;
+  int in_a_row = 0;
+  for (int day = 1; day <= length; ++day) {
+    if (counted[static_cast<std::size_t>(day)]) {
+      in_a_row = 0;
+      continue;
+    }
+    ++missing;
+    if (++in_a_row > kMaxDaysMissingInARow) return false;
+  }
+  return missing <= kMaxDaysMissing;
+}
+
+ClimateRecords records_of(std::span<const MonthClimate> months,
+                          std::optional<YearMonth> in_progress,
+                          std::optional<int> calendar_month) {
+  ClimateRecords records;
+  for (const MonthClimate* month : by_time(months)) {
+    if (calendar_month && month->month != *calendar_month) continue;
+    widen(records.days, *month);
+    if (!month_complete(*month, in_progress)) continue;
+    const ClimateFigures figures = figures_of(*month);
+    const YearMonth key{month->year, month->month};
+    if (figures.rain) {
+      consider(records.wettest_month, *figures.rain, key, 0, std::nullopt, -1,
+               true);
+      consider(records.driest_month, *figures.rain, key, 0, std::nullopt, -1,
+               false);
+    }
+    if (figures.mean_temperature) {
+      consider(records.warmest_month, *figures.mean_temperature, key, 0,
+               std::nullopt, -1, true);
+      consider(records.coldest_month, *figures.mean_temperature, key, 0,
+               std::nullopt, -1, false);
+    }
+  }
+  return records;
+}
+
+std::optional<MonthRank> rank_of(YearMonth subject,
+                                 std::span<const MonthClimate> months,
+                                 RankedBy by,
+                                 std::optional<YearMonth> in_progress) {
+  std::optional<long long> own;
+  std::vector<long long> values;
+  for (const MonthClimate& month : months) {
+    if (month.month != subject.month || !month_complete(month, in_progress)) {
+      continue;
+    }
+    const std::optional<double> value = value_of(figures_of(month), by);
+    if (!value) continue;
+    values.push_back(tenths(*value));
+    if (month.year == subject.year) own = values.back();
+  }
+  if (!own) return std::nullopt;
+  MonthRank rank;
+  rank.count = static_cast<int>(values.size());
+  rank.from_top = 1;
+  rank.from_bottom = 1;
+  for (const long long value : values) {
+    rank.from_top += value > *own;
+    rank.from_bottom += value < *own;
+    rank.tied += value == *own;
+  }
+  --rank.tied;  // itself
+  return rank;
+}
+
+ClimateAnomaly anomaly_of(YearMonth subject,
+                          std::span<const MonthClimate> months,
+                          std::optional<YearMonth> in_progress) {
+  ClimateAnomaly anomaly;
+  const MonthClimate* own = nullptr;
+  double temperature_sum = 0;
+  double rain_sum = 0;
+  for (const MonthClimate& month : months) {
+    if (month.month != subject.month || month.year > subject.year ||
+        !month_complete(month, in_progress)) {
+      continue;
+    }
+    if (month.year == subject.year) {
+      own = &month;
+      continue;
+    }
+    const ClimateFigures figures = figures_of(month);
+    if (figures.mean_temperature) {
+      temperature_sum += *figures.mean_temperature;
+      ++anomaly.temperature_years;
+    }
+    if (figures.rain) {
+      rain_sum += *figures.rain;
+      ++anomaly.rain_years;
+    }
+  }
+  if (own == nullptr) return {};
+  const ClimateFigures figures = figures_of(*own);
+  if (figures.mean_temperature && anomaly.temperature_years > 0) {
+    anomaly.temperature_difference =
+        *figures.mean_temperature - temperature_sum / anomaly.temperature_years;
+  } else {
+    anomaly.temperature_years = 0;
+  }
+  if (figures.rain && anomaly.rain_years > 0 && rain_sum > 0) {
+    anomaly.rain_ratio = *figures.rain / (rain_sum / anomaly.rain_years);
+  } else {
+    anomaly.rain_years = 0;
+  }
+  return anomaly;
+}
+
+std::string compose_climate_lines(const MonthClimate& month) {
+  const YearMonth key{month.year, month.month};
+  if (!valid_month(key)) return {};
+  std::string days;
+  int written = 0;
+  int previous = 0;
+  const int length = days_in_month(month.year, month.month);
+  for (const DayClimate& day : month.days) {
+    if (day.day <= previous || day.day > length) continue;
+    previous = day.day;
+    days += day_line(plausible(day, key));
+    ++written;
+  }
+  std::string out = "month ";
+  append_two_digits(out, month.year / 100);
+  append_two_digits(out, month.year % 100);
+  out += '-';
+  append_two_digits(out, month.month);
+  out += " source=";
+  append_integer(out, month.source.size);
+  out += ':';
+  append_integer(out, month.source.modified_ns);
+  out += " days=";
+  append_integer(out, written);
+  out += '\n';
+  return out + days;
+}
+
+std::vector<MonthClimate> parse_climate_lines(std::string_view text) {
+  std::vector<MonthClimate> months;
+  Lines lines(text);
+  while (!lines.at_end() && months.size() < kMaxClimateMonths) {
+    const std::optional<std::string_view> first = lines.peek();
+    lines.take();
+    if (!is_month_line(first)) continue;
+    std::optional<MonthLine> parsed = parse_month(*first);
+    if (!parsed) continue;
+    MonthClimate& month = parsed->month;
+    const YearMonth key{month.year, month.month};
+    bool whole = true;
+    for (int i = 0; i < parsed->days && whole; ++i) {
+      if (lines.at_end() || lines.next_starts_with(kMonthWord)) {
+        whole = false;
+        break;
+      }
+      const std::optional<std::string_view> line = lines.peek();
+      lines.take();
+      std::optional<DayClimate> day;
+      if (line) day = parse_day(*line, key);
+      whole = day && (month.days.empty() || day->day > month.days.back().day);
+      if (whole) month.days.push_back(*day);
+    }
+    // A day line beyond those announced spoils the month too.
+    if (whole && lines.next_starts_with(kDayWord)) whole = false;
+    if (whole) months.push_back(std::move(month));
+  }
+  std::stable_sort(
+      months.begin(), months.end(),
+      [](const MonthClimate& a, const MonthClimate& b) {
+        return YearMonth{a.year, a.month} < YearMonth{b.year, b.month};
+      });
+  std::vector<MonthClimate> unique;
+  for (std::size_t i = 0; i < months.size();) {
+    std::size_t end = i + 1;
+    while (end < months.size() && months[end].year == months[i].year &&
+           months[end].month == months[i].month) {
+      ++end;
+    }
+    if (end == i + 1) unique.push_back(std::move(months[i]));
+    i = end;
+  }
+  return unique;
+}
+
+}  // namespace ventrelle::report

@@ -1,0 +1,232 @@
+// The climate of the months: each day's Tn, Tx, rain, gust and pressure, the
+// French climatological counts and heating degree days drawn from them, a
+// year's totals, the records over every month, where a month ranks among the
+// same month of other years and how it compares with the earlier ones. The
+// days are kept in a small text of their own, so that pages across months
+// need no monthly file read again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace ventrelle::report {
+
+struct YearMonth {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
+};
+
+// A reading and its time, seconds since 1970-01-01 00:00 UTC.
+struct DayReading {
+  double value = 0;
+  std::int64_t instant = 0;
+  friend bool operator==(const DayReading&, const DayReading&) = default;
+};
+
+struct DayGust {
+  double speed = 0;  // km/h
+  std::int64_t instant = 0;
+  int sector = -1;  // 0 for north, clockwise, 16 of them; -1 when unknown
+  friend bool operator==(const DayGust&, const DayGust&) = default;
+};
+
+// One local day (French legal time, as on the month pages).
+struct DayClimate {
+  int day = 0;                       // of the month, from 1
+  std::optional<DayReading> tn, tx;  // lowest and highest temperature, °C
+  std::optional<double> mean_temperature;  // of the day's readings, °C
+  std::optional<double> rain;              // mm, the counter's last reading
+  std::optional<DayGust> gust;
+  std::optional<DayReading> pressure_min, pressure_max;  // sea level, hPa
+  // Hours of the day (from its local midnight, an hour each) holding at least
+  // one observation, and the day's length: 23 or 25 when the clocks change.
+  int hours_covered = 0;
+  int hours = 24;
+  friend bool operator==(const DayClimate&, const DayClimate&) = default;
+};
+
+// A day counts when no more than this many of its hours lack an observation.
+// Tn and Tx are the lowest and highest readings: a hole of a few hours rarely
+// hides the day's extreme, a longer one (an evening, a night) easily does, and
+// the day's rain, the counter's last reading, loses what fell after it. Hours,
+// not a number of observations, so that the rule holds whatever the cadence
+// and however it changes within a month; it needs at least hourly readings.
+inline constexpr int kMaxHoursMissing = 4;
+
+// Whether the day's readings are enough for it to be counted.
+bool day_counts(const DayClimate& day);
+
+// Readings no station on earth gives are left out before anything is drawn
+// from a day, and never stored.
+struct ReadingRange {
+  double low;
+  double high;
+};
+inline constexpr ReadingRange kTemperatureRange{-90, 60};  // °C
+inline constexpr ReadingRange kRainRange{0, 2000};         // mm in a day
+inline constexpr ReadingRange kGustRange{0, 500};          // km/h
+inline constexpr ReadingRange kPressureRange{850, 1100};   // hPa
+
+// The day of `month` without its readings out of range or out of the day
+// (an instant before its local midnight or from the next), without Tn and Tx
+// when Tn is above Tx, nor the pressures when the lowest is above the highest,
+// with its length brought within 23 to 25 hours and its hours covered within
+// 0 to its length.
+DayClimate plausible(DayClimate day, YearMonth month);
+
+struct MonthClimate {
+  int year = 0;
+  int month = 0;
+  // The days with at least one observation, by day.
+  std::vector<DayClimate> days;
+  // The monthly file the days were drawn from, to tell when it has changed.
+  files::FileStamp source;
+  friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
+};
+
+int days_in_month(int year, int month);
+
+// The usual French counts, over the days that count (those with Tn and Tx for
+// the temperature ones, with a rain for the rain days); thresholds inclusive.
+struct ClimateCounts {
+  int frost_days = 0;       // jours de gel, Tn <= 0 °C
+  int ice_days = 0;         // jours sans dégel, Tx <= 0 °C
+  int summer_days = 0;      // jours d'été, Tx >= 25 °C
+  int hot_days = 0;         // jours de forte chaleur, Tx >= 30 °C
+  int tropical_nights = 0;  // nuits tropicales, Tn >= 20 °C
+  int rain_days = 0;        // jours de pluie, RR >= 1 mm
+  // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day.
+  double heating_degree_days = 0;
+  int counted_days = 0;
+  // Days with too few observations or none, up to the last day that has any:
+  // the days not yet come of a month in progress are not left out.
+  int left_out_days = 0;
+  friend bool operator==(const ClimateCounts&, const ClimateCounts&) = default;
+};
+
+ClimateCounts counts_of(const MonthClimate& month);
+
+// A value and its date; `day` is 0 for a month's value, and `instant` is set
+// for a reading.
+struct DatedValue {
+  double value = 0;
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  std::optional<std::int64_t> instant;
+  int sector = -1;  // of a gust
+  friend bool operator==(const DatedValue&, const DatedValue&) = default;
+};
+
+// Over every day with the reading, counted or not: a reading seen is a
+// reading that happened. The first one holds the place on a tie.
+struct DayExtremes {
+  std::optional<DatedValue> lowest_temperature, highest_temperature,
+      strongest_gust, wettest_day, lowest_pressure, highest_pressure;
+};
+
+// A month's figures, or a year's from its months.
+struct ClimateFigures {
+  ClimateCounts counts;
+  // Means over the days that count with Tn and Tx; the mean temperature is
+  // that of (Tn + Tx) / 2, as French climatological tables give it.
+  std::optional<double> mean_tn, mean_tx, mean_temperature;
+  // The sum of every day's rain, as on the month pages.
+  std::optional<double> rain;
+  DayExtremes extremes;
+};
+
+ClimateFigures figures_of(const MonthClimate& month);
+// The year's: counts and rain summed over its months, means over all its
+// counted days, extremes over all its days. Months of other years are passed
+// over.
+ClimateFigures year_figures(std::span<const MonthClimate> months, int year);
+
+// Whether a month's figures stand for the whole month, so that it can rank
+// among others or serve as a past to compare with: not the month in progress,
+// and, as the usual rule for monthly climate values has it, no more than five
+// of its days missing or not counted, nor more than three in a row.
+inline constexpr int kMaxDaysMissing = 5;
+inline constexpr int kMaxDaysMissingInARow = 3;
+bool month_complete(const MonthClimate& month,
+                    std::optional<YearMonth> in_progress);
+
+struct ClimateRecords {
+  DayExtremes days;
+  // Among the complete months only.
+  std::optional<DatedValue> wettest_month, driest_month, warmest_month,
+      coldest_month;
+};
+
+// The records over `months` (any order), or over those of one calendar month
+// (1 to 12) when `calendar_month` is given; the earliest holds a tie.
+ClimateRecords records_of(std::span<const MonthClimate> months,
+                          std::optional<YearMonth> in_progress,
+                          std::optional<int> calendar_month = std::nullopt);
+
+enum class RankedBy { rain, mean_temperature };
+
+// Where a month stands among the complete months of the same calendar month:
+// from the top ("3e le plus pluvieux") and from the bottom ("le plus sec").
+// Values equal to a tenth, as the pages show them, tie and share a rank.
+struct MonthRank {
+  int from_top = 0;     // 1 + the months above it
+  int from_bottom = 0;  // 1 + the months below it
+  int count = 0;        // the months ranked, itself among them
+  int tied = 0;         // the other months with its value
+  friend bool operator==(const MonthRank&, const MonthRank&) = default;
+};
+
+// None when `subject` is not among `months`, not complete, or has no value.
+std::optional<MonthRank> rank_of(YearMonth subject,
+                                 std::span<const MonthClimate> months,
+                                 RankedBy by,
+                                 std::optional<YearMonth> in_progress);
+
+// A complete month against the complete months of the same calendar month in
+// earlier years: its mean temperature minus theirs (°C), its rain over their
+// mean rain (1.4 for 140 %; none when theirs is 0).
+struct ClimateAnomaly {
+  std::optional<double> temperature_difference;
+  int temperature_years = 0;
+  std::optional<double> rain_ratio;
+  int rain_years = 0;
+};
+
+// Nothing set when the month is not complete or there is no earlier year.
+ClimateAnomaly anomaly_of(YearMonth subject,
+                          std::span<const MonthClimate> months,
+                          std::optional<YearMonth> in_progress);
+
+// The text kept of the months, independent of the locale:
+//   month 2026-07 source=SIZE:NANOSECONDS days=N
+// then N lines, one a day:
+//   day 14 hours=24/24 tn=V@T tx=V@T mean=V rain=V gust=V@T[@SECTOR]
+//       pmin=V@T pmax=V@T
+// each reading only when there is one, in this order; numbers in their
+// shortest form that reads back as the same double. The days are written as
+// `plausible` leaves them, days out of the month or out of order left out.
+std::string compose_climate_lines(const MonthClimate& month);
+
+// Limits on what is read back, whoever wrote it.
+inline constexpr std::size_t kMaxClimateLine = 512;  // bytes
+inline constexpr std::size_t kMaxClimateMonths = 12 * 200;
+
+// The months of a text of concatenated `compose_climate_lines`, by month.
+// A month whose lines are not exactly as written (a field unknown, out of
+// order or out of range, a number that is not finite, an instant outside its
+// day, a day out of order, fewer or more day lines than it says, a line
+// longer than kMaxClimateLine or not ended) is left out, as is a month that
+// appears twice: its monthly file is then read again. Lines before a month
+// line are passed over, and so are months beyond kMaxClimateMonths.
+std::vector<MonthClimate> parse_climate_lines(std::string_view text);
+
+}  // namespace ventrelle::report

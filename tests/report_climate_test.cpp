@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "format/station_time.h"
+#include "report/climate.h"
+
+namespace ventrelle::report {
+namespace {
+
+// UTC of `hour` hours after local midnight of a day; the tests' months are
+// either all winter time (UTC+1) or all summer time (UTC+2).
+std::int64_t at(int year, int month, int day, int hour) {
+  const int offset = month >= 4 && month <= 9 ? 2 : 1;
+  return days_from_civil(year, static_cast<unsigned>(month),
+                         static_cast<unsigned>(day)) *
+             86400 +
+         (hour - offset) * 3600;
+}
+
+DayClimate full_day(int day) {
+  DayClimate result;
+  result.day = day;
+  result.hours_covered = 24;
+  return result;
+}
+
+DayClimate temperatures(int year, int month, int day, double tn, double tx) {
+  DayClimate result = full_day(day);
+  result.tn = DayReading{tn, at(year, month, day, 5)};
+  result.tx = DayReading{tx, at(year, month, day, 15)};
+  result.mean_temperature = (tn + tx) / 2;
+  return result;
+}
+
+TEST(ClimateDays, DayCountsWithAtMostFourHoursMissing) {
+  struct Case {
+    int covered, hours;
+    bool counts;
+  } const cases[] = {{24, 24, true},  {20, 24, true},  {19, 24, false},
+                     {19, 23, true},  {18, 23, false}, {21, 25, true},
+                     {20, 25, false}, {0, 24, false}};
+  for (const Case& c : cases) {
+    DayClimate day = full_day(1);
+    day.hours_covered = c.covered;
+    day.hours = c.hours;
+    EXPECT_EQ(day_counts(day), c.counts) << c.covered << "/" << c.hours;
+  }
+}
+
+// January 2026, counted by hand. Boundaries sit exactly on the thresholds;
+// day 8 lacks five hours and day 10 has no observation: both are left out of
+// the counts, and day 8's readings still stand as extremes.
+MonthClimate january() {
+  MonthClimate month;
+  month.year = 2026;
+  month.month = 1;
+  auto day = [&](int d, double tn, double tx) {
+    return temperatures(2026, 1, d, tn, tx);
+  };
+  month.days = {day(1, 0, 0),   day(2, -0.1, 0.1),  day(3, 0.1, 25),
+                day(4, 20, 30), day(5, 19.9, 24.9), full_day(6),
+                full_day(7),    day(8, -5, 2),      day(9, 10, 16),
+                day(11, 5, 7)};
+  month.days[0].rain = 0;
+  month.days[5].rain = 1;
+  month.days[6].rain = 0.9;
+  month.days[7].rain = 12.4;
+  month.days[7].hours_covered = 19;
+  month.days[8].hours_covered = 20;
+  return month;
+}
+
+TEST(ClimateCounts, FrenchCountsOfAMonthCountedByHand) {
+  const ClimateCounts counts = counts_of(january());
+  EXPECT_EQ(counts.frost_days, 2);       // Tn 0 and -0.1
+  EXPECT_EQ(counts.ice_days, 1);         // Tx 0
+  EXPECT_EQ(counts.summer_days, 2);      // Tx 25 and 30, not 24.9
+  EXPECT_EQ(counts.hot_days, 1);         // Tx 30
+  EXPECT_EQ(counts.tropical_nights, 1);  // Tn 20, not 19.9
+  EXPECT_EQ(counts.rain_days, 1);        // 1 mm, not 0.9, nor day 8's 12.4
+  // 18 + 18 + (18 - 12.55) + 0 + 0 + (18 - 13) + (18 - 6).
+  EXPECT_NEAR(counts.heating_degree_days, 58.45, 1e-9);
+  EXPECT_EQ(counts.counted_days, 9);
+  EXPECT_EQ(counts.left_out_days, 2);  // days 8 and 10; not 12 to 31
+}
+
+TEST(ClimateFigures, MeansOverCountedDaysExtremesOverAll) {
+  const ClimateFigures figures = figures_of(january());
+  ASSERT_TRUE(figures.mean_tn && figures.mean_tx && figures.mean_temperature);
+  EXPECT_NEAR(*figures.mean_tn, 54.9 / 7, 1e-12);
+  EXPECT_NEAR(*figures.mean_tx, 103.0 / 7, 1e-12);
+  EXPECT_NEAR(*figures.mean_temperature, 157.9 / 14, 1e-12);
+  ASSERT_TRUE(figures.rain);
+  EXPECT_NEAR(*figures.rain, 14.3, 1e-12);
+  const DayExtremes& e = figures.extremes;
+  ASSERT_TRUE(e.lowest_temperature && e.highest_temperature && e.wettest_day);
+  EXPECT_EQ(*e.lowest_temperature,
+            (DatedValue{-5, 2026, 1, 8, at(2026, 1, 8, 5), -1}));
+  EXPECT_EQ(*e.highest_temperature,
+            (DatedValue{30, 2026, 1, 4, at(2026, 1, 4, 15), -1}));
+  EXPECT_EQ(*e.wettest_day, (DatedValue{12.4, 2026, 1, 8, std::nullopt, -1}));
+  EXPECT_FALSE(e.strongest_gust);
+  EXPECT_FALSE(e.lowest_pressure);
+
+  const ClimateFigures none = figures_of(MonthClimate{2026, 2, {}, {}});
+  EXPECT_FALSE(none.mean_temperature || none.rain);
+}
+
+// A whole month of the same day, with all its rain on the 1st.
+MonthClimate whole_month(int year, int month, double tn, double tx,
+                         double rain) {
+  MonthClimate result;
+  result.year = year;
+  result.month = month;
+  for (int d = 1; d <= days_in_month(year, month); ++d) {
+    result.days.push_back(temperatures(year, month, d, tn, tx));
+    result.days.back().rain = d == 1 ? rain : 0;
+  }
+  return result;
+}
+
+TEST(ClimateFigures, YearSumsItsMonthsOnly) {
+  MonthClimate march = whole_month(2026, 3, 2, 10, 30);
+  march.days[3].gust = DayGust{90, at(2026, 3, 4, 12), 11};
+  const std::vector<MonthClimate> months = {whole_month(2026, 2, -2, 4, 40),
+                                            march, january(),
+                                            whole_month(2025, 12, -9, -1, 100)};
+  const ClimateFigures year = year_figures(months, 2026);
+  EXPECT_EQ(year.counts.frost_days, 2 + 28 + 0);
+  EXPECT_EQ(year.counts.ice_days, 1);
+  EXPECT_EQ(year.counts.counted_days, 9 + 28 + 31);
+  EXPECT_EQ(year.counts.left_out_days, 2);
+  EXPECT_NEAR(year.counts.heating_degree_days, 58.45 + 28 * 17 + 31 * 12, 1e-9);
+  EXPECT_NEAR(*year.rain, 14.3 + 40 + 30, 1e-9);
+  // Over the 7 + 28 + 31 days with Tn and Tx, not a mean of the months.
+  EXPECT_NEAR(*year.mean_tn, (54.9 - 2 * 28 + 2 * 31) / 66, 1e-12);
+  EXPECT_EQ(year.extremes.lowest_temperature->value, -5);
+  EXPECT_EQ(*year.extremes.strongest_gust,
+            (DatedValue{90, 2026, 3, 4, at(2026, 3, 4, 12), 11}));
+}
+
+TEST(ClimateMonths, CompleteWithFiveDaysMissingAtMostThreeInARow) {
+  struct Case {
+    std::vector<int> missing;
+    bool complete;
+  } const cases[] = {
+      {{}, true},
+      {{2, 4, 6, 8, 10}, true},
+      {{2, 4, 6, 8, 10, 12}, false},
+      {{29, 30, 31}, true},
+      {{28, 29, 30, 31}, false},
+      {{1, 2, 3, 10, 11}, true},
+  };
+  for (const Case& c : cases) {
+    MonthClimate month = whole_month(2025, 7, 15, 25, 10);
+    for (const int d : c.missing) {
+      // A day without observations and a day with too few miss alike.
+      month.days[static_cast<std::size_t>(d - 1)].hours_covered = d % 2 ? 0 : 3;
+    }
+    EXPECT_EQ(month_complete(month, std::nullopt), c.complete)
+        << testing::PrintToString(c.missing);
+  }
+  const MonthClimate july = whole_month(2025, 7, 15, 25, 10);
+  EXPECT_FALSE(month_complete(july, YearMonth{2025, 7}));
+  EXPECT_TRUE(month_complete(july, YearMonth{2025, 8}));
+}
+
+// Five complete Julys, ties on 80 mm and on 22 °C, and a July in progress
+// that would beat them all.
+std::vector<MonthClimate> julys() {
+  return {whole_month(2023, 7, 14, 24, 80),  // 19 °C
+          whole_month(2021, 7, 15, 25, 50),  // 20 °C
+          whole_month(2022, 7, 17, 27, 80),  // 22 °C
+          whole_month(2024, 7, 17, 27, 20),  // 22 °C
+          whole_month(2025, 7, 16, 26, 110), whole_month(2026, 7, 25, 39, 300),
+          whole_month(2024, 1, -15, -5, 150)};
+}
+
+constexpr YearMonth kInProgress{2026, 7};
+
+TEST(ClimateRecords, AllTimeAndOfACalendarMonth) {
+  std::vector<MonthClimate> months = julys();
+  months[0].days[9].gust = DayGust{80, at(2023, 7, 10, 16), 4};
+  months[1].days[2].gust = DayGust{80, at(2021, 7, 3, 16), 8};
+
+  const ClimateRecords july = records_of(months, kInProgress, 7);
+  EXPECT_EQ(july.wettest_month->value, 110);
+  EXPECT_EQ(july.wettest_month->year, 2025);
+  EXPECT_EQ(july.driest_month->year, 2024);
+  EXPECT_EQ(july.driest_month->day, 0);
+  EXPECT_EQ(july.warmest_month->year, 2022);  // tied with 2024: the earliest
+  EXPECT_EQ(july.coldest_month->year, 2023);
+  // Readings of the month in progress are records all the same.
+  EXPECT_EQ(july.days.highest_temperature->value, 39);
+  EXPECT_EQ(july.days.highest_temperature->year, 2026);
+  EXPECT_EQ(july.days.lowest_temperature->value, 14);
+  EXPECT_EQ(*july.days.strongest_gust,
+            (DatedValue{80, 2021, 7, 3, at(2021, 7, 3, 16), 8}));
+  EXPECT_EQ(july.days.wettest_day->value, 300);
+
+  const ClimateRecords all = records_of(months, kInProgress);
+  EXPECT_EQ(all.wettest_month->value, 150);
+  EXPECT_EQ(all.wettest_month->month, 1);
+  EXPECT_EQ(all.coldest_month->month, 1);
+  EXPECT_EQ(all.days.lowest_temperature->value, -15);
+
+  const ClimateRecords august = records_of(months, kInProgress, 8);
+  EXPECT_FALSE(august.wettest_month || august.days.highest_temperature);
+}
+
+TEST(ClimateRecords, RankAmongTheSameMonthWithTies) {
+  const std::vector<MonthClimate> months = julys();
+  struct Case {
+    int year;
+    RankedBy by;
+    std::optional<MonthRank> rank;
+  } const cases[] = {
+      {2025, RankedBy::rain, MonthRank{1, 5, 5, 0}},
+      {2022, RankedBy::rain, MonthRank{2, 3, 5, 1}},
+      {2023, RankedBy::rain, MonthRank{2, 3, 5, 1}},
+      {2024, RankedBy::rain, MonthRank{5, 1, 5, 0}},
+      {2024, RankedBy::mean_temperature, MonthRank{1, 4, 5, 1}},
+      {2023, RankedBy::mean_temperature, MonthRank{5, 1, 5, 0}},
+      {2026, RankedBy::rain, std::nullopt},  // in progress
+      {2020, RankedBy::rain, std::nullopt},  // no such month
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rank_of({c.year, 7}, months, c.by, kInProgress), c.rank)
+        << c.year;
+  }
+  // Once over, the last July ranks first among six.
+  EXPECT_EQ(rank_of({2026, 7}, months, RankedBy::rain, YearMonth{2026, 8}),
+            (MonthRank{1, 6, 6, 0}));
+  // Totals equal to a tenth tie though their doubles differ.
+  std::vector<MonthClimate> close = {whole_month(2021, 7, 15, 25, 0.3),
+                                     whole_month(2022, 7, 15, 25, 0.1 + 0.2)};
+  EXPECT_EQ(rank_of({2022, 7}, close, RankedBy::rain, std::nullopt),
+            (MonthRank{1, 1, 2, 1}));
+}
+
+TEST(ClimateAnomaly, AgainstEarlierYearsOfTheSameMonthOnly) {
+  std::vector<MonthClimate> months = julys();
+  // 2023 against 2021 (20 °C, 50 mm) and 2022 (22 °C, 80 mm).
+  ClimateAnomaly anomaly = anomaly_of({2023, 7}, months, kInProgress);
+  EXPECT_NEAR(*anomaly.temperature_difference, -2, 1e-12);
+  EXPECT_NEAR(*anomaly.rain_ratio, 80.0 / 65, 1e-12);
+  EXPECT_EQ(anomaly.temperature_years, 2);
+  EXPECT_EQ(anomaly.rain_years, 2);
+
+  // An incomplete earlier July is no part of the past.
+  months[1].days.resize(20);
+  anomaly = anomaly_of({2023, 7}, months, kInProgress);
+  EXPECT_NEAR(*anomaly.temperature_difference, -3, 1e-12);
+  EXPECT_EQ(anomaly.temperature_years, 1);
+
+  struct Case {
+    YearMonth subject;
+    const char* why;
+  } const without[] = {{{2022, 7}, "only an incomplete earlier year"},
+                       {{2026, 7}, "in progress"},
+                       {{2024, 1}, "no earlier January"},
+                       {{2019, 7}, "no such month"}};
+  for (const Case& c : without) {
+    anomaly = anomaly_of(c.subject, months, kInProgress);
+    EXPECT_FALSE(anomaly.temperature_difference || anomaly.rain_ratio) << c.why;
+    EXPECT_EQ(anomaly.temperature_years + anomaly.rain_years, 0) << c.why;
+  }
+
+  // No ratio to a past without rain; the temperature still compares.
+  const std::vector<MonthClimate> dry = {whole_month(2021, 7, 15, 25, 0),
+                                         whole_month(2022, 7, 16, 26, 5)};
+  anomaly = anomaly_of({2022, 7}, dry, std::nullopt);
+  EXPECT_NEAR(*anomaly.temperature_difference, 1, 1e-12);
+  EXPECT_FALSE(anomaly.rain_ratio);
+}
+
+// July 2026 (summer time), with values whose shortest text is long, readings
+// on the first and last second of their days, and a gust of no known
+// direction.
+MonthClimate kept_month() {
+  MonthClimate month;
+  month.year = 2026;
+  month.month = 7;
+  month.source = {1234567, 1785000000123456789};
+  DayClimate first = temperatures(2026, 7, 1, -0.0, 0.1 + 0.2);
+  first.tn->instant = at(2026, 7, 1, 0);
+  first.tx->instant = at(2026, 7, 2, 0) - 1;
+  first.mean_temperature = 12.345678901234567;
+  first.rain = 1e-5;
+  first.gust = DayGust{123.45678901234568, at(2026, 7, 1, 9), 15};
+  first.pressure_min = DayReading{1013.2500000000001, at(2026, 7, 1, 3)};
+  first.pressure_max = DayReading{1099.9999999999998, at(2026, 7, 1, 21)};
+  DayClimate second = full_day(2);
+  second.hours_covered = 3;
+  second.gust = DayGust{0, at(2026, 7, 2, 1), -1};
+  DayClimate last = temperatures(2026, 7, 31, -89.99999999999999, 60);
+  last.rain = 2000;
+  month.days = {first, second, last};
+  return month;
+}
+
+TEST(ClimateLines, ReadBackExactly) {
+  const MonthClimate month = kept_month();
+  const std::string text = compose_climate_lines(month);
+  EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
+            "month 2026-07 source=1234567:1785000000123456789 days=3\n"
+            "day 1 hours=24/24 tn=-0@1782856800 tx=0.30000000000000004@"
+            "1782943199 mean=12.345678901234567 rain=1e-05 "
+            "gust=123.45678901234568@1782889200@15 "
+            "pmin=1013.2500000000001@1782867600 "
+            "pmax=1099.9999999999998@1782932400\n");
+  const std::vector<MonthClimate> back = parse_climate_lines(text);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], month);
+  EXPECT_TRUE(std::signbit(back[0].days[0].tn->value));
+
+  // Months come back by time whatever their order, each once.
+  const MonthClimate empty{2025, 12, {}, {0, -5}};
+  const MonthClimate ancient{27, 1, {}, {}};
+  EXPECT_EQ(compose_climate_lines(ancient),
+            "month 0027-01 source=0:0 days=0\n");
+  EXPECT_EQ(parse_climate_lines(text + compose_climate_lines(empty) +
+                                compose_climate_lines(ancient)),
+            (std::vector<MonthClimate>{ancient, empty, month}));
+}
+
+TEST(ClimateLines, WrittenAsPlausibleLeavesThem) {
+  MonthClimate month = kept_month();
+  month.days[0].tn->value = 61;              // out of range: Tn goes
+  month.days[0].pressure_min->value = 1100;  // above the highest: both go
+  month.days[1].gust->instant = at(2026, 7, 3, 0);  // the next day's
+  month.days[1].hours = 30;
+  month.days[2].rain = -0.2;
+  month.days.push_back(full_day(31));  // twice the same day
+  month.days.push_back(full_day(32));  // no such day
+  const std::vector<MonthClimate> back =
+      parse_climate_lines(compose_climate_lines(month));
+  ASSERT_EQ(back.size(), 1u);
+  const std::vector<DayClimate>& days = back[0].days;
+  ASSERT_EQ(days.size(), 3u);
+  EXPECT_FALSE(days[0].tn);
+  EXPECT_TRUE(days[0].tx);
+  EXPECT_FALSE(days[0].pressure_min || days[0].pressure_max);
+  EXPECT_FALSE(days[1].gust);
+  EXPECT_EQ(days[1].hours, 25);
+  EXPECT_FALSE(days[2].rain);
+  EXPECT_EQ(days[2].tn, month.days[2].tn);
+}
+
+std::string replaced(std::string text, const std::string& from,
+                     const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
+  const MonthClimate good = kept_month();
+  const std::string text = compose_climate_lines(good);
+  const std::string day = "day 2 hours=3/24 gust=0@1782946800\n";
+  ASSERT_NE(text.find(day), std::string::npos);
+  struct Case {
+    const char* from;
+    std::string to;
+  } const cases[] = {
+      {"tn=-0@", "tn=inf@"},
+      {"tn=-0@", "tn=nan@"},
+      {"tn=-0@", "tn=1e400@"},
+      {"tn=-0@", "tn=-1e308@"},
+      {"tn=-0@", "tn=-90.1@"},
+      {"tn=-0@", "tn=0x1@"},
+      {"tn=-0@", "tn=+0@"},
+      {"tn=-0@", "tn=@"},
+      {"tn=-0@", "tn=1@"},                       // Tn above Tx
+      {"tn=-0@1782856800", "tn=-0@1782856799"},  // the day before
+      {"tn=-0@1782856800", "tn=-0@99999999999999999999"},
+      {"tn=-0@1782856800", "tn=-0"},
+      {"rain=1e-05", "rain=-1e-05"},
+      {"rain=1e-05", "rain=2000.1"},
+      {"@15 ", "@16 "},
+      {"@15 ", "@-1 "},
+      {"gust=1", "gust=6"},  // 623 km/h
+      {"pmin=1013", "pmin=849"},
+      {" mean=", " mean=1 mean="},
+      {" mean=12.345678901234567 rain=1e-05",
+       " rain=1e-05 mean=12.345678901234567"},
+      {"hours=24/24", "hours=25/24"},
+      {"hours=24/24", "hours=26/26"},
+      {"hours=24/24", "hours=-1/24"},
+      {"hours=24/24", "hours=24"},
+      {"hours=24/24", "hours=24/24 "},
+      {"hours=24/24", "hours=24/24  tn=1@1782856800"},
+      {"hours=24/24", "hours=24/24 wind=3"},
+      {"day 1 ", "day 0 "},
+      {"day 1 ", "day  1 "},
+      {"day 31 ", "day 32 "},
+      {"day 31 ", "day 2 "},     // out of order
+      {day.c_str(), day + day},  // more days than said
+      {day.c_str(), ""},         // fewer
+      {day.c_str(), "day 2 hours=3/24 gust=0@1782946800\r\n"},
+      {day.c_str(), "day 2 hours=3/24" + std::string(600, ' ') + "\n"},
+      {"days=3", "days=2"},  // a day more than said
+      {"days=3", "days=32"},
+      {"days=3", "days=-3"},
+      {"days=3", "days=99999999999999999999"},
+      {"2026-07", "2026-13"},
+      {"2026-07", "26-07"},
+      {"2026-07", "2026-7"},
+      {"source=1234567:", "source=-1:"},
+      {"source=1234567:", "source=1234567"},
+  };
+  const MonthClimate next{2027, 1, {full_day(5)}, {7, 7}};
+  const std::string after = compose_climate_lines(next);
+  for (const Case& c : cases) {
+    const std::string bad = replaced(text, c.from, c.to);
+    EXPECT_EQ(parse_climate_lines(bad + after),
+              (std::vector<MonthClimate>{next}))
+        << c.from << " -> " << c.to;
+  }
+
+  const std::string both = text + after;
+  EXPECT_EQ(parse_climate_lines(both + text), (std::vector<MonthClimate>{next}))
+      << "a month twice is read again";
+  EXPECT_EQ(parse_climate_lines("garbage\n\nday 1 hours=24/24\n" + both),
+            (std::vector<MonthClimate>{good, next}));
+  // Cut anywhere, the file gives back whole months only.
+  for (std::size_t length = 0; length < both.size(); ++length) {
+    const std::vector<MonthClimate> back =
+        parse_climate_lines(std::string_view(both).substr(0, length));
+    const std::vector<MonthClimate> expected =
+        length >= text.size() ? std::vector<MonthClimate>{good}
+                              : std::vector<MonthClimate>{};
+    ASSERT_EQ(back, expected) << length;
+  }
+  EXPECT_TRUE(parse_climate_lines(std::string(1 << 20, 'x')).empty());
+}
+
+TEST(ClimateLines, ReadsNoMoreThanItsLimitOfMonths) {
+  std::string text;
+  for (int year = 1800; year < 2010; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      text += compose_climate_lines(MonthClimate{year, month, {}, {}});
+    }
+  }
+  const std::vector<MonthClimate> back = parse_climate_lines(text);
+  ASSERT_EQ(back.size(), kMaxClimateMonths);
+  EXPECT_EQ(back.back().year, 1999);
+}
+
+TEST(ClimateLines, OneCorruptByteNeverYieldsAMonthUnlikeItsText) {
+  MonthClimate month = kept_month();
+  month.days.resize(2);
+  const std::string text = compose_climate_lines(month);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    for (const char c : {'9', '-', 'e', ' ', '\n', '@', '\0', '.'}) {
+      std::string bad = text;
+      bad[i] = c;
+      for (const MonthClimate& back : parse_climate_lines(bad)) {
+        // Whatever is read is as `compose_climate_lines` writes it.
+        EXPECT_EQ(parse_climate_lines(compose_climate_lines(back)),
+                  (std::vector<MonthClimate>{back}))
+            << i << " " << c;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ventrelle::report
