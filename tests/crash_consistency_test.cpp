@@ -35,7 +35,8 @@ using namespace std::chrono_literals;
 
 constexpr char kTraced[] =
     "trace=open,openat,creat,read,write,writev,pwrite64,ftruncate,fsync,"
-    "fdatasync,close,link,linkat,rename,renameat,renameat2,unlink,unlinkat";
+    "fdatasync,close,link,linkat,rename,renameat,renameat2,unlink,unlinkat,"
+    "getdents64";
 
 struct Fault {
   const char* name;
@@ -88,14 +89,17 @@ std::vector<TracedCall> parse_log(const std::string& log,
 }
 
 // The arguments without what differs from run to run: the process number in
-// temporary names, and what a read brings (a failed one brings nothing).
+// temporary names, the month in monthly file names, and what a read brings
+// (a failed one brings nothing).
 std::string shape_of(const TracedCall& call) {
   static const std::regex temporary(R"(\.tmp[0-9]+_[0-9]+)");
+  static const std::regex month(R"(WLL_[0-9]{4}-[0-9]{2}\.txt)");
   std::string arguments = call.arguments;
-  if (call.syscall == "read") {
+  if (call.syscall == "read" || call.syscall == "getdents64") {
     arguments = arguments.substr(0, arguments.find(", ")) + ", ..." +
                 arguments.substr(arguments.rfind(", "));
   }
+  arguments = std::regex_replace(arguments, month, "WLL_yyyy-mm.txt");
   return call.syscall + "(" +
          std::regex_replace(arguments, temporary, ".tmpN_N") + ")";
 }
@@ -164,7 +168,7 @@ std::vector<Point> points_of(const std::vector<TracedCall>& calls,
       changes = descriptor_in(call.arguments, folder).has_value();
     } else if (by_name.count(call.syscall)) {
       changes = names_folder(call.arguments, folder);
-    } else if (call.syscall == "read") {
+    } else if (call.syscall == "read" || call.syscall == "getdents64") {
       read = descriptor_in(call.arguments, folder).has_value();
     }
     if (changes || read) {
@@ -482,24 +486,29 @@ class RecorderCrash : public CrashConsistency {
         std::vector<std::string>{"--port", "0", "--clock", "2026-12-19T12:00"});
     ASSERT_NE(simulator_->address(), "");
     configuration_ = simulator_->address() + "\r\n";
-    // The monthly file after one, two and three runs.
-    ProgramFolder reference;
-    reference.write(kConfiguration, configuration_);
-    for (int run = 0; run < 3; ++run) {
-      const RunResult result = reference.run(without_input());
-      ASSERT_EQ(result.exit_status, 0) << result.err;
-      month_after_.push_back(reference.read(current_monthly_file()));
+    // The monthly file after one, two and three runs, all in one month.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::string month = current_monthly_file();
+      ProgramFolder reference;
+      reference.write(kConfiguration, configuration_);
+      month_after_.clear();
+      for (int run = 0; run < 3; ++run) {
+        const RunResult result = reference.run(without_input());
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        month_after_.push_back(reference.read(month));
+      }
+      if (current_monthly_file() == month) break;
     }
     ASSERT_GT(month_after_[0].size(), 0u);
   }
 
   Scenario scenario(const std::string& what, const ProgramFolder& folder,
                     bool configured, int lines_before) {
-    Scenario scenario{what, {folder.program()}, "", nullptr};
-    if (!configured) scenario.input = simulator_->address() + "\n";
+    Scenario made{what, {folder.program()}, "", nullptr};
+    if (!configured) made.input = simulator_->address() + "\n";
     const std::string configuration = configuration_;
     const std::vector<std::string> month = month_after_;
-    scenario.rules = [=] {
+    made.rules = [=] {
       Rule stored{kConfiguration, std::nullopt, configuration, configuration};
       if (configured) stored.before = configuration;
       Rule monthly{current_monthly_file(), std::nullopt, month[lines_before],
@@ -507,7 +516,7 @@ class RecorderCrash : public CrashConsistency {
       if (lines_before > 0) monthly.before = month[lines_before - 1];
       return std::vector<Rule>{stored, monthly};
     };
-    return scenario;
+    return made;
   }
 
   std::optional<ServingProgram> simulator_;
@@ -571,20 +580,24 @@ class ReportCrash : public CrashConsistency {
 
   Scenario scenario(const std::string& what, const ProgramFolder& folder,
                     bool csv) {
-    Scenario scenario{what, {VENTRELLE_REPORT_EXE}, "", nullptr};
-    if (csv) scenario.command.push_back("--csv");
-    scenario.command.push_back(folder.path());
+    Scenario made{what, {VENTRELLE_REPORT_EXE}, "", nullptr};
+    if (csv) made.command.push_back("--csv");
+    made.command.push_back(folder.path());
     const auto older = written(older_month_, kOlder, csv);
     const auto newer = written(month_, kNewer, csv);
     EXPECT_EQ(newer.size(), csv ? 3u : 2u);
     std::vector<Rule> rules = {{kMonth, month_, month_, month_, kNewer}};
     for (const auto& [name, bytes] : newer) {
-      EXPECT_TRUE(older.count(name)) << name;
-      EXPECT_NE(older.at(name), bytes) << name;
-      rules.push_back({name, older.at(name), bytes, bytes});
+      const auto old = older.find(name);
+      if (old == older.end()) {
+        ADD_FAILURE() << name << " was not written from the older month";
+        continue;
+      }
+      EXPECT_NE(old->second, bytes) << name;
+      rules.push_back({name, old->second, bytes, bytes});
     }
-    scenario.rules = [rules] { return rules; };
-    return scenario;
+    made.rules = [rules] { return rules; };
+    return made;
   }
 
   static constexpr char kMonth[] = "WLL_2026-12.txt";
