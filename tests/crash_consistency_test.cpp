@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -41,12 +42,13 @@ constexpr char kTraced[] =
 struct Fault {
   const char* name;
   const char* injection;  // in strace's words
+  bool kills;
   bool at_reads;
 };
 constexpr Fault kFaults[] = {
-    {"killed", "signal=KILL", false},
-    {"ENOSPC", "error=ENOSPC", false},
-    {"EIO", "error=EIO", true},
+    {"killed", "signal=KILL", true, false},
+    {"ENOSPC", "error=ENOSPC", false, false},
+    {"EIO", "error=EIO", false, true},
 };
 
 // Faults that runs still show until the fixes under way are merged: the
@@ -152,10 +154,9 @@ std::vector<Point> points_of(const std::vector<TracedCall>& calls,
     bool read = false;
     if (call.syscall == "open" || call.syscall == "openat" ||
         call.syscall == "creat") {
+      static const std::regex writing("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC");
       const bool for_writing =
-          call.syscall == "creat" ||
-          std::regex_search(call.arguments,
-                            std::regex("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC"));
+          call.syscall == "creat" || std::regex_search(call.arguments, writing);
       changes = for_writing && names_folder(call.arguments, folder);
       if (changes && std::isdigit(static_cast<unsigned char>(call.result[0]))) {
         writable.insert(call.result.substr(0, call.result.find('<')));
@@ -212,7 +213,7 @@ void set_modified(const std::string& path, std::time_t when) {
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-std::string quoted(const std::optional<std::string>& bytes) {
+std::string described(const std::optional<std::string>& bytes) {
   if (!bytes) return "absent";
   return std::to_string(bytes->size()) + " bytes";
 }
@@ -302,12 +303,13 @@ class CrashConsistency : public ::testing::Test {
       const auto want = expected.find(rule.name);
       if (want != expected.end()) {
         if (held != want->second) {
-          problems.push_back(rule.name + " holds " + quoted(held) +
-                             ", not the " + quoted(want->second) + " expected");
+          problems.push_back(rule.name + " holds " + described(held) +
+                             ", not the " + described(want->second) +
+                             " expected");
         }
       } else if (held != rule.before && held != rule.after) {
         problems.push_back(rule.name +
-                           " is neither old nor whole: " + quoted(held));
+                           " is neither old nor whole: " + described(held));
       }
     }
     return problems;
@@ -405,7 +407,7 @@ class CrashConsistency : public ::testing::Test {
       if (injected) hit = shape_of(call) == point.shape;
     }
     if (!hit) problems.push_back("the run took another path: no fault there");
-    if (killed != (&fault == &kFaults[0])) {
+    if (killed != fault.kills) {
       problems.push_back("strace ended with status " +
                          std::to_string(faulty.exit_status));
     }
