@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -51,21 +52,31 @@ constexpr Fault kFaults[] = {
     {"EIO", "error=EIO", false, true},
 };
 
-// Faults that runs still show until the fixes under way are merged: the
-// recorder's second name for a new monthly file after its link, and the
-// report's temporaries that no later run removes. A gap that no longer shows
-// fails the test, so that its line here goes once it is mended.
+// Faults that runs still show. A gap that no longer shows fails the test, so
+// that its line here goes once it is mended.
 struct KnownGap {
   const char* scenario;
   const char* syscall;  // any when null
   const char* fault;    // any when null
-  const char* problem;  // every problem of the run holds this text
+  const char* problem;  // a pattern every problem of the run holds
 };
 constexpr KnownGap kKnownGaps[] = {
+    // The second name of a new monthly file, kept when the run ends between
+    // its link and its unlink, or when the unlink fails.
     {"new monthly file", "unlink", nullptr, "temporary file left"},
     {"first run", "unlink", nullptr, "temporary file left"},
+    // The report's temporaries, which no later run removes.
     {"report pages", nullptr, "killed", "temporary file left"},
     {"report with CSV", nullptr, "killed", "temporary file left"},
+    // Created under its own name, a new monthly file is empty until its one
+    // write; a run that ends before it leaves an empty file, and the next
+    // run appends its line there, with no header block.
+    {"new monthly file without links", "write", "killed",
+     "neither old nor whole: 0 bytes|holds [0-9]+ bytes, not the"},
+    // The temporary whose move failed stays when its removal fails too: the
+    // run goes on to create the file, and only a later creation sweeps.
+    {"new monthly file without links", "unlink", nullptr,
+     "temporary file left"},
 };
 
 // One traced call: its name, arguments and result as strace shows them.
@@ -204,6 +215,9 @@ struct Scenario {
   std::string what;
   std::vector<std::string> command;
   std::string input;
+  // Faults of every run, in strace's words ("link:error=EPERM"), and so no
+  // point for another fault.
+  std::vector<std::string> standing;
   // Called before each run: the names may follow the clock.
   std::function<std::vector<Rule>()> rules;
 };
@@ -243,6 +257,10 @@ class CrashConsistency : public ::testing::Test {
     RunOptions options;
     if (log != nullptr) {
       options.arguments = {"-f", "-y", "-o", logs_ + "/log", "-e", kTraced};
+      for (const std::string& standing : scenario.standing) {
+        options.arguments.insert(options.arguments.end(),
+                                 {"-e", "inject=" + standing});
+      }
       if (!injection.empty()) {
         options.arguments.insert(options.arguments.end(), {"-e", injection});
       }
@@ -337,8 +355,13 @@ class CrashConsistency : public ::testing::Test {
     std::map<const KnownGap*, std::string> gaps_seen;  // where they showed
     int injections = 0;
     for (const Point& point : points) {
+      const bool standing =
+          std::any_of(scenario.standing.begin(), scenario.standing.end(),
+                      [&](const std::string& s) {
+                        return s.rfind(point.syscall + ":", 0) == 0;
+                      });
       for (const Fault& fault : kFaults) {
-        if (point.read && !fault.at_reads) continue;
+        if (standing || (point.read && !fault.at_reads)) continue;
         const std::string where =
             scenario.what + ", " + fault.name + " at " + point.syscall + " #" +
             std::to_string(point.index) + " " + point.shape.substr(0, 160);
@@ -404,7 +427,10 @@ class CrashConsistency : public ::testing::Test {
       const bool injected =
           killed ? call.result == "?"
                  : call.result.find("(INJECTED)") != std::string::npos;
-      if (injected) hit = shape_of(call) == point.shape;
+      // Standing faults show as injected too.
+      if (injected && call.syscall == point.syscall) {
+        hit = shape_of(call) == point.shape;
+      }
     }
     if (!hit) problems.push_back("the run took another path: no fault there");
     if (killed != fault.kills) {
@@ -440,7 +466,8 @@ class CrashConsistency : public ::testing::Test {
         set_modified(folder.path() + name, long_ago);
       }
     }
-    const RunResult next = run(scenario, "", nullptr);
+    const RunResult next =
+        run(scenario, "", scenario.standing.empty() ? nullptr : &log);
     if (next.exit_status != 0) {
       problems.push_back("the next run ended with status " +
                          std::to_string(next.exit_status) + ": " + next.err);
@@ -463,7 +490,7 @@ class CrashConsistency : public ::testing::Test {
       }
       bool all = true;
       for (const std::string& problem : problems) {
-        all = all && problem.find(gap.problem) != std::string::npos;
+        all = all && std::regex_search(problem, std::regex(gap.problem));
       }
       if (all) return &gap;
     }
@@ -505,8 +532,9 @@ class RecorderCrash : public CrashConsistency {
   }
 
   Scenario scenario(const std::string& what, const ProgramFolder& folder,
-                    bool configured, int lines_before) {
-    Scenario made{what, {folder.program()}, "", nullptr};
+                    bool configured, int lines_before,
+                    std::vector<std::string> standing = {}) {
+    Scenario made{what, {folder.program()}, "", std::move(standing), nullptr};
     if (!configured) made.input = simulator_->address() + "\n";
     const std::string configuration = configuration_;
     const std::vector<std::string> month = month_after_;
@@ -536,6 +564,16 @@ TEST_F(RecorderCrash, FirstRun) {
 TEST_F(RecorderCrash, NewMonthlyFile) {
   ProgramFolder folder;
   check_every_fault(folder, scenario("new monthly file", folder, true, 0));
+}
+
+// As in a folder that can neither link a file nor move one without
+// replacing (some network drives): the new file is created under its own
+// name and written there.
+TEST_F(RecorderCrash, NewMonthlyFileWithoutLinks) {
+  ProgramFolder folder;
+  check_every_fault(folder,
+                    scenario("new monthly file without links", folder, true, 0,
+                             {"link:error=EPERM", "renameat2:error=EINVAL"}));
 }
 
 TEST_F(RecorderCrash, AppendToMonthlyFile) {
@@ -582,7 +620,7 @@ class ReportCrash : public CrashConsistency {
 
   Scenario scenario(const std::string& what, const ProgramFolder& folder,
                     bool csv) {
-    Scenario made{what, {VENTRELLE_REPORT_EXE}, "", nullptr};
+    Scenario made{what, {VENTRELLE_REPORT_EXE}, "", {}, nullptr};
     if (csv) made.command.push_back("--csv");
     made.command.push_back(folder.path());
     const auto older = written(older_month_, kOlder, csv);
