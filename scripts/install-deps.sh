@@ -8,7 +8,7 @@
 #   install-deps.sh browser    also headless Chromium for the page checks
 set -euo pipefail
 
-packages=(cmake ninja-build g++ dpkg-dev libboost-dev nlohmann-json3-dev
+packages=(cmake ninja-build g++ dpkg-dev libboost-dev nlohmann-json3-dev strace
   libgtest-dev libgmock-dev)
 for group in "$@"; do
   case "$group" in
