@@ -217,5 +217,54 @@ TEST_F(WindowsProgram, ErrorsFileKeepsTheEntriesOfSuccessiveRuns) {
       << errors;
 }
 
+TEST_F(WindowsProgram, EachProgramShowsItsVersionIconAndManifest) {
+  const char* scheduled_start = std::getenv("VENTRELLE_TEST_SCHEDULED_START");
+  if (scheduled_start == nullptr) {
+    GTEST_SKIP() << "VENTRELLE_TEST_SCHEDULED_START names no tools folder";
+  }
+  const std::string resource_info =
+      (fs::path(scheduled_start).parent_path() / "resource-info.exe").string();
+  struct Case {
+    const char* program;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"ventrelle",
+       "Ventrelle : relev\xC3\xA9 de la station m\xC3\xA9t\xC3\xA9o, "
+       "en console"},
+      {"ventrellew",
+       "Ventrelle : relev\xC3\xA9 de la station m\xC3\xA9t\xC3\xA9o, sans "
+       "fen\xC3\xAAtre (Planificateur de t\xC3\xA2" "ches)"},
+      {"ventrelle-report", "Ventrelle : pages et export du relev\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string exe = std::string(c.program) + ".exe";
+    RunOptions options = without_input();
+    options.arguments = {windows_path(beside_recorder(exe))};
+    const RunResult run = run_program(resource_info, options);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string shown = "\n" + run.out;
+    for (const std::string& line :
+         {std::string("fixed-file-version=1.0.0.0"),
+          std::string("fixed-product-version=1.0.0.0"),
+          std::string("FileVersion=1.0.0"), std::string("ProductVersion=1.0.0"),
+          std::string("ProductName=Ventrelle"),
+          "FileDescription=" + std::string(c.description),
+          "OriginalFilename=" + exe,
+          std::string("icon-sizes=16,24,32,48,256")}) {
+      EXPECT_THAT(shown, HasSubstr("\n" + line + "\n")) << shown;
+    }
+    const std::size_t manifest = shown.find("\nmanifest=<?xml");
+    ASSERT_NE(manifest, std::string::npos) << shown;
+    for (const char* setting :
+         {"<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+          ">UTF-8</activeCodePage>", ">true</longPathAware>",
+          "<requestedExecutionLevel level=\"asInvoker\""}) {
+      EXPECT_THAT(shown.substr(manifest), HasSubstr(setting));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ventrelle::test_support
