@@ -234,7 +234,8 @@ TEST_F(WindowsProgram, EachProgramShowsItsVersionIconAndManifest) {
        "en console"},
       {"ventrellew",
        "Ventrelle : relev\xC3\xA9 de la station m\xC3\xA9t\xC3\xA9o, sans "
-       "fen\xC3\xAAtre (Planificateur de t\xC3\xA2" "ches)"},
+       "fen\xC3\xAAtre (Planificateur de t\xC3\xA2"
+       "ches)"},
       {"ventrelle-report", "Ventrelle : pages et export du relev\xC3\xA9"},
   };
   for (const Case& c : cases) {
