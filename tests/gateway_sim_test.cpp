@@ -435,8 +435,9 @@ TEST(GatewaySim, FaultOptionsShapeTheAnswer) {
        5s,
        AllOf(Field(&Exchange::head, Eq("HTTP/1.1 200 OK\r\nCon")),
              Field(&Exchange::closed, true))},
-      // About ten pieces of 256 bytes, 50 ms apart.
-      {{"--trickle", "256:50"},
+      // Pieces of 128 bytes, 50 ms apart: a dozen or more whatever the
+      // readings, which the pinned clock keeps the same from run to run.
+      {{"--trickle", "128:50", "--clock", "2026-12-19T14:00"},
        5s,
        AllOf(Field(&Exchange::head, StartsWith("HTTP/1.1 200 OK\r\n")),
              Field(&Exchange::body, IsAConditionsDocument()),

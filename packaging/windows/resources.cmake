@@ -8,9 +8,11 @@ function(ventrelle_windows_resources target description)
   set(RC_DESCRIPTION "${description}")
   set(RC_DIR ${ventrelle_resources_dir})
   if(MSVC)
-    # The linker writes a manifest of its own: it merges this one into it.
+    # The linker writes the manifest and merges this one into it; its own
+    # execution level would come twice.
     set(RC_MANIFEST "")
     target_sources(${target} PRIVATE ${ventrelle_resources_dir}/ventrelle.manifest)
+    target_link_options(${target} PRIVATE /MANIFESTUAC:NO)
   else()
     set(RC_MANIFEST
         "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${RC_DIR}/ventrelle.manifest\"")
