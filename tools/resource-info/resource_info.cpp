@@ -68,8 +68,13 @@ std::string version_lines(const wchar_t* program) {
   return lines;
 }
 
+// The first name as a number or a text: a text name lives only as long as
+// the call that gives it.
 BOOL CALLBACK first_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
-  *reinterpret_cast<LPWSTR*>(found) = name;
+  auto* kept = reinterpret_cast<std::wstring*>(found);
+  *kept = IS_INTRESOURCE(name)
+              ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
+              : std::wstring(name);
   return FALSE;
 }
 
@@ -79,11 +84,11 @@ std::string resource_lines(const wchar_t* program) {
       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (module == nullptr) return "";
   std::string lines;
-  LPWSTR group = nullptr;
+  std::wstring group;
   ::EnumResourceNamesW(module, RT_GROUP_ICON, first_name,
                        reinterpret_cast<LONG_PTR>(&group));
-  if (group != nullptr) {
-    const HRSRC found = ::FindResourceW(module, group, RT_GROUP_ICON);
+  if (!group.empty()) {
+    const HRSRC found = ::FindResourceW(module, group.c_str(), RT_GROUP_ICON);
     const auto* directory =
         static_cast<const BYTE*>(::LockResource(::LoadResource(module, found)));
     // A 6-byte header, then 14-byte entries whose first byte is the width.
