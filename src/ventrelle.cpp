@@ -27,6 +27,16 @@ int report_failure(const char* kind, const std::string& message,
   return kFailureExitStatus;
 }
 
+// A line for the console; without one (the windowless build) it goes where
+// errors go, so that every run that records nothing says why.
+void tell(const std::string& line) {
+  if (console::has_output()) {
+    console::write_line(line);
+  } else {
+    write_error(line + "\n");
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -39,6 +49,11 @@ int main() {
     std::string MONIP;
     if (auto stored = read_configuration(NOMCOMPLET)) {
       MONIP = *stored;
+    } else if (!console::has_output()) {
+      // Nobody would see the set-up's questions, let alone answer them.
+      write_error(std::string("Configuration absente : pas de ") + FICH +
+                  ", le premier lancement se fait dans une console.\n");
+      return 0;
     } else if (auto accepted = run_first_setup(NOMCOMPLET, TEST_IP)) {
       MONIP = *accepted;
     } else {
@@ -58,7 +73,7 @@ int main() {
             [&observation] { return observation->header_block(); },
             observation->line);
       } else {
-        console::write_line("ERREUR LECTURE");
+        tell("ERREUR LECTURE");
       }
     }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ void write_all(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+bool has_output() { return ::fcntl(STDOUT_FILENO, F_GETFD) != -1; }
 
 void clear() {
   if (::isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\x1b[H\x1b[2J");
@@ -67,6 +70,10 @@ void wait_for_key() {
     if (ready != 0) break;
   }
   if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void write_text(Stream stream, const std::string& text) {
+  write_all(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO, text);
 }
 
 }  // namespace ventrelle::console

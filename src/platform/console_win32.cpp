@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/console.h"
+#include "platform/text_win32.h"
 
 namespace ventrelle::console {
 
@@ -27,6 +30,28 @@ bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
          ::GetConsoleMode(handle, &mode);
+}
+
+// Bytes given to a console are read in its code page, which is the OEM one
+// (850, 437) whatever the program's: characters are the only sure way.
+void write_console(HANDLE console, const std::wstring& text) {
+  // Consoles before Windows 8 fail writes larger than their shared buffer.
+  constexpr std::size_t kMaxWrite = 8192;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    std::size_t count = std::min(kMaxWrite, text.size() - done);
+    if (done + count < text.size() &&
+        IS_HIGH_SURROGATE(text[done + count - 1])) {
+      --count;
+    }
+    DWORD written = 0;
+    if (!::WriteConsoleW(console, text.data() + done, static_cast<DWORD>(count),
+                         &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    done += written;
+  }
 }
 
 // Whether this process runs where nobody can see it: a task run whether the
@@ -85,6 +110,11 @@ bool input_ended_or_waiting(HANDLE input) {
 
 }  // namespace
 
+bool has_output() {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return output != nullptr && output != INVALID_HANDLE_VALUE;
+}
+
 void clear() {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
@@ -141,6 +171,23 @@ void wait_for_key() {
   while (console ? !console_key_waiting(input)
                  : !input_ended_or_waiting(input)) {
     ::Sleep(50);
+  }
+}
+
+void write_text(Stream stream, const std::string& text) {
+  const HANDLE handle = ::GetStdHandle(
+      stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 32);
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  if (is_console(handle)) {
+    write_console(handle, wide_of(lines));
+  } else {
+    write_all(handle, lines);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/error_output.h"
 #include "platform/system.h"
 #include "platform/text_win32.h"
@@ -56,8 +57,7 @@ void write_error(const std::string& text) {
     append_to_errors_file(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  console::write_text(console::Stream::kError, text);
 }
 
 }  // namespace ventrelle
