@@ -16,9 +16,11 @@ std::string COMPLCHAMP(std::string_view CH);
 void COMPLCHAMP(std::string& out, std::string_view CH);
 
 // What a string reading shows in its cell before padding: its first 64
-// bytes at most, cut at a UTF-8 character boundary, with every control byte
-// and ';' made a space, so that no received string adds a column or a line,
-// reaches a terminal reading the file, or makes each run's line huge.
+// bytes at most, cut at a UTF-8 character boundary, with every control byte,
+// every C1 control, line or paragraph separator and bidirectional control
+// character, and ';' made a space, so that no received string adds a column
+// or a line, reaches a terminal or an editor reading the file, or makes each
+// run's line huge.
 std::string string_reading_text(std::string_view reading);
 
 // The 16-point French compass name of a direction in degrees ("O" is west),
