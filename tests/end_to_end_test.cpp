@@ -243,6 +243,37 @@ TEST(Recording, GatewayDocumentsGiveTheExactFileBytes) {
   }
 }
 
+// A month's file is titled by the answer that creates it: one that lists no
+// station (a gateway that has just started) creates none, and says so; a
+// file that exists gets the line of the date alone.
+TEST(Recording, AnswerWithoutStationRecordCreatesNoMonthlyFile) {
+  const char* const documents[] = {
+      R"({"data":{"ts":1593335885,"conditions":[]}})",
+      R"({"data":{"ts":1593335885,"conditions":[)"
+      R"({"lsid":9,"data_structure_type":5,"temp":70}]}})",
+  };
+  for (const char* document : documents) {
+    SCOPED_TRACE(document);
+    FakeGateway gateway(close_delimited(document));
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Aucune station dans la reponse : " +
+                           current_monthly_file() + " n'est pas cree." + eol());
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+
+    const std::string existing = "header of the month\r\n";
+    folder.write(current_monthly_file(), existing);
+    run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder.read(current_monthly_file()),
+              existing + "28/06/2020 11:18;\r\n");
+  }
+}
+
 TEST(Recording, WorksInAFolderWithANonAsciiName) {
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   ProgramFolder folder("Météo d'Élodie");
