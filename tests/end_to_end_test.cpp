@@ -207,6 +207,59 @@ TEST(FirstRun, ConfigurationThatIsNoReadableFileRunsTheSetUp) {
   }
 }
 
+// Only a configuration that is not there runs the set-up: under a scheduler
+// nobody would answer it, and the run would end as if nothing were wrong.
+TEST(FirstRun, ConfigurationThatIsThereButUnreadableIsAFailureReport) {
+  const auto expect_failure_report = [](const ProgramFolder& folder,
+                                        const RunResult& run,
+                                        const std::string& expected) {
+    EXPECT_EQ(run.exit_status, 217);
+    EXPECT_EQ(run.out, "");
+    std::string message;
+    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+    if (!expected.empty()) {
+      EXPECT_EQ(message, expected);
+    }
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+  };
+  {
+    SCOPED_TRACE("a regular file whose read fails");
+    ProgramFolder folder;
+    // Reading a process's memory at offset 0, which nothing maps, fails with
+    // EIO, whoever reads it.
+    ASSERT_EQ(
+        ::symlink("/proc/self/mem", (folder.path() + "WLL_Config.txt").c_str()),
+        0);
+    const RunResult run = folder.run(with_input("127.0.0.1\n"));
+    expect_failure_report(folder, run,
+                          testing_windows_build() ? "" : "Input/output error");
+  }
+  if (testing_windows_build()) return;
+  // As root, as the tests run in CI, no permission keeps a file from being
+  // opened: the refusal is injected into the program's own open.
+  RunOptions tracing;
+  tracing.arguments = {"-o", "/dev/null", "/bin/true"};
+  if (run_program("/usr/bin/strace", tracing).exit_status != 0) {
+    GTEST_SKIP() << "strace cannot trace here: a refused open is not tested";
+  }
+  SCOPED_TRACE("a file whose opening is refused");
+  ProgramFolder folder;
+  const std::string traced = "--trace-path=" + folder.path() + "WLL_Config.txt";
+  folder.write("WLL_Config.txt", "127.0.0.1\r\n");
+  RunOptions options = with_input("127.0.0.1\n");
+  options.arguments = {"-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       traced,
+                       "--trace=openat",
+                       "--inject=openat:error=EACCES",
+                       folder.program()};
+  const RunResult run = run_program("/usr/bin/strace", options);
+  expect_failure_report(folder, run, "Access denied");
+  EXPECT_EQ(folder.read("WLL_Config.txt"), "127.0.0.1\r\n");
+}
+
 TEST(Recording, ConfiguredAddressIsFetchedAndRecorded) {
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   ProgramFolder folder;
