@@ -9,7 +9,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ dpkg-dev libboost-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev)
+  libgtest-dev libgmock-dev strace)
 for group in "$@"; do
   case "$group" in
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
