@@ -81,15 +81,22 @@ std::size_t decode_utf8(std::string_view text, char32_t& code_point) {
   return length;
 }
 
-bool is_control_character(char32_t code_point) {
-  return std::any_of(kControlCharacters.begin(), kControlCharacters.end(),
-                     [code_point](const CodePointRange& range) {
-                       return code_point >= range.first &&
-                              code_point <= range.last;
-                     });
-}
-
 }  // namespace
+
+std::size_t control_character_length(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte < 0x20 || byte == 0x7F) return 1;
+  char32_t code_point = 0;
+  const std::size_t length = byte < 0x80 ? 0 : decode_utf8(text, code_point);
+  if (length == 0) return 0;
+  const bool control = std::any_of(
+      kControlCharacters.begin(), kControlCharacters.end(),
+      [code_point](const CodePointRange& range) {
+        return code_point >= range.first && code_point <= range.last;
+      });
+  return control ? length : 0;
+}
 
 std::string string_reading_text(std::string_view reading) {
   constexpr std::size_t kMaxBytes = 64;
@@ -106,26 +113,13 @@ std::string string_reading_text(std::string_view reading) {
   std::string text;
   text.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size();) {
-    const auto byte = static_cast<unsigned char>(kept[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == ';') {
+    // A whole control character becomes one space, as a control byte does.
+    const std::size_t control = control_character_length(kept.substr(i));
+    if (control != 0 || kept[i] == ';') {
       text += ' ';
-      ++i;
-      continue;
-    }
-    char32_t code_point = 0;
-    const std::size_t length =
-        byte < 0x80 ? 0 : decode_utf8(kept.substr(i), code_point);
-    if (length == 0) {
-      text += kept[i];
-      ++i;
+      i += control != 0 ? control : 1;
     } else {
-      // The whole character becomes one space, as a control byte does.
-      if (is_control_character(code_point)) {
-        text += ' ';
-      } else {
-        text.append(kept, i, length);
-      }
-      i += length;
+      text += kept[i++];
     }
   }
   return text;
