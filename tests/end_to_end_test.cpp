@@ -247,6 +247,8 @@ TEST(FirstRun, ConfigurationThatIsThereButUnreadableIsAFailureReport) {
   const std::string traced = "--trace-path=" + folder.path() + "WLL_Config.txt";
   folder.write("WLL_Config.txt", "127.0.0.1\r\n");
   RunOptions options = with_input("127.0.0.1\n");
+  // In the sanitized build: the leak check cannot work under a tracer.
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   options.arguments = {"-f",
                        "-qq",
                        "-o",
