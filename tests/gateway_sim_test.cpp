@@ -435,8 +435,10 @@ TEST(GatewaySim, FaultOptionsShapeTheAnswer) {
        5s,
        AllOf(Field(&Exchange::head, Eq("HTTP/1.1 200 OK\r\nCon")),
              Field(&Exchange::closed, true))},
-      // About ten pieces of 256 bytes, 50 ms apart.
-      {{"--trickle", "256:50"},
+      // About ten pieces of 128 bytes, 50 ms apart. The document's length
+      // follows the simulated weather (about 1.3 kB): in 256-byte pieces it
+      // took under 300 ms at some hours.
+      {{"--trickle", "128:50"},
        5s,
        AllOf(Field(&Exchange::head, StartsWith("HTTP/1.1 200 OK\r\n")),
              Field(&Exchange::body, IsAConditionsDocument()),
