@@ -2,7 +2,8 @@
 # Times whole recording runs of the Release program on the costliest bodies a
 # gateway can send within the 8 MiB body limit (empty objects, distinct
 # members, nesting, bare numbers, station records), and on the largest of
-# them the reader still accepts, with each run's peak resident memory (GNU time, %M).
+# them the reader still accepts, with each run's peak resident memory (GNU
+# time, %M).
 #   bench/worst_documents.sh [runs]     (default 5 runs per body)
 set -euo pipefail
 cd "$(dirname "$0")/.."
