@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "format/cell_text.h"
 #include "station/recording_run.h"
 
 namespace ventrelle::fuzz {
@@ -35,6 +36,12 @@ void check_observation_line(std::string_view line) {
   }
   if (line.find_first_of("\r\n") != line.size() - 2) {
     violation("CR or LF inside the observation line", line);
+  }
+  const std::string_view text = line.substr(0, line.size() - 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (control_character_length(text.substr(i)) != 0) {
+      violation("control character in the observation line", line);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/error_output.h"
 #include "platform/system.h"
+#include "recordfile/header_block.h"
 #include "recordfile/monthly_file.h"
 #include "startup/configuration.h"
 #include "station/address_probe.h"
@@ -68,10 +69,17 @@ int main() {
       const std::optional<Observation> observation =
           compose_observation(*answer.body, station_time_separators());
       if (observation) {
-        record_in_monthly_file(
-            CHEMINBASE + monthly_file_name(today),
-            [&observation] { return observation->header_block(); },
-            observation->line);
+        const std::string name = monthly_file_name(today);
+        try {
+          record_in_monthly_file(
+              CHEMINBASE + name,
+              [&observation] { return observation->header_block(); },
+              observation->line);
+        } catch (const NothingToTitle&) {
+          // Not a failure of the run: the next answer lists the stations.
+          write_error("Aucune station dans la reponse : " + name +
+                      " n'est pas cree.\n");
+        }
       } else {
         tell("ERREUR LECTURE");
       }

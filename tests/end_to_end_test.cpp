@@ -207,6 +207,61 @@ TEST(FirstRun, ConfigurationThatIsNoReadableFileRunsTheSetUp) {
   }
 }
 
+// Only a configuration that is not there runs the set-up: under a scheduler
+// nobody would answer it, and the run would end as if nothing were wrong.
+TEST(FirstRun, ConfigurationThatIsThereButUnreadableIsAFailureReport) {
+  const auto expect_failure_report = [](const ProgramFolder& folder,
+                                        const RunResult& run,
+                                        const std::string& expected) {
+    EXPECT_EQ(run.exit_status, 217);
+    EXPECT_EQ(run.out, "");
+    std::string message;
+    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+    if (!expected.empty()) {
+      EXPECT_EQ(message, expected);
+    }
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+  };
+  {
+    SCOPED_TRACE("a regular file whose read fails");
+    ProgramFolder folder;
+    // Reading a process's memory at offset 0, which nothing maps, fails with
+    // EIO, whoever reads it.
+    ASSERT_EQ(
+        ::symlink("/proc/self/mem", (folder.path() + "WLL_Config.txt").c_str()),
+        0);
+    const RunResult run = folder.run(with_input("127.0.0.1\n"));
+    expect_failure_report(folder, run,
+                          testing_windows_build() ? "" : "Input/output error");
+  }
+  if (testing_windows_build()) return;
+  // As root, as the tests run in CI, no permission keeps a file from being
+  // opened: the refusal is injected into the program's own open.
+  RunOptions tracing;
+  tracing.arguments = {"-o", "/dev/null", "/bin/true"};
+  if (run_program("/usr/bin/strace", tracing).exit_status != 0) {
+    GTEST_SKIP() << "strace cannot trace here: a refused open is not tested";
+  }
+  SCOPED_TRACE("a file whose opening is refused");
+  ProgramFolder folder;
+  const std::string traced = "--trace-path=" + folder.path() + "WLL_Config.txt";
+  folder.write("WLL_Config.txt", "127.0.0.1\r\n");
+  RunOptions options = with_input("127.0.0.1\n");
+  // In the sanitized build: the leak check cannot work under a tracer.
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  options.arguments = {"-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       traced,
+                       "--trace=openat",
+                       "--inject=openat:error=EACCES",
+                       folder.program()};
+  const RunResult run = run_program("/usr/bin/strace", options);
+  expect_failure_report(folder, run, "Access denied");
+  EXPECT_EQ(folder.read("WLL_Config.txt"), "127.0.0.1\r\n");
+}
+
 TEST(Recording, ConfiguredAddressIsFetchedAndRecorded) {
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   ProgramFolder folder;
@@ -240,6 +295,37 @@ TEST(Recording, GatewayDocumentsGiveTheExactFileBytes) {
     // A later run adds its line and nothing else.
     ASSERT_EQ(folder.run(without_input()).exit_status, 0);
     EXPECT_EQ(folder.read(current_monthly_file()), golden + line);
+  }
+}
+
+// A month's file is titled by the answer that creates it: one that lists no
+// station (a gateway that has just started) creates none, and says so; a
+// file that exists gets the line of the date alone.
+TEST(Recording, AnswerWithoutStationRecordCreatesNoMonthlyFile) {
+  const char* const documents[] = {
+      R"({"data":{"ts":1593335885,"conditions":[]}})",
+      R"({"data":{"ts":1593335885,"conditions":[)"
+      R"({"lsid":9,"data_structure_type":5,"temp":70}]}})",
+  };
+  for (const char* document : documents) {
+    SCOPED_TRACE(document);
+    FakeGateway gateway(close_delimited(document));
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Aucune station dans la reponse : " +
+                           current_monthly_file() + " n'est pas cree." + eol());
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+
+    const std::string existing = "header of the month\r\n";
+    folder.write(current_monthly_file(), existing);
+    run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder.read(current_monthly_file()),
+              existing + "28/06/2020 11:18;\r\n");
   }
 }
 

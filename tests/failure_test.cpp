@@ -20,6 +20,15 @@ TEST(Shown, QuotesOutsideTextSafely) {
       {"escape sequence", "\x1b]0;pwned\x07", "\\x1B]0;pwned\\x07"},
       {"line ends and NUL", std::string("a\r\nb\0c", 6), "a\\x0D\\x0Ab\\x00c"},
       {"DEL", "\x7f", "\\x7F"},
+      {"C1 control sequence",
+       "\xC2\x9B"
+       "2J",
+       "\\xC2\\x9B2J"},
+      {"reordered text",
+       "\xE2\x80\xAE"
+       "cba\xE2\x80\xA8",
+       "\\xE2\\x80\\xAEcba\\xE2\\x80\\xA8"},
+      {"other characters", "\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
       {"exactly the limit", sixty_four, sixty_four},
       {"one byte over", sixty_four + "b", sixty_four + "\xE2\x80\xA6"},
       {"cut inside a character", std::string(63, 'a') + "\xC3\xA9" + "z",

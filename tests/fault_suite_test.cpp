@@ -177,6 +177,17 @@ std::string record_of_many_members() {
   return text + R"("rain_size":2}]}})";
 }
 
+// A document of `count` indoor records.
+std::string station_records(int count) {
+  std::string text = R"({"data":{"ts":1593335885,"conditions":[)";
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) text += ',';
+    text += R"({"lsid":)" + std::to_string(i) +
+            R"(,"data_structure_type":4,"temp_in":70})";
+  }
+  return text + "]}}";
+}
+
 const Fault kFaults[] = {
     {"Refused", refusing, Outcome::kQuiet, "Connect to {address} failed."},
     {"ConnectTimeOut", unanswering, Outcome::kQuiet,
@@ -315,6 +326,11 @@ const Fault kFaults[] = {
      body("{\"x\":[" + repeated("0,", 500000) + "0]," + kSmallData + "}"),
      Outcome::kFailureReport, "Document holding more than 500000 values", false,
      false, kLinearCost},
+    // No gateway holds as many; their lines would grow without bound.
+    {"MoreStationRecordsThanAGatewayHolds", body(station_records(65)),
+     Outcome::kFailureReport, "Document holding more than 64 station records"},
+    {"AsManyStationRecordsAsAllowed", body(station_records(64)),
+     Outcome::kRecorded, ""},
     {"ReadingWithControlBytes",
      body(R"({"data":{"ts":1593335885,"conditions":[{"lsid":1,)"
           R"("data_structure_type":4,"temp_in":"\u001b[2J\u0000\u007f;x",)"

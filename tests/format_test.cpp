@@ -40,14 +40,33 @@ TEST(CellTextComplchamp, PadsByByteLength) {
   }
 }
 
-TEST(CellTextStringReading, BoundsTheTextAndBlanksControlBytes) {
+TEST(CellTextStringReading, BoundsTheTextAndBlanksControlCharacters) {
   const std::string sixty_three(63, 'a');
+  std::string ascii_controls;
+  for (char c = 0; c < 0x20; ++c) ascii_controls += c;
+  ascii_controls += '\x7F';
   const PaddingCase cases[] = {
       {"n/a", "n/a"},
       {"", ""},
       {"a;b\r\nc", "a b  c"},
       {std::string("\0\x1B[2J\a\x7F\tx", 9), "  [2J   x"},
+      {ascii_controls, std::string(33, ' ')},
+      // C1 controls (NEL, CSI, ...), one space per character.
+      {"a\xC2\x80"
+       "b\xC2\x85"
+       "c\xC2\x9B"
+       "2Jd\xC2\x9F",
+       "a b c 2Jd "},
+      // Line and paragraph separators, and every bidirectional control.
+      {"\xE2\x80\xA8|\xE2\x80\xA9|\xD8\x9C|\xE2\x80\x8E|\xE2\x80\x8F|"
+       "\xE2\x80\xAA|\xE2\x80\xAB|\xE2\x80\xAC|\xE2\x80\xAD|\xE2\x80\xAE|"
+       "\xE2\x81\xA6|\xE2\x81\xA7|\xE2\x81\xA8|\xE2\x81\xA9",
+       " | | | | | | | | | | | | | "},
+      // Their neighbours are text: no-break spaces, joiners, "é".
+      {"\xC2\xA0\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xAA\xC3\xA9",
+       "\xC2\xA0\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xAA\xC3\xA9"},
       {"\xC3\xA9\x80\xFF", "\xC3\xA9\x80\xFF"},
+      {"x\xC2", "x\xC2"},
       {std::string(64, 'b'), std::string(64, 'b')},
       {std::string(7'000'000, 'b'), std::string(64, 'b')},
       // Cut before a character that would straddle the 64th byte.

@@ -198,15 +198,12 @@ INSTANTIATE_TEST_SUITE_P(, HeaderBlockGolden,
 INSTANTIATE_TEST_SUITE_P(, ObservationLineGolden,
                          ::testing::ValuesIn(kGoldenCases));
 
-TEST(HeaderBlock, EmptyConditions) {
-  EXPECT_EQ(compose_header_block(Json::array()),
-            "                ;\r\n"
-            "----------------;\r\n"
-            "   Date/Heure   ;\r\n"
-            "                ;\r\n"
-            "                ;\r\n"
-            "                ;\r\n"
-            "----------------;\r\n");
+TEST(HeaderBlock, TitlesNothingWithoutARecordOfAKnownType) {
+  EXPECT_THROW(compose_header_block(Json::array()), NothingToTitle);
+  EXPECT_THROW(compose_header_block(member(
+                   data_with(R"({"lsid":1,"data_structure_type":5,"temp":1})"),
+                   "conditions")),
+               NothingToTitle);
 }
 
 TEST(HeaderBlock, OrdinalsGrowPastNineAndPast255) {
@@ -265,8 +262,10 @@ TEST(HeaderBlock, MissingIdentificationFails) {
     }
   }
   // Other types need no lsid.
-  EXPECT_NO_THROW(compose_header_block(
-      member(data_with(R"({"data_structure_type":5})"), "conditions")));
+  EXPECT_NO_THROW(compose_header_block(member(
+      data_with(
+          R"({"data_structure_type":5},{"lsid":1,"data_structure_type":4})"),
+      "conditions")));
 }
 
 struct CellCase {

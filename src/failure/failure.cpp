@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "failure/trace.h"
+#include "format/cell_text.h"
 
 #if defined(_MSC_VER)
 #define VENTRELLE_NOINLINE __declspec(noinline)
@@ -52,14 +53,18 @@ std::string shown(std::string_view text) {
   }
   std::string quoted;
   quoted.reserve(end + 8);
-  for (std::size_t i = 0; i < end; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
+  for (std::size_t i = 0; i < end;) {
+    const std::size_t control =
+        control_character_length(text.substr(i, end - i));
+    if (control == 0) {
+      quoted += text[i++];
+      continue;
+    }
+    for (const std::size_t last = i + control; i < last; ++i) {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                    static_cast<unsigned char>(text[i]));
       quoted += escaped;
-    } else {
-      quoted += static_cast<char>(byte);
     }
   }
   if (end < text.size()) quoted += "\xE2\x80\xA6";

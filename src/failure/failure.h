@@ -66,8 +66,8 @@ constexpr int kFailureExitStatus = 217;
 // A text taken from the peer or the document, fit to quote in a message that
 // ends up in a terminal, a mail or a journal: at most 64 bytes of it, cut at
 // a UTF-8 character boundary and followed by "…" when longer, with every
-// control byte written as \xHH so that no escape sequence or line end gets
-// through.
+// byte of a control character (control_character_length) written as \xHH so
+// that no escape sequence, line end or reordering of the text gets through.
 std::string shown(std::string_view text);
 
 }  // namespace ventrelle

@@ -36,6 +36,68 @@ std::string COMPLCHAMP(std::string_view CH) {
   return text;
 }
 
+namespace {
+
+// Characters a terminal, an editor or a browser obeys rather than shows: the
+// C1 controls (CSI, NEL, ...), the line and paragraph separators, and the
+// bidirectional controls, which can make a cell read as another.
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr std::array<CodePointRange, 5> kControlCharacters = {{
+    {0x80, 0x9F},
+    {0x61C, 0x61C},
+    {0x200E, 0x200F},
+    {0x2028, 0x202E},
+    {0x2066, 0x2069},
+}};
+
+// The length of the well-formed UTF-8 sequence at the start of `text` and
+// its code point, or a length of 0.
+std::size_t decode_utf8(std::string_view text, char32_t& code_point) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  code_point = value;
+  return length;
+}
+
+}  // namespace
+
+std::size_t control_character_length(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte < 0x20 || byte == 0x7F) return 1;
+  char32_t code_point = 0;
+  const std::size_t length = byte < 0x80 ? 0 : decode_utf8(text, code_point);
+  if (length == 0) return 0;
+  const bool control = std::any_of(
+      kControlCharacters.begin(), kControlCharacters.end(),
+      [code_point](const CodePointRange& range) {
+        return code_point >= range.first && code_point <= range.last;
+      });
+  return control ? length : 0;
+}
+
 std::string string_reading_text(std::string_view reading) {
   constexpr std::size_t kMaxBytes = 64;
   std::size_t end = reading.size();
@@ -47,10 +109,17 @@ std::string string_reading_text(std::string_view reading) {
       --end;
     }
   }
-  std::string text(reading.substr(0, end));
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';') {
-      c = ' ';
+  const std::string_view kept = reading.substr(0, end);
+  std::string text;
+  text.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size();) {
+    // A whole control character becomes one space, as a control byte does.
+    const std::size_t control = control_character_length(kept.substr(i));
+    if (control != 0 || kept[i] == ';') {
+      text += ' ';
+      i += control != 0 ? control : 1;
+    } else {
+      text += kept[i++];
     }
   }
   return text;

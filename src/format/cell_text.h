@@ -1,6 +1,7 @@
 // The small texts that make up the cells of the monthly file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,10 +16,18 @@ std::string COMPLCHAMP(std::string_view CH);
 // string per cell.
 void COMPLCHAMP(std::string& out, std::string_view CH);
 
+// The length in bytes of the character at the start of `text` when it is one
+// that a terminal or an editor obeys rather than shows: a control byte (0 to
+// 31, 127), a C1 control (U+0080 to U+009F), a line or paragraph separator,
+// or a bidirectional control, which can make a text read as another; 0 for
+// any other character or byte.
+std::size_t control_character_length(std::string_view text);
+
 // What a string reading shows in its cell before padding: its first 64
-// bytes at most, cut at a UTF-8 character boundary, with every control byte
-// and ';' made a space, so that no received string adds a column or a line,
-// reaches a terminal reading the file, or makes each run's line huge.
+// bytes at most, cut at a UTF-8 character boundary, with every control
+// character and ';' made a space, so that no received string adds a column
+// or a line, reaches a terminal or an editor reading the file, or makes each
+// run's line huge.
 std::string string_reading_text(std::string_view reading);
 
 // The 16-point French compass name of a direction in degrees ("O" is west),

@@ -17,17 +17,15 @@ namespace ventrelle::files {
 // block the run or never end) counts as no file for reading and as a file
 // that cannot be written ("Access denied"). Opening never waits.
 
-// Whether `path` is a regular file that can be opened for reading; never
-// fails.
-bool can_open_for_reading(const std::string& path);
-
 // The bytes read for a first line, at most: a configuration's line is typed
 // in a dialogue of that length.
 inline constexpr std::size_t kFirstLineLimit = 254;
 
 // The first line of the file: its bytes up to the first CR, LF or byte 26,
-// and no more than kFirstLineLimit of them.
-std::string read_first_line(const std::string& path);
+// and no more than kFirstLineLimit of them. Nothing when there is no regular
+// file at `path` (nothing at all, or a folder, a FIFO, a device); a file that
+// is there but cannot be opened or read fails.
+std::optional<std::string> read_first_line(const std::string& path);
 
 // Writes `bytes` as the whole content of `path`, replacing any existing file
 // at once: under a temporary name in the same folder, then renamed.

@@ -209,16 +209,18 @@ std::string write_temporary(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-bool can_open_for_reading(const std::string& path) {
+std::optional<std::string> read_first_line(const std::string& path) {
   const int fd = open_regular(path, O_RDONLY);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-std::string read_first_line(const std::string& path) {
-  const int fd = open_regular(path, O_RDONLY);
-  if (fd < 0) fail(errno);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    const bool other_than_file =
+        ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    if (error == ENOENT || error == ENOTDIR || other_than_file) {
+      return std::nullopt;
+    }
+    fail(error);
+  }
   Descriptor file(fd);
   std::string line;
   char buffer[kFirstLineLimit];

@@ -221,16 +221,24 @@ bool lock_within_deadline(HANDLE file, OVERLAPPED& lock) {
 
 }  // namespace
 
-bool can_open_for_reading(const std::string& path) {
-  Handle file(
-      open_regular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
-  return file.get() != INVALID_HANDLE_VALUE;
-}
-
-std::string read_first_line(const std::string& path) {
-  Handle file(
-      open_regular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
-  if (file.get() == INVALID_HANDLE_VALUE) fail(::GetLastError());
+std::optional<std::string> read_first_line(const std::string& path) {
+  // Opened here rather than by open_regular, whose "Access denied" for what
+  // is no file on a disk would not tell it from a file refused.
+  Handle file(open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   OPEN_EXISTING));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A folder cannot be opened as a file; a pipe may have no free instance.
+    const DWORD attributes = ::GetFileAttributesW(wide_of(path).c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES &&
+                        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_PIPE_BUSY || folder) {
+      return std::nullopt;
+    }
+    fail(error);
+  }
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   std::string line;
   char buffer[kFirstLineLimit];
   while (line.size() < kFirstLineLimit) {

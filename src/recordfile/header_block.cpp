@@ -64,6 +64,7 @@ std::string compose_header_block(const Json& conditions) {
     block.width = columns.size() - first;
     blocks.push_back(block);
   }
+  if (blocks.empty()) throw NothingToTitle("No station record to title");
 
   std::size_t cells = 0;
   for (const Block& block : blocks) cells += station_cells(block);

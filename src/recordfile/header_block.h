@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "failure/failure.h"
 
 namespace ventrelle {
 
@@ -17,9 +18,18 @@ inline constexpr std::size_t kTitleRows = 4;
 inline constexpr std::string_view kDashLabel = "----------------;";
 inline constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
 
+// No record of a known type to title: a gateway that has just started
+// answers with none. A month's file created from such an answer would title
+// the date alone, and none of the readings of its later lines.
+class NothingToTitle : public DocumentError {
+ public:
+  using DocumentError::DocumentError;
+};
+
 // The header block for the station records of the "conditions" array: station
 // line, dash line, four title rows, dash line, each ended by CR LF. Throws
-// when a record lacks a member the header reads.
+// when a record lacks a member the header reads, and NothingToTitle when no
+// record is of a known type.
 std::string compose_header_block(const Json& conditions);
 
 }  // namespace ventrelle

@@ -6,7 +6,6 @@
 namespace ventrelle {
 
 std::optional<std::string> read_configuration(const std::string& NOMCOMPLET) {
-  if (!files::can_open_for_reading(NOMCOMPLET)) return std::nullopt;
   return files::read_first_line(NOMCOMPLET);
 }
 

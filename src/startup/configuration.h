@@ -10,7 +10,10 @@ namespace ventrelle {
 
 inline constexpr const char* FICH = "WLL_Config.txt";
 
-// The stored address, or nothing when the file cannot be opened for reading.
+// The stored address, or nothing when there is no configuration: no file,
+// or something other than a regular file, at its place. A file that is there
+// but cannot be read throws, so that a scheduled run says why it records
+// nothing rather than wait for an address that nobody types.
 std::optional<std::string> read_configuration(const std::string& NOMCOMPLET);
 
 // Stores `MONIP` as the file's only line.

@@ -15,7 +15,7 @@ bool TEST_IP(const std::string& IPADDRESS) {
     const std::optional<Json> data =
         read_data_object(http_get(conditions_url(IPADDRESS), {3000ms, 3000ms}));
     if (!data) return false;
-    const auto& records = elements(member(*data, "conditions"));
+    const auto& records = station_records(*data);
     if (records.empty()) return false;
     return read_int(member(records.front(), "data_structure_type")) <= 4;
   } catch (...) {

@@ -1,5 +1,7 @@
 #include "station/conditions.h"
 
+#include "failure/failure.h"
+
 namespace ventrelle {
 
 std::string address_with_port(const std::string& address) {
@@ -14,6 +16,16 @@ std::string address_with_port(const std::string& address) {
 
 std::string conditions_url(const std::string& address) {
   return "http://" + address + "/v1/current_conditions";
+}
+
+const Json::array_t& station_records(const Json& data) {
+  const Json::array_t& records = elements(member(data, "conditions"));
+  if (records.size() > kMaxStationRecords) {
+    throw DocumentError("Document holding more than " +
+                        std::to_string(kMaxStationRecords) +
+                        " station records");
+  }
+  return records;
 }
 
 std::optional<Json> read_data_object(std::string_view body) {

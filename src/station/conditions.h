@@ -3,6 +3,7 @@
 // read it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,14 @@ std::string address_with_port(const std::string& address);
 
 // The URL of the current-conditions document at `address`.
 std::string conditions_url(const std::string& address);
+
+// A gateway lists a dozen transmitters and sensors at most; a document with
+// more records than this is no gateway's, and would make lines of megabytes.
+inline constexpr std::size_t kMaxStationRecords = 64;
+
+// The station records of a data object: its "conditions" array. Fails when
+// there is none, or when it holds more than kMaxStationRecords records.
+const Json::array_t& station_records(const Json& data);
 
 // The answer's "data" object, or nothing when the body is blank, its root is
 // not an object or its "data" member is missing or not an object. Text that

@@ -37,8 +37,9 @@ std::optional<Observation> compose_observation(std::string_view body,
                                                DateTimeSeparators separators) {
   std::optional<Json> data = read_data_object(body);
   if (!data) return std::nullopt;
-  // A data object without records fails here, before anything is composed.
-  member(*data, "conditions");
+  // A data object without records, or with too many, fails here, before
+  // anything is composed.
+  station_records(*data);
   Observation observation;
   observation.line = compose_observation_line(*data, separators);
   observation.data = std::move(*data);
