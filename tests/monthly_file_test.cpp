@@ -109,6 +109,47 @@ TEST(MonthlyFile, ConcurrentCreationKeepsOneHeaderAndEveryLine) {
   EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_2026-12.txt"});
 }
 
+TEST(MonthlyFile, SecondNameLeftByAKilledCreationGoesAtTheNextCreation) {
+  ProgramFolder folder;
+  folder.write("WLL_2026-11.txt", kHeader + kLine);
+  // As young as the file itself, which appends keep young.
+  ASSERT_EQ(::link((folder.path() + "WLL_2026-11.txt").c_str(),
+                   (folder.path() + "WLL_2026-11.txt.tmp4242_0").c_str()),
+            0);
+  record_in_monthly_file(
+      folder.path() + "WLL_2026-12.txt", [] { return kHeader; }, kLine);
+  EXPECT_EQ(folder.files(),
+            (std::vector<std::string>{"WLL_2026-11.txt", "WLL_2026-12.txt"}));
+  EXPECT_EQ(folder.read("WLL_2026-11.txt"), kHeader + kLine);
+}
+
+// Whether strace can trace and inject faults here (ptrace may be denied).
+bool strace_works() {
+  RunOptions options = without_input();
+  options.arguments = {"-qq", "-o", "/dev/null", "/bin/true"};
+  return !testing_windows_build() &&
+         run_program("/usr/bin/strace", options).exit_status == 0;
+}
+
+TEST(MonthlyFile, RunKilledRightAfterCreatingTheFileLeavesNoSecondName) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  FakeGateway gateway(close_delimited(
+      read_file(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  // Killed at the first name it removes: where a hard link put the file in
+  // place, the temporary name it was written under.
+  RunOptions options = without_input();
+  options.arguments = {"-f", "-qq", "-o", "/dev/null",
+                       "-e", "trace=unlink,unlinkat",
+                       "-e", "inject=unlink,unlinkat:signal=KILL",
+                       folder.program()};
+  const RunResult run = run_program("/usr/bin/strace", options);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(folder.files(), (std::vector<std::string>{current_monthly_file(),
+                                                      "WLL_Config.txt"}));
+}
+
 // The signals blocked for thread `tid` of this process, as the kernel shows
 // them.
 sigset_t blocked_in(pid_t tid) {

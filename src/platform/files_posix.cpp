@@ -171,10 +171,13 @@ void remove_abandoned_temporaries(const std::string& path) {
   while (const dirent* entry = ::readdir(folder)) {
     if (!is_temporary_name(entry->d_name)) continue;
     struct stat info {};
+    // One with a second name was linked into place by a run killed before
+    // it removed this name: the file lives on under its own, and every
+    // append keeps its times fresh.
     if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) ==
             0 &&
         S_ISREG(info.st_mode) &&
-        now - info.st_mtime > kAbandonedAfter.count()) {
+        (info.st_nlink > 1 || now - info.st_mtime > kAbandonedAfter.count())) {
       ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
   }
@@ -283,21 +286,10 @@ bool unsupported(int error) {
 bool create_new(const std::string& path, std::string_view bytes) {
   const SignalsHeldOff held_off;
   const std::string temporary = write_temporary(path, bytes);
-  // A hard link fails when the name is taken, so a file another run created
-  // meanwhile is never replaced.
-  int error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
-  if (error == 0 || !unsupported(error)) {
-    ::unlink(temporary.c_str());
-    if (error == 0) {
-      flush_folder_of(path);
-      return true;
-    }
-    if (error == EEXIST) return false;
-    fail(error);
-  }
+  int error = 0;
 #ifdef RENAME_NOREPLACE
-  // Folders without hard links (FAT and exFAT cards, some network drives)
-  // mostly still move a file without replacing.
+  // One step that fails when the name is taken, so that a file another run
+  // created meanwhile is never replaced.
   error = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
                       RENAME_NOREPLACE) == 0
               ? 0
@@ -312,6 +304,19 @@ bool create_new(const std::string& path, std::string_view bytes) {
     fail(error);
   }
 #endif
+  // File systems that cannot move without replacing mostly still link,
+  // which fails likewise. A run killed before it removes the temporary name
+  // leaves a second name of the file, which a later run's sweep removes.
+  error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (error == 0 || !unsupported(error)) {
+    ::unlink(temporary.c_str());
+    if (error == 0) {
+      flush_folder_of(path);
+      return true;
+    }
+    if (error == EEXIST) return false;
+    fail(error);
+  }
   ::unlink(temporary.c_str());
   // Last resort: create the name exclusively and write it under the lock
   // that appending runs wait for.
