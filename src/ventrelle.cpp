@@ -53,10 +53,15 @@ int main() {
       const std::optional<Observation> observation =
           compose_observation(*answer.body, station_time_separators());
       if (observation) {
-        record_in_monthly_file(
-            CHEMINBASE + monthly_file_name(today),
-            [&observation] { return observation->header_block(); },
-            observation->line);
+        // The month's file may be held open by another program: the line
+        // then waits, and the user is told.
+        if (const std::string kept = record_in_monthly_file(
+                CHEMINBASE + monthly_file_name(today),
+                [&observation] { return observation->header_block(); },
+                observation->line);
+            !kept.empty()) {
+          write_error(kept);
+        }
       } else {
         console::write_line("ERREUR LECTURE");
       }

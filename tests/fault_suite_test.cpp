@@ -438,15 +438,17 @@ Peer serving_document() {
   return serving([] { return close_delimited(document()); })();
 }
 
-TEST(MachineFaults, FileWithoutTrailingLineBreakGetsTheLineAfterItsLastByte) {
+TEST(MachineFaults, FileEndingInPartOfALineGetsItsLineEndFirst) {
   const Peer peer = serving_document();
   ProgramFolder folder;
   folder.write("WLL_Config.txt", peer.address + "\r\n");
-  folder.write(current_monthly_file(), "typed by hand, no line end");
+  // As a power cut during an append leaves it.
+  folder.write(current_monthly_file(), kExisting + "28/06/2020 11:13;  2");
   ASSERT_EQ(folder.run(without_input()).exit_status, 0);
   const std::string after = folder.read(current_monthly_file());
-  EXPECT_THAT(after, ::testing::StartsWith(
-                         "typed by hand, no line end28/06/2020 11:18;"));
+  EXPECT_THAT(after, ::testing::StartsWith(kExisting +
+                                           "28/06/2020 11:13;  2\r\n"
+                                           "28/06/2020 11:18;"));
 }
 
 TEST(MachineFaults, ReadOnlyFolder) {

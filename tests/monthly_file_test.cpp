@@ -61,12 +61,30 @@ TEST(MonthlyFile, NewFileGetsHeaderAndLineAndLaterRunsOnlyALine) {
   EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_2026-12.txt"});
 }
 
-TEST(MonthlyFile, LineFollowsTheLastByteOfAFileWithoutLineBreak) {
-  ProgramFolder folder;
-  folder.write("WLL_2026-12.txt", "edited by hand");
-  record_in_monthly_file(
-      folder.path() + "WLL_2026-12.txt", [] { return kHeader; }, kLine);
-  EXPECT_EQ(folder.read("WLL_2026-12.txt"), "edited by hand" + kLine);
+TEST(MonthlyFile, LineStartsALineOfItsOwnWhateverTheFileEndsWith) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"empty", "", kLine},
+      {"a whole line", "old;\r\n", "old;\r\n" + kLine},
+      {"a line ended by LF alone", "old;\n", "old;\n" + kLine},
+      {"a line cut before its LF", "old;\r", "old;\r\n" + kLine},
+      {"part of a line", "old;12.", "old;12.\r\n" + kLine},
+      {"one byte", "o", "o\r\n" + kLine},
+      {"zeros a power cut left", std::string("old;\0\0", 6),
+       std::string("old;\0\0\r\n", 8) + kLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    folder.write("WLL_2026-12.txt", c.before);
+    record_in_monthly_file(
+        folder.path() + "WLL_2026-12.txt", [] { return kHeader; }, kLine);
+    EXPECT_EQ(folder.read("WLL_2026-12.txt"), c.after);
+  }
 }
 
 TEST(MonthlyFile, FailingHeaderLeavesNoFile) {
@@ -272,19 +290,23 @@ TEST(MonthlyFileRun, FullDiskLeavesTheFileAsItWas) {
     GTEST_SKIP() << "a file size limit stops Wine itself, not the program";
   }
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
-  ProgramFolder folder;
-  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-  const std::string before = "existing header\r\nexisting line\r\n";
-  folder.write(current_monthly_file(), before);
+  // Room for some bytes, the line end of a cut line too, but not the line.
+  for (const std::string before :
+       {"existing header\r\nexisting line\r\n", "existing header\r\ncut"}) {
+    SCOPED_TRACE(before);
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    folder.write(current_monthly_file(), before);
 
-  RunOptions options;
-  options.no_input = true;
-  options.file_size_limit = static_cast<long>(before.size()) + 20;
-  const RunResult run = folder.run(options);
-  EXPECT_EQ(run.exit_status, 217);
-  EXPECT_THAT(run.err, StartsWith("An unhandled exception occurred at $"));
-  EXPECT_THAT(run.err, ::testing::HasSubstr(": Disk Full\n"));
-  EXPECT_EQ(folder.read(current_monthly_file()), before);
+    RunOptions options;
+    options.no_input = true;
+    options.file_size_limit = static_cast<long>(before.size()) + 20;
+    const RunResult run = folder.run(options);
+    EXPECT_EQ(run.exit_status, 217);
+    EXPECT_THAT(run.err, StartsWith("An unhandled exception occurred at $"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr(": Disk Full\n"));
+    EXPECT_EQ(folder.read(current_monthly_file()), before);
+  }
 }
 
 TEST(MonthlyFileRun, FullDiskCreatesNoFile) {

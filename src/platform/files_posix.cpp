@@ -57,6 +57,11 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // 0, or the errno of a failed close (which may mean lost data).
   int close_now() {
     const int fd = fd_;
@@ -252,26 +257,56 @@ void replace_file(const std::string& path, std::string_view bytes) {
   flush_folder_of(path);
 }
 
-bool append_to_existing(const std::string& path, std::string_view bytes) {
-  const int fd = open_regular(path, O_WRONLY | O_APPEND);
+AppendingFile::AppendingFile(const std::string& path) : handle_(-1) {
+  // Read too, for the end of the last line.
+  const int fd = open_regular(path, O_RDWR | O_APPEND);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return;
     fail(errno);
   }
   Descriptor file(fd);
-  // Other runs append under the same lock, so the length read here is where
-  // this run's bytes begin and a cut-back removes only them.
+  // Other runs append under the same lock, so the length read when appending
+  // is where this run's bytes begin and a cut-back removes only them.
   lock_within_deadline(fd);
+  handle_ = file.release();
+}
+
+AppendingFile::~AppendingFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool AppendingFile::is_open() const { return handle_ >= 0; }
+
+void AppendingFile::append(std::string_view bytes) {
+  const int fd = static_cast<int>(handle_);
   const SignalsHeldOff held_off;
   struct stat before {};
   if (::fstat(fd, &before) != 0) fail(errno);
-  if (const int error = write_all(fd, bytes); error != 0) {
+  char tail[2];
+  const off_t tail_size = std::min<off_t>(before.st_size, sizeof tail);
+  ssize_t got;
+  while ((got = ::pread(fd, tail, static_cast<std::size_t>(tail_size),
+                        before.st_size - tail_size)) < 0) {
+    if (errno != EINTR) fail(errno);
+  }
+  std::string whole(
+      line_end_after(std::string_view(tail, static_cast<std::size_t>(got))));
+  whole += bytes;
+  if (const int error = write_all(fd, whole); error != 0) {
     while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
     }
     fail(error);
   }
+}
+
+void AppendingFile::close() {
+  Descriptor file(static_cast<int>(handle_));
+  handle_ = -1;
   file.close_checked();
-  return true;
+}
+
+void remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno);
 }
 
 namespace {

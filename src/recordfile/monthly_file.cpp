@@ -1,11 +1,104 @@
 #include "recordfile/monthly_file.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "platform/files.h"
 
 namespace ventrelle {
+
+namespace {
+
+constexpr std::string_view kPendingEnd = ".pending";
+
+// Whether `name` is that of a pending file of a month: "WLL_yyyy-mm.txt"
+// followed by ".pending".
+bool is_pending_name(std::string_view name) {
+  if (name.size() != 15 + kPendingEnd.size() ||
+      name.substr(15) != kPendingEnd || name.substr(0, 4) != "WLL_" ||
+      name[8] != '-' || name.substr(11, 4) != ".txt") {
+    return false;
+  }
+  for (const std::size_t i : {4, 5, 6, 7, 9, 10}) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+// The folder part of `path`, with its trailing separator.
+std::string folder_of(const std::string& path) {
+  const auto separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string()
+                                        : path.substr(0, separator + 1);
+}
+
+// The lines kept in the pending file at `path`, the last one ended even
+// where a cut write left it without its line end.
+std::string read_pending(const std::string& path) {
+  files::InputFile file(path);
+  std::string lines;
+  char buffer[4096];
+  while (const std::size_t n = file.read(buffer, sizeof buffer)) {
+    lines.append(buffer, n);
+  }
+  const std::string_view tail =
+      std::string_view(lines).substr(lines.size() < 2 ? 0 : lines.size() - 2);
+  lines += files::line_end_after(tail);
+  return lines;
+}
+
+// Appends `line` to the pending file at `path`, created when there is none.
+void keep_pending(const std::string& path, const std::string& line) {
+  // Another run may create or remove it meanwhile.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (files::append_to_existing(path, line)) return;
+    if (files::create_new(path, line)) return;
+  }
+  throw IoError("File not found");
+}
+
+std::string name_in_folder(const std::string& path) {
+  return path.substr(folder_of(path).size());
+}
+
+std::string kept_pending_notice(const std::string& path) {
+  const std::string name = name_in_folder(path);
+  return "Fichier occupe : " + name +
+         " est ouvert par un autre programme ; la ligne est gardee dans " +
+         pending_file_name(name) + " et sera ajoutee au prochain lancement.\n";
+}
+
+// The lines pending for `monthly_file` that are still there, with `line`
+// after them.
+std::string after_pending(const std::string& monthly_file, bool has_pending,
+                          std::string_view line) {
+  const std::string pending = pending_file_name(monthly_file);
+  // Another run may have added them meanwhile.
+  std::string lines = has_pending && files::can_open_for_reading(pending)
+                          ? read_pending(pending)
+                          : std::string();
+  return lines += line;
+}
+
+// Appends to the existing file at `path` the lines pending for it, then
+// `line`. Returns false, touching nothing, when there is no file at `path`.
+bool append_after_pending(const std::string& path, bool has_pending,
+                          std::string_view line) {
+  files::AppendingFile file(path);
+  if (!file.is_open()) return false;
+  const std::string lines = after_pending(path, has_pending, line);
+  if (!lines.empty()) file.append(lines);
+  // Under the lock, so that no other run adds them again.
+  if (lines.size() > line.size()) {
+    files::remove_file(pending_file_name(path));
+  }
+  file.close();
+  return true;
+}
+
+}  // namespace
 
 std::string monthly_file_name(LocalDate date) {
   char name[32];
@@ -13,20 +106,56 @@ std::string monthly_file_name(LocalDate date) {
   return name;
 }
 
-void record_in_monthly_file(const std::string& path,
-                            const std::function<std::string()>& compose_header,
-                            const std::string& line) {
-  if (files::append_to_existing(path, line)) return;
-  // Composed before anything is created, so that a document the header
-  // cannot be made from leaves no file behind.
-  const std::string block = compose_header() + line;
-  // Another run may create the month's file meanwhile (then its header
-  // stands) or, rarely, remove it again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (files::create_new(path, block)) return;
-    if (files::append_to_existing(path, line)) return;
+std::string pending_file_name(const std::string& monthly_file) {
+  return monthly_file + std::string(kPendingEnd);
+}
+
+std::string record_in_monthly_file(
+    const std::string& path, const std::function<std::string()>& compose_header,
+    const std::string& line) {
+  const std::string folder = folder_of(path);
+  const std::string own_pending = pending_file_name(path);
+  bool has_pending = false;
+  std::string notice;
+  for (const std::string& name :
+       files::file_names_in(folder.empty() ? "." : folder)) {
+    if (!is_pending_name(name)) continue;
+    if (folder + name == own_pending) {
+      has_pending = true;
+      continue;
+    }
+    // Another month's file, held as that month ended: its lines go there,
+    // and stay pending while it is gone.
+    const std::string month = name.substr(0, 15);
+    try {
+      append_after_pending(folder + month, true, "");
+    } catch (const files::FileHeld&) {
+      notice += "Fichier occupe : " + month +
+                " est ouvert par un autre programme ; ses lignes restent "
+                "dans " +
+                name + ".\n";
+    }
   }
-  throw IoError("File not found");
+  try {
+    if (append_after_pending(path, has_pending, line)) return notice;
+    // Composed before anything is created, so that a document the header
+    // cannot be made from leaves no file behind.
+    const std::string header = compose_header();
+    // Another run may create the month's file meanwhile (then its header
+    // stands) or, rarely, remove it again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::string lines = after_pending(path, has_pending, line);
+      if (files::create_new(path, header + lines)) {
+        if (lines.size() > line.size()) files::remove_file(own_pending);
+        return notice;
+      }
+      if (append_after_pending(path, has_pending, line)) return notice;
+    }
+    throw IoError("File not found");
+  } catch (const files::FileHeld&) {
+    keep_pending(own_pending, line);
+    return notice + kept_pending_notice(path);
+  }
 }
 
 }  // namespace ventrelle
