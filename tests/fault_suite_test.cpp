@@ -446,9 +446,9 @@ TEST(MachineFaults, FileEndingInPartOfALineGetsItsLineEndFirst) {
   folder.write(current_monthly_file(), kExisting + "28/06/2020 11:13;  2");
   ASSERT_EQ(folder.run(without_input()).exit_status, 0);
   const std::string after = folder.read(current_monthly_file());
-  EXPECT_THAT(after, ::testing::StartsWith(kExisting +
-                                           "28/06/2020 11:13;  2\r\n"
-                                           "28/06/2020 11:18;"));
+  EXPECT_THAT(after,
+              ::testing::StartsWith(kExisting + "28/06/2020 11:13;  2\r\n"
+                                                "28/06/2020 11:18;"));
 }
 
 TEST(MachineFaults, ReadOnlyFolder) {
