@@ -1,8 +1,8 @@
 #include "recordfile/monthly_file.h"
 
 #include <cstdio>
-#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "failure/failure.h"
 #include "platform/files.h"
@@ -59,12 +59,8 @@ void keep_pending(const std::string& path, const std::string& line) {
   throw IoError("File not found");
 }
 
-std::string name_in_folder(const std::string& path) {
-  return path.substr(folder_of(path).size());
-}
-
 std::string kept_pending_notice(const std::string& path) {
-  const std::string name = name_in_folder(path);
+  const std::string name = path.substr(folder_of(path).size());
   return "Fichier occupe : " + name +
          " est ouvert par un autre programme ; la ligne est gardee dans " +
          pending_file_name(name) + " et sera ajoutee au prochain lancement.\n";
@@ -117,8 +113,14 @@ std::string record_in_monthly_file(
   const std::string own_pending = pending_file_name(path);
   bool has_pending = false;
   std::string notice;
-  for (const std::string& name :
-       files::file_names_in(folder.empty() ? "." : folder)) {
+  std::vector<std::string> names;
+  try {
+    names = files::file_names_in(folder.empty() ? "." : folder);
+  } catch (const IoError&) {
+    // A folder that may be written but not listed holds no pending file
+    // this program could have made.
+  }
+  for (const std::string& name : names) {
     if (!is_pending_name(name)) continue;
     if (folder + name == own_pending) {
       has_pending = true;
