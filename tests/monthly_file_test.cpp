@@ -215,6 +215,8 @@ TEST(MonthlyFile, RunKilledRightAfterCreatingTheFileLeavesNoSecondName) {
                        "-e",
                        "inject=unlink,unlinkat:signal=KILL",
                        folder.program()};
+  // The sanitized build's leak check cannot work under a tracer.
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   const RunResult run = run_program("/usr/bin/strace", options);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(folder.files(), (std::vector<std::string>{current_monthly_file(),
