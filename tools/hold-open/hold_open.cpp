@@ -1,6 +1,6 @@
-// hold-open FILE: keeps FILE open as a spreadsheet does, reading it and
-// letting others read but not write it, until its standard input ends (two
-// minutes at most). Says "held" on standard output once it holds the file;
+// hold-open FILE: keeps FILE open as a spreadsheet does, letting others
+// read but not write it, until its standard input ends (two minutes at
+// most). Says "held" on standard output once it holds the file;
 // exits with 1 when it cannot open it, 2 for a bad command line.
 #include <windows.h>
 
