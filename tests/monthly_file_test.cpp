@@ -498,6 +498,37 @@ TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOpen) {
             (std::vector<std::string>{month, "WLL_Config.txt"}));
 }
 
+TEST(MonthlyFileRun, LinesOfAMonthThatEndedWaitForTheirOwnFile) {
+  if (!testing_windows_build()) {
+    GTEST_SKIP() << "only Windows lets a program keep others from writing a "
+                    "file it holds open";
+  }
+  FakeGateway gateway(close_delimited(document_at(0)));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  const std::string ended = "WLL_2020-01.txt";
+  folder.write(ended, "header\r\n");
+  folder.write(ended + ".pending", "31/01/2020 23:55;\r\n");
+  {
+    HeldOpen spreadsheet(folder.path() + ended);
+    ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
+    const RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.err,
+                StartsWith("Fichier occupe : " + ended +
+                           " est ouvert par un autre programme ; ses lignes "
+                           "restent dans " +
+                           ended + ".pending."));
+    EXPECT_EQ(folder.read(ended), "header\r\n");
+    EXPECT_THAT(folder.read(current_monthly_file()),
+                ::testing::HasSubstr("28/06/2020 11:18;"));
+  }
+  const RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.read(ended), "header\r\n31/01/2020 23:55;\r\n");
+  EXPECT_FALSE(folder.exists(ended + ".pending"));
+}
+
 TEST(MonthlyFileRun, FailingDocumentChangesNoFile) {
   FakeGateway gateway(
       close_delimited(R"({"data":{"ts":1593335885,"conditions":[)"
