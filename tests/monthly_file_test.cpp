@@ -487,6 +487,18 @@ TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOpen) {
   EXPECT_EQ(pending.find("28/06/2020 11:23;"), pending.find("\r\n") + 2);
 
   spreadsheet.release();
+  {
+    // Adding them then would leave them there, to be added again.
+    HeldOpen looking_at_them(folder.path() + month + ".pending");
+    ASSERT_TRUE(looking_at_them.held());
+    const RunResult run = run_at(7);
+    EXPECT_EQ(run.exit_status, 217);
+    std::string message;
+    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+    EXPECT_EQ(message, "File held open by another program");
+    EXPECT_EQ(folder.read(month), before);
+    EXPECT_EQ(folder.read(month + ".pending"), pending);
+  }
   const RunResult run = run_at(10);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");

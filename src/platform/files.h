@@ -100,6 +100,11 @@ inline bool append_to_existing(const std::string& path,
 // meanwhile. Returns false, leaving any such file alone, when `path` exists.
 bool create_new(const std::string& path, std::string_view bytes);
 
+// The bytes of the file at `path`, for a caller that removes it next;
+// nothing when there is none. Throws FileHeld at once where another program
+// keeps it open so that it could not be removed.
+std::optional<std::string> read_to_remove(const std::string& path);
+
 // Removes the file at `path`, if there is one.
 void remove_file(const std::string& path);
 

@@ -305,6 +305,28 @@ void AppendingFile::close() {
   file.close_checked();
 }
 
+std::optional<std::string> read_to_remove(const std::string& path) {
+  const int fd = open_regular(path, O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    fail(errno);
+  }
+  Descriptor file(fd);
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  file.close_checked();
+  return bytes;
+}
+
 void remove_file(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno);
 }

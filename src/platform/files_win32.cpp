@@ -352,6 +352,29 @@ void AppendingFile::close() {
   file.close_checked();
 }
 
+std::optional<std::string> read_to_remove(const std::string& path) {
+  Handle file(
+      open_regular(path, GENERIC_READ | DELETE,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    if (error == ERROR_SHARING_VIOLATION) throw FileHeld();
+    fail(error);
+  }
+  std::string bytes;
+  char buffer[4096];
+  DWORD n = 0;
+  do {
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+      fail(::GetLastError());
+    }
+    bytes.append(buffer, n);
+  } while (n > 0);
+  file.close_checked();
+  return bytes;
+}
+
 void remove_file(const std::string& path) {
   if (!::DeleteFileW(wide_of(path).c_str())) {
     const DWORD error = ::GetLastError();

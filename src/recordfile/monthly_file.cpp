@@ -1,6 +1,7 @@
 #include "recordfile/monthly_file.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,21 +35,6 @@ std::string folder_of(const std::string& path) {
                                         : path.substr(0, separator + 1);
 }
 
-// The lines kept in the pending file at `path`, the last one ended even
-// where a cut write left it without its line end.
-std::string read_pending(const std::string& path) {
-  files::InputFile file(path);
-  std::string lines;
-  char buffer[4096];
-  while (const std::size_t n = file.read(buffer, sizeof buffer)) {
-    lines.append(buffer, n);
-  }
-  const std::string_view tail =
-      std::string_view(lines).substr(lines.size() < 2 ? 0 : lines.size() - 2);
-  lines += files::line_end_after(tail);
-  return lines;
-}
-
 // Appends `line` to the pending file at `path`, created when there is none.
 void keep_pending(const std::string& path, const std::string& line) {
   // Another run may create or remove it meanwhile.
@@ -66,16 +52,20 @@ std::string kept_pending_notice(const std::string& path) {
          pending_file_name(name) + " et sera ajoutee au prochain lancement.\n";
 }
 
-// The lines pending for `monthly_file` that are still there, with `line`
+// The lines pending for `monthly_file` that are still there, the last one
+// ended even where a cut write left it without its line end, with `line`
 // after them.
 std::string after_pending(const std::string& monthly_file, bool has_pending,
                           std::string_view line) {
-  const std::string pending = pending_file_name(monthly_file);
   // Another run may have added them meanwhile.
-  std::string lines = has_pending && files::can_open_for_reading(pending)
-                          ? read_pending(pending)
-                          : std::string();
-  return lines += line;
+  std::optional<std::string> lines =
+      has_pending ? files::read_to_remove(pending_file_name(monthly_file))
+                  : std::nullopt;
+  if (!lines) return std::string(line);
+  const std::string_view tail = std::string_view(*lines).substr(
+      lines->size() < 2 ? 0 : lines->size() - 2);
+  *lines += files::line_end_after(tail);
+  return *lines += line;
 }
 
 // Appends to the existing file at `path` the lines pending for it, then
