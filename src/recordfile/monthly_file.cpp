@@ -52,20 +52,25 @@ std::string kept_pending_notice(const std::string& path) {
          pending_file_name(name) + " et sera ajoutee au prochain lancement.\n";
 }
 
-// The lines pending for `monthly_file` that are still there, the last one
-// ended even where a cut write left it without its line end, with `line`
-// after them.
-std::string after_pending(const std::string& monthly_file, bool has_pending,
-                          std::string_view line) {
+// What goes into a monthly file: the lines pending for it that are still
+// there, the last one ended even where a cut write left it without its line
+// end, then the run's line.
+struct Lines {
+  std::string bytes;
+  bool took_pending = false;
+};
+
+Lines after_pending(const std::string& monthly_file, bool has_pending,
+                    std::string_view line) {
   // Another run may have added them meanwhile.
-  std::optional<std::string> lines =
+  std::optional<std::string> pending =
       has_pending ? files::read_to_remove(pending_file_name(monthly_file))
                   : std::nullopt;
-  if (!lines) return std::string(line);
-  const std::string_view tail = std::string_view(*lines).substr(
-      lines->size() < 2 ? 0 : lines->size() - 2);
-  *lines += files::line_end_after(tail);
-  return *lines += line;
+  if (!pending) return {std::string(line)};
+  const std::string_view tail = std::string_view(*pending).substr(
+      pending->size() < 2 ? 0 : pending->size() - 2);
+  *pending += files::line_end_after(tail);
+  return {*pending += line, true};
 }
 
 // Appends to the existing file at `path` the lines pending for it, then
@@ -74,12 +79,10 @@ bool append_after_pending(const std::string& path, bool has_pending,
                           std::string_view line) {
   files::AppendingFile file(path);
   if (!file.is_open()) return false;
-  const std::string lines = after_pending(path, has_pending, line);
-  if (!lines.empty()) file.append(lines);
+  const Lines lines = after_pending(path, has_pending, line);
+  if (!lines.bytes.empty()) file.append(lines.bytes);
   // Under the lock, so that no other run adds them again.
-  if (lines.size() > line.size()) {
-    files::remove_file(pending_file_name(path));
-  }
+  if (lines.took_pending) files::remove_file(pending_file_name(path));
   file.close();
   return true;
 }
@@ -136,9 +139,9 @@ std::string record_in_monthly_file(
     // Another run may create the month's file meanwhile (then its header
     // stands) or, rarely, remove it again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string lines = after_pending(path, has_pending, line);
-      if (files::create_new(path, header + lines)) {
-        if (lines.size() > line.size()) files::remove_file(own_pending);
+      const Lines lines = after_pending(path, has_pending, line);
+      if (files::create_new(path, header + lines.bytes)) {
+        if (lines.took_pending) files::remove_file(own_pending);
         return notice;
       }
       if (append_after_pending(path, has_pending, line)) return notice;
