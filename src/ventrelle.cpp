@@ -71,10 +71,15 @@ int main() {
       if (observation) {
         const std::string name = monthly_file_name(today);
         try {
-          record_in_monthly_file(
-              CHEMINBASE + name,
-              [&observation] { return observation->header_block(); },
-              observation->line);
+          // The month's file may be held open by another program: the line
+          // then waits, and the user is told.
+          if (const std::string kept = record_in_monthly_file(
+                  CHEMINBASE + name,
+                  [&observation] { return observation->header_block(); },
+                  observation->line);
+              !kept.empty()) {
+            write_error(kept);
+          }
         } catch (const NothingToTitle&) {
           // Not a failure of the run: the next answer lists the stations.
           write_error("Aucune station dans la reponse : " + name +

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "support/fake_gateway.h"
 #include "support/process.h"
@@ -454,15 +455,17 @@ Peer serving_document() {
   return serving([] { return close_delimited(document()); })();
 }
 
-TEST(MachineFaults, FileWithoutTrailingLineBreakGetsTheLineAfterItsLastByte) {
+TEST(MachineFaults, FileEndingInPartOfALineGetsItsLineEndFirst) {
   const Peer peer = serving_document();
   ProgramFolder folder;
   folder.write("WLL_Config.txt", peer.address + "\r\n");
-  folder.write(current_monthly_file(), "typed by hand, no line end");
+  // As a power cut during an append leaves it.
+  folder.write(current_monthly_file(), kExisting + "28/06/2020 11:13;  2");
   ASSERT_EQ(folder.run(without_input()).exit_status, 0);
   const std::string after = folder.read(current_monthly_file());
-  EXPECT_THAT(after, ::testing::StartsWith(
-                         "typed by hand, no line end28/06/2020 11:18;"));
+  EXPECT_THAT(after,
+              ::testing::StartsWith(kExisting + "28/06/2020 11:13;  2\r\n"
+                                                "28/06/2020 11:18;"));
 }
 
 TEST(MachineFaults, ReadOnlyFolder) {
@@ -589,8 +592,8 @@ TEST(MachineFaults, LockHeldByAStuckRunFailsAfterAFewSeconds) {
   ProgramFolder folder;
   folder.write("WLL_Config.txt", peer.address + "\r\n");
   folder.write(current_monthly_file(), kExisting);
-  const int held =
-      ::open((folder.path() + current_monthly_file()).c_str(), O_RDONLY);
+  const int held = ::open((folder.path() + current_monthly_file()).c_str(),
+                          O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   // Wine keeps the Windows program's lock, far past the data, as a record
@@ -601,10 +604,16 @@ TEST(MachineFaults, LockHeldByAStuckRunFailsAfterAFewSeconds) {
   record.l_start = static_cast<off_t>(0x7FFFFFFFull << 32);
   record.l_len = 1;
   ASSERT_EQ(::fcntl(held, F_SETLK, &record), 0);
+  // Let go after four and a half seconds: a run that waited five would
+  // then record its line.
+  std::thread stuck_run([held] {
+    std::this_thread::sleep_for(4500ms);
+    ::close(held);
+  });
   RunOptions options = without_input();
   options.time_limit = std::chrono::seconds(20);
   const RunResult run = folder.run(options);
-  ::close(held);
+  stuck_run.join();
   EXPECT_EQ(run.exit_status, 217);
   std::string message;
   EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;

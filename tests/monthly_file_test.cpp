@@ -12,10 +12,12 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -61,12 +63,79 @@ TEST(MonthlyFile, NewFileGetsHeaderAndLineAndLaterRunsOnlyALine) {
   EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_2026-12.txt"});
 }
 
-TEST(MonthlyFile, LineFollowsTheLastByteOfAFileWithoutLineBreak) {
-  ProgramFolder folder;
-  folder.write("WLL_2026-12.txt", "edited by hand");
-  record_in_monthly_file(
-      folder.path() + "WLL_2026-12.txt", [] { return kHeader; }, kLine);
-  EXPECT_EQ(folder.read("WLL_2026-12.txt"), "edited by hand" + kLine);
+TEST(MonthlyFile, LineStartsALineOfItsOwnWhateverTheFileEndsWith) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"empty", "", kLine},
+      {"a whole line", "old;\r\n", "old;\r\n" + kLine},
+      {"a line ended by LF alone", "old;\n", "old;\n" + kLine},
+      {"a line cut before its LF", "old;\r", "old;\r\n" + kLine},
+      {"part of a line", "old;12.", "old;12.\r\n" + kLine},
+      {"one byte", "o", "o\r\n" + kLine},
+      {"zeros a power cut left", std::string("old;\0\0", 6),
+       std::string("old;\0\0\r\n", 8) + kLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    folder.write("WLL_2026-12.txt", c.before);
+    record_in_monthly_file(
+        folder.path() + "WLL_2026-12.txt", [] { return kHeader; }, kLine);
+    EXPECT_EQ(folder.read("WLL_2026-12.txt"), c.after);
+  }
+}
+
+TEST(MonthlyFile, PendingLinesGoToTheirOwnMonthsFileInTheirOrder) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  const std::string month = "WLL_2026-12.txt";
+  const std::string pending = "WLL_2026-12.txt.pending";
+  struct Case {
+    const char* what;
+    Files before;
+    Files after;
+  };
+  const Case cases[] = {
+      {"this month's",
+       {{month, kHeader + "old;\r\n"}, {pending, "p1;\r\np2;\r\n"}},
+       {{month, kHeader + "old;\r\np1;\r\np2;\r\n" + kLine}}},
+      {"this month's, the last one cut",
+       {{month, kHeader}, {pending, "p1;\r\np2"}},
+       {{month, kHeader + "p1;\r\np2\r\n" + kLine}}},
+      {"this month's, empty",
+       {{month, kHeader}, {pending, ""}},
+       {{month, kHeader + kLine}}},
+      {"this month's, its file gone",
+       {{pending, "p1;\r\n"}},
+       {{month, kHeader + "p1;\r\n" + kLine}}},
+      {"the month before's",
+       {{"WLL_2026-11.txt", kHeader + "old;\r\n"},
+        {"WLL_2026-11.txt.pending", "p1;\r\n"}},
+       {{"WLL_2026-11.txt", kHeader + "old;\r\np1;\r\n"},
+        {month, kHeader + kLine}}},
+      {"of a month whose file is gone",
+       {{"WLL_2026-10.txt.pending", "p1;\r\n"}},
+       {{"WLL_2026-10.txt.pending", "p1;\r\n"}, {month, kHeader + kLine}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    for (const auto& [name, bytes] : c.before) folder.write(name, bytes);
+    EXPECT_EQ(record_in_monthly_file(
+                  folder.path() + month, [] { return kHeader; }, kLine),
+              "");
+    Files after;
+    for (const std::string& name : folder.files()) {
+      after.emplace_back(name, folder.read(name));
+    }
+    std::sort(after.begin(), after.end());
+    Files expected = c.after;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+  }
 }
 
 TEST(MonthlyFile, FailingHeaderLeavesNoFile) {
@@ -107,6 +176,54 @@ TEST(MonthlyFile, ConcurrentCreationKeepsOneHeaderAndEveryLine) {
   EXPECT_EQ(count(file, kLine), 16u);
   EXPECT_EQ(file.size(), kHeader.size() + 16 * kLine.size());
   EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_2026-12.txt"});
+}
+
+TEST(MonthlyFile, SecondNameLeftByAKilledCreationGoesAtTheNextCreation) {
+  ProgramFolder folder;
+  folder.write("WLL_2026-11.txt", kHeader + kLine);
+  // As young as the file itself, which appends keep young.
+  ASSERT_EQ(::link((folder.path() + "WLL_2026-11.txt").c_str(),
+                   (folder.path() + "WLL_2026-11.txt.tmp4242_0").c_str()),
+            0);
+  record_in_monthly_file(
+      folder.path() + "WLL_2026-12.txt", [] { return kHeader; }, kLine);
+  EXPECT_EQ(folder.files(),
+            (std::vector<std::string>{"WLL_2026-11.txt", "WLL_2026-12.txt"}));
+  EXPECT_EQ(folder.read("WLL_2026-11.txt"), kHeader + kLine);
+}
+
+// Whether strace can trace and inject faults here (ptrace may be denied).
+bool strace_works() {
+  RunOptions options = without_input();
+  options.arguments = {"-qq", "-o", "/dev/null", "/bin/true"};
+  return !testing_windows_build() &&
+         run_program("/usr/bin/strace", options).exit_status == 0;
+}
+
+TEST(MonthlyFile, RunKilledRightAfterCreatingTheFileLeavesNoSecondName) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  FakeGateway gateway(close_delimited(
+      read_file(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  // Killed at the first name it removes: where a hard link put the file in
+  // place, the temporary name it was written under.
+  RunOptions options = without_input();
+  options.arguments = {"-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-e",
+                       "trace=unlink,unlinkat",
+                       "-e",
+                       "inject=unlink,unlinkat:signal=KILL",
+                       folder.program()};
+  // The sanitized build's leak check cannot work under a tracer.
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const RunResult run = run_program("/usr/bin/strace", options);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(folder.files(), (std::vector<std::string>{current_monthly_file(),
+                                                      "WLL_Config.txt"}));
 }
 
 // The signals blocked for thread `tid` of this process, as the kernel shows
@@ -231,19 +348,23 @@ TEST(MonthlyFileRun, FullDiskLeavesTheFileAsItWas) {
     GTEST_SKIP() << "a file size limit stops Wine itself, not the program";
   }
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
-  ProgramFolder folder;
-  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-  const std::string before = "existing header\r\nexisting line\r\n";
-  folder.write(current_monthly_file(), before);
+  // Room for some bytes, the line end of a cut line too, but not the line.
+  for (const std::string before :
+       {"existing header\r\nexisting line\r\n", "existing header\r\ncut"}) {
+    SCOPED_TRACE(before);
+    ProgramFolder folder;
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    folder.write(current_monthly_file(), before);
 
-  RunOptions options;
-  options.no_input = true;
-  options.file_size_limit = static_cast<long>(before.size()) + 20;
-  const RunResult run = folder.run(options);
-  EXPECT_EQ(run.exit_status, 217);
-  EXPECT_THAT(run.err, StartsWith("An unhandled exception occurred at $"));
-  EXPECT_THAT(run.err, ::testing::HasSubstr(": Disk Full\n"));
-  EXPECT_EQ(folder.read(current_monthly_file()), before);
+    RunOptions options;
+    options.no_input = true;
+    options.file_size_limit = static_cast<long>(before.size()) + 20;
+    const RunResult run = folder.run(options);
+    EXPECT_EQ(run.exit_status, 217);
+    EXPECT_THAT(run.err, StartsWith("An unhandled exception occurred at $"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr(": Disk Full\n"));
+    EXPECT_EQ(folder.read(current_monthly_file()), before);
+  }
 }
 
 TEST(MonthlyFileRun, FullDiskCreatesNoFile) {
@@ -260,6 +381,167 @@ TEST(MonthlyFileRun, FullDiskCreatesNoFile) {
   EXPECT_EQ(run.exit_status, 217);
   EXPECT_THAT(run.err, ::testing::HasSubstr(": Disk Full\n"));
   EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
+}
+
+// Keeps a file open against writers, as a spreadsheet does, until
+// destroyed: tools/hold-open.exe of the Windows build, under Wine.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& path) {
+    const std::string program = holder_program();
+    int in[2], out[2];
+    if (program.empty() || ::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) {
+      return;
+    }
+    std::string windows_path = "Z:" + path;
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    Launch launch = launch_of(program, {});
+    launch.arguments.push_back(windows_path);
+    std::vector<char*> argv, envp;
+    for (auto& a : launch.arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : launch.environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    std::string said;
+    pollfd ready{out[0], POLLIN, 0};
+    char buffer[64];
+    ssize_t n;
+    while (said.find('\n') == std::string::npos &&
+           ::poll(&ready, 1, 20000) == 1 &&
+           (n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+      said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    held_ = said.rfind("held", 0) == 0;
+  }
+  ~HeldOpen() { release(); }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+
+  bool held() const { return held_; }
+  // The end of its input lets it go (two minutes at most after its start).
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(input_);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  static std::string holder_program() {
+    const char* program = std::getenv("VENTRELLE_TEST_WINDOWS_EXE");
+    if (program == nullptr) return "";
+    const std::string path = program;
+    return path.substr(0, path.find_last_of('/') + 1) + "tools/hold-open.exe";
+  }
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool held_ = false;
+};
+
+// The observation of `minute` minutes after 28/06/2020 11:18.
+std::string document_at(int minute) {
+  std::string document = fixture("two-iss-baro-indoor.json");
+  const std::string ts = "\"ts\":1593335885";
+  document.replace(document.find(ts), ts.size(),
+                   "\"ts\":" + std::to_string(1593335885 + 60 * minute));
+  return document;
+}
+
+TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOpen) {
+  if (!testing_windows_build()) {
+    GTEST_SKIP() << "only Windows lets a program keep others from writing a "
+                    "file it holds open";
+  }
+  ProgramFolder folder;
+  const std::string month = current_monthly_file();
+  const std::string before = "existing header\r\nexisting line\r\n";
+  folder.write(month, before);
+  const auto run_at = [&folder](int minute) {
+    FakeGateway gateway(close_delimited(document_at(minute)));
+    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+    return folder.run(without_input());
+  };
+  HeldOpen spreadsheet(folder.path() + month);
+  ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
+  for (const int minute : {0, 5}) {
+    const RunResult run = run_at(minute);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.err, StartsWith("Fichier occupe : " + month +
+                                    " est ouvert par un autre programme"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr(month + ".pending"));
+    // As long as for a lock.
+    EXPECT_GE(run.elapsed.count(), 2900);
+  }
+  EXPECT_EQ(folder.read(month), before);
+  const std::string pending = folder.read(month + ".pending");
+  ASSERT_EQ(count(pending, "\r\n"), 2u) << pending;
+  EXPECT_THAT(pending, StartsWith("28/06/2020 11:18;"));
+  EXPECT_EQ(pending.find("28/06/2020 11:23;"), pending.find("\r\n") + 2);
+
+  spreadsheet.release();
+  {
+    // Adding them then would leave them there, to be added again.
+    HeldOpen looking_at_them(folder.path() + month + ".pending");
+    ASSERT_TRUE(looking_at_them.held());
+    const RunResult run = run_at(7);
+    EXPECT_EQ(run.exit_status, 217);
+    std::string message;
+    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+    EXPECT_EQ(message, "File held open by another program");
+    EXPECT_EQ(folder.read(month), before);
+    EXPECT_EQ(folder.read(month + ".pending"), pending);
+  }
+  const RunResult run = run_at(10);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string after = folder.read(month);
+  EXPECT_EQ(after.substr(0, before.size() + pending.size()), before + pending);
+  EXPECT_THAT(after.substr(before.size() + pending.size()),
+              StartsWith("28/06/2020 11:28;"));
+  EXPECT_EQ(folder.files(),
+            (std::vector<std::string>{month, "WLL_Config.txt"}));
+}
+
+TEST(MonthlyFileRun, LinesOfAMonthThatEndedWaitForTheirOwnFile) {
+  if (!testing_windows_build()) {
+    GTEST_SKIP() << "only Windows lets a program keep others from writing a "
+                    "file it holds open";
+  }
+  FakeGateway gateway(close_delimited(document_at(0)));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  const std::string ended = "WLL_2020-01.txt";
+  folder.write(ended, "header\r\n");
+  folder.write(ended + ".pending", "31/01/2020 23:55;\r\n");
+  {
+    HeldOpen spreadsheet(folder.path() + ended);
+    ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
+    const RunResult run = folder.run(without_input());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.err,
+                StartsWith("Fichier occupe : " + ended +
+                           " est ouvert par un autre programme ; ses lignes "
+                           "restent dans " +
+                           ended + ".pending."));
+    EXPECT_EQ(folder.read(ended), "header\r\n");
+    EXPECT_THAT(folder.read(current_monthly_file()),
+                ::testing::HasSubstr("28/06/2020 11:18;"));
+  }
+  const RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.read(ended), "header\r\n31/01/2020 23:55;\r\n");
+  EXPECT_FALSE(folder.exists(ended + ".pending"));
 }
 
 TEST(MonthlyFileRun, FailingDocumentChangesNoFile) {

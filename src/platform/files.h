@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
+
 namespace ventrelle::files {
 
 // Only regular files are opened: a folder, a FIFO or a device (which could
@@ -36,18 +38,73 @@ void replace_file(const std::string& path, std::string_view bytes);
 // file is half written, and flush the folder after a name is put in place.
 // A temporary file left by a run killed anyway is removed by a later run.
 
-// Appends `bytes` to an existing file with one write, under an exclusive lock
-// so that concurrent runs do not interleave. Returns false, touching nothing,
-// when there is no file at `path`. A failed append cuts the file back to its
-// length before the append, then throws. A lock that another process holds
-// for more than a few seconds fails the append ("File locked by another
-// program"), the file untouched.
-bool append_to_existing(const std::string& path, std::string_view bytes);
+// What ends the last line of a file whose last bytes are `tail` (its last
+// two, or all of a shorter file), so that what follows starts a line of its
+// own: nothing in an empty file or after a LF, the LF after a lone CR, CR LF
+// after anything else (a line that a power cut left without its end).
+constexpr std::string_view line_end_after(std::string_view tail) {
+  if (tail.empty() || tail.back() == '\n') return "";
+  if (tail.back() == '\r') return "\n";
+  return "\r\n";
+}
+
+// Another program keeps the file open and lets nobody write it meanwhile (a
+// spreadsheet on Windows), still after a few seconds.
+class FileHeld : public IoError {
+ public:
+  FileHeld() : IoError("File held open by another program") {}
+};
+
+// An existing file opened to add lines at its end, under an exclusive lock
+// so that concurrent runs do not interleave; the lock is held until the
+// file is closed.
+class AppendingFile {
+ public:
+  // Opens the file at `path`; nothing is opened when there is none. Waits a
+  // few seconds at most for a lock another process holds ("File locked by
+  // another program") and for a program that holds the file open against
+  // writers (FileHeld), the file untouched.
+  explicit AppendingFile(const std::string& path);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+
+  bool is_open() const;
+
+  // Appends the lines `bytes` with one write, which ends the file's last
+  // line first where it lacks its line end (see line_end_after). A failed
+  // append cuts the file back to its length before the append, then throws.
+  void append(std::string_view bytes);
+  void close();
+
+ private:
+  std::intptr_t handle_;
+  bool locked_ = false;
+};
+
+// Appends `bytes` to the existing file at `path` as AppendingFile does.
+// Returns false, touching nothing, when there is no file at `path`.
+inline bool append_to_existing(const std::string& path,
+                               std::string_view bytes) {
+  AppendingFile file(path);
+  if (!file.is_open()) return false;
+  file.append(bytes);
+  file.close();
+  return true;
+}
 
 // Creates `path` holding `bytes`: written under a temporary name in the same
 // folder, then moved into place without replacing a file that appeared
 // meanwhile. Returns false, leaving any such file alone, when `path` exists.
 bool create_new(const std::string& path, std::string_view bytes);
+
+// The bytes of the file at `path`, for a caller that removes it next;
+// nothing when there is none. Throws FileHeld at once where another program
+// keeps it open so that it could not be removed.
+std::optional<std::string> read_to_remove(const std::string& path);
+
+// Removes the file at `path`, if there is one.
+void remove_file(const std::string& path);
 
 // While written, a new file has a temporary name in the same folder: its own
 // name, ".tmp", a process number, "_" and a counter.

@@ -57,6 +57,11 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // 0, or the errno of a failed close (which may mean lost data).
   int close_now() {
     const int fd = fd_;
@@ -171,10 +176,13 @@ void remove_abandoned_temporaries(const std::string& path) {
   while (const dirent* entry = ::readdir(folder)) {
     if (!is_temporary_name(entry->d_name)) continue;
     struct stat info {};
+    // One with a second name was linked into place by a run killed before
+    // it removed this name: the file lives on under its own, and every
+    // append keeps its times fresh.
     if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) ==
             0 &&
         S_ISREG(info.st_mode) &&
-        now - info.st_mtime > kAbandonedAfter.count()) {
+        (info.st_nlink > 1 || now - info.st_mtime > kAbandonedAfter.count())) {
       ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
   }
@@ -251,26 +259,78 @@ void replace_file(const std::string& path, std::string_view bytes) {
   flush_folder_of(path);
 }
 
-bool append_to_existing(const std::string& path, std::string_view bytes) {
-  const int fd = open_regular(path, O_WRONLY | O_APPEND);
+AppendingFile::AppendingFile(const std::string& path) : handle_(-1) {
+  // Read too, for the end of the last line.
+  const int fd = open_regular(path, O_RDWR | O_APPEND);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return;
     fail(errno);
   }
   Descriptor file(fd);
-  // Other runs append under the same lock, so the length read here is where
-  // this run's bytes begin and a cut-back removes only them.
+  // Other runs append under the same lock, so the length read when appending
+  // is where this run's bytes begin and a cut-back removes only them.
   lock_within_deadline(fd);
+  handle_ = file.release();
+}
+
+AppendingFile::~AppendingFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool AppendingFile::is_open() const { return handle_ >= 0; }
+
+void AppendingFile::append(std::string_view bytes) {
+  const int fd = static_cast<int>(handle_);
   const SignalsHeldOff held_off;
   struct stat before {};
   if (::fstat(fd, &before) != 0) fail(errno);
-  if (const int error = write_all(fd, bytes); error != 0) {
+  char tail[2];
+  const off_t tail_size = std::min<off_t>(before.st_size, sizeof tail);
+  ssize_t got;
+  while ((got = ::pread(fd, tail, static_cast<std::size_t>(tail_size),
+                        before.st_size - tail_size)) < 0) {
+    if (errno != EINTR) fail(errno);
+  }
+  std::string whole(
+      line_end_after(std::string_view(tail, static_cast<std::size_t>(got))));
+  whole += bytes;
+  if (const int error = write_all(fd, whole); error != 0) {
     while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
     }
     fail(error);
   }
+}
+
+void AppendingFile::close() {
+  Descriptor file(static_cast<int>(handle_));
+  handle_ = -1;
   file.close_checked();
-  return true;
+}
+
+std::optional<std::string> read_to_remove(const std::string& path) {
+  const int fd = open_regular(path, O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    fail(errno);
+  }
+  Descriptor file(fd);
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  file.close_checked();
+  return bytes;
+}
+
+void remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno);
 }
 
 namespace {
@@ -285,21 +345,10 @@ bool unsupported(int error) {
 bool create_new(const std::string& path, std::string_view bytes) {
   const SignalsHeldOff held_off;
   const std::string temporary = write_temporary(path, bytes);
-  // A hard link fails when the name is taken, so a file another run created
-  // meanwhile is never replaced.
-  int error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
-  if (error == 0 || !unsupported(error)) {
-    ::unlink(temporary.c_str());
-    if (error == 0) {
-      flush_folder_of(path);
-      return true;
-    }
-    if (error == EEXIST) return false;
-    fail(error);
-  }
+  int error = 0;
 #ifdef RENAME_NOREPLACE
-  // Folders without hard links (FAT and exFAT cards, some network drives)
-  // mostly still move a file without replacing.
+  // One step that fails when the name is taken, so that a file another run
+  // created meanwhile is never replaced.
   error = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
                       RENAME_NOREPLACE) == 0
               ? 0
@@ -314,6 +363,19 @@ bool create_new(const std::string& path, std::string_view bytes) {
     fail(error);
   }
 #endif
+  // File systems that cannot move without replacing mostly still link,
+  // which fails likewise. A run killed before it removes the temporary name
+  // leaves a second name of the file, which a later run's sweep removes.
+  error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (error == 0 || !unsupported(error)) {
+    ::unlink(temporary.c_str());
+    if (error == 0) {
+      flush_folder_of(path);
+      return true;
+    }
+    if (error == EEXIST) return false;
+    fail(error);
+  }
   ::unlink(temporary.c_str());
   // Last resort: create the name exclusively and write it under the lock
   // that appending runs wait for.

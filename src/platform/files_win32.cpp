@@ -44,6 +44,11 @@ class Handle {
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   HANDLE get() const { return handle_; }
+  HANDLE release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
   // 0, or the error of a failed close.
   DWORD close_now() {
     const HANDLE handle = handle_;
@@ -198,13 +203,14 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 // Another run holds the lock only for the moment of its write; one that
 // holds it longer is stuck (on a hung network share, say) and must not stop
-// this run and every later one.
+// this run and every later one. A program that keeps the file open against
+// writers gets as long to let it go.
 constexpr auto kLockPatience = std::chrono::seconds(3);
 
 // Whether the lock is held: false where the file system has no locks, so
 // that the file is written without it.
-bool lock_within_deadline(HANDLE file, OVERLAPPED& lock) {
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+bool lock_within_deadline(HANDLE file, OVERLAPPED& lock,
+                          std::chrono::steady_clock::time_point deadline) {
   DWORD pause = 1;
   while (!::LockFileEx(file,
                        LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
@@ -270,28 +276,118 @@ void replace_file(const std::string& path, std::string_view bytes) {
   }
 }
 
-bool append_to_existing(const std::string& path, std::string_view bytes) {
-  Handle file(
-      open_regular(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return false;
-    fail(error);
-  }
+namespace {
+
+OVERLAPPED lock_region() {
   OVERLAPPED lock{};
   lock.OffsetHigh = kLockOffsetHigh;
-  const bool locked = lock_within_deadline(file.get(), lock);
+  return lock;
+}
+
+}  // namespace
+
+AppendingFile::AppendingFile(const std::string& path)
+    : handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  DWORD pause = 1;
+  // Read too, for the end of the last line.
+  HANDLE opened;
+  while ((opened = open_regular(path, GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE)) ==
+         INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return;
+    if (error != ERROR_SHARING_VIOLATION) fail(error);
+    if (std::chrono::steady_clock::now() >= deadline) throw FileHeld();
+    ::Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 50);
+  }
+  Handle file(opened);
+  OVERLAPPED lock = lock_region();
+  locked_ = lock_within_deadline(file.get(), lock, deadline);
+  handle_ = reinterpret_cast<std::intptr_t>(file.release());
+}
+
+AppendingFile::~AppendingFile() {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  if (file == INVALID_HANDLE_VALUE) return;
+  if (locked_) {
+    OVERLAPPED lock = lock_region();
+    ::UnlockFileEx(file, 0, 1, 0, &lock);
+  }
+  ::CloseHandle(file);
+}
+
+bool AppendingFile::is_open() const {
+  return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE;
+}
+
+void AppendingFile::append(std::string_view bytes) {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
   const ConsoleEventsHeldOff held_off;
   LARGE_INTEGER before{};
-  if (!::GetFileSizeEx(file.get(), &before)) fail(::GetLastError());
-  if (const DWORD error = write_all(file.get(), bytes); error != 0) {
-    ::SetFilePointerEx(file.get(), before, nullptr, FILE_BEGIN);
-    ::SetEndOfFile(file.get());
+  if (!::GetFileSizeEx(file, &before)) fail(::GetLastError());
+  char tail[2];
+  const LONGLONG tail_size =
+      before.QuadPart < 2 ? before.QuadPart : LONGLONG{2};
+  DWORD got = 0;
+  if (tail_size > 0) {
+    OVERLAPPED at{};
+    const ULONGLONG offset =
+        static_cast<ULONGLONG>(before.QuadPart - tail_size);
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!::ReadFile(file, tail, static_cast<DWORD>(tail_size), &got, &at)) {
+      fail(::GetLastError());
+    }
+  }
+  std::string whole(line_end_after(std::string_view(tail, got)));
+  whole += bytes;
+  if (const DWORD error = write_all(file, whole); error != 0) {
+    ::SetFilePointerEx(file, before, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(file);
     fail(error);
   }
-  if (locked) ::UnlockFileEx(file.get(), 0, 1, 0, &lock);
+}
+
+void AppendingFile::close() {
+  Handle file(reinterpret_cast<HANDLE>(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  if (locked_) {
+    OVERLAPPED lock = lock_region();
+    ::UnlockFileEx(file.get(), 0, 1, 0, &lock);
+  }
   file.close_checked();
-  return true;
+}
+
+std::optional<std::string> read_to_remove(const std::string& path) {
+  Handle file(
+      open_regular(path, GENERIC_READ | DELETE,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    if (error == ERROR_SHARING_VIOLATION) throw FileHeld();
+    fail(error);
+  }
+  std::string bytes;
+  char buffer[4096];
+  DWORD n = 0;
+  do {
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+      fail(::GetLastError());
+    }
+    bytes.append(buffer, n);
+  } while (n > 0);
+  file.close_checked();
+  return bytes;
+}
+
+void remove_file(const std::string& path) {
+  if (!::DeleteFileW(wide_of(path).c_str())) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) fail(error);
+  }
 }
 
 bool create_new(const std::string& path, std::string_view bytes) {
