@@ -61,10 +61,6 @@ struct KnownGap {
   const char* problem;  // a pattern every problem of the run holds
 };
 constexpr KnownGap kKnownGaps[] = {
-    // The second name of a new monthly file, kept when the run ends between
-    // its link and its unlink, or when the unlink fails.
-    {"new monthly file", "unlink", nullptr, "temporary file left"},
-    {"first run", "unlink", nullptr, "temporary file left"},
     // The report's temporaries, which no later run removes.
     {"report pages", nullptr, "killed", "temporary file left"},
     {"report with CSV", nullptr, "killed", "temporary file left"},
