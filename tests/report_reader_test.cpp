@@ -178,6 +178,65 @@ TEST(ReportHeader, FilesWithoutAWholeHeaderAreRefused) {
   }
 }
 
+std::string indoor_records(std::size_t count) {
+  std::string records;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i > 1) records += ',';
+    records += R"({"data_structure_type":4,"temp_in":70,"lsid":)" +
+               std::to_string(i) + "}";
+  }
+  return records;
+}
+
+// What the recorder writes from any answer is read; a wider header is refused
+// before its columns are kept, whatever its size.
+TEST(ReportHeader, HeadersWiderThanTheRecordersAreRefused) {
+  {
+    Collector collector;
+    MonthlyReader reader({&collector});
+    reader.feed(
+        compose_header_block(conditions_of(indoor_records(kMostBlocks))));
+    reader.finish();
+    const Layout& layout = collector.layout();
+    ASSERT_EQ(layout.blocks.size(), kMostBlocks);
+    EXPECT_EQ(layout.column_of(kMostBlocks - 1, "temp_in"), kMostBlocks - 1);
+    EXPECT_EQ(layout.column_of(kMostBlocks - 1, "hum_in"), std::nullopt);
+  }
+  // Cells that no key of the two sensors' types takes.
+  std::string unmatched;
+  const std::string header = small_header();
+  for (std::size_t start = 0, line = 0; start < header.size(); ++line) {
+    const std::size_t end = header.find("\r\n", start);
+    unmatched += header.substr(start, end - start);
+    if (line >= 2 && line < 6) unmatched += std::string(40, ';');
+    unmatched += "\r\n";
+    start = end + 2;
+  }
+  struct Case {
+    const char* name;
+    std::string header;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"one sensor more",
+       compose_header_block(conditions_of(indoor_records(kMostBlocks + 1))),
+       "the header names more than 64 sensors"},
+      {"more columns than keys", unmatched,
+       "the header is wider than any the recorder writes"},
+  };
+  for (const Case& c : cases) {
+    MonthlyReader reader({});
+    try {
+      reader.feed(c.header);
+      reader.finish();
+      ADD_FAILURE() << c.name;
+    } catch (const FormatError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+          << c.name << ": " << error.what();
+    }
+  }
+}
+
 TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
   const std::string good = line("22/12/2026 05:50");
   const std::string extra_cell =
