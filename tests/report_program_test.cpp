@@ -168,6 +168,28 @@ TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
 }
 
+// Nothing the report opens may block it or never end: a FIFO where a page
+// or the index should be, a month that is the zero device.
+TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
+  const ReportFolder folder;
+  fs::copy_file(folder.path() + "WLL_2026-12.txt",
+                folder.path() + "WLL_2026-11.txt");
+  ASSERT_EQ(::mkfifo((folder.path() + "WLL_2026-11.html").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((folder.path() + "WLL_index.html").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", folder.path() + "WLL_2026-10.txt");
+  RunOptions options;
+  options.arguments = {folder.path(), folder.path() + "WLL_2026-10.txt"};
+  options.no_input = true;
+  options.time_limit = std::chrono::seconds(10);
+  const RunResult result = run_program(folder.program(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "WLL_2026-11.html: Access denied\n"
+            "WLL_2026-10.txt: Access denied\n"
+            "WLL_index.html: Access denied\n");
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n");
+}
+
 // The Windows program, run under Wine, writes the bytes that the native
 // code writes.
 TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {

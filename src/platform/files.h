@@ -86,7 +86,7 @@ std::optional<FileStamp> stamp_of(const std::string& path);
 // The names of the regular files in `folder`, in no particular order.
 std::vector<std::string> file_names_in(const std::string& folder);
 
-// A file opened for reading from its start.
+// A regular file opened for reading from its start, without waiting.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);

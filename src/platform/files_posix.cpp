@@ -379,13 +379,8 @@ std::vector<std::string> file_names_in(const std::string& folder) {
 }
 
 InputFile::InputFile(const std::string& path)
-    : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    : handle_(open_regular(path, O_RDONLY)) {
   if (handle_ < 0) fail(errno);
-  struct stat info {};
-  if (::fstat(static_cast<int>(handle_), &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(static_cast<int>(handle_));
-    fail(EISDIR);
-  }
 }
 
 InputFile::~InputFile() { ::close(static_cast<int>(handle_)); }

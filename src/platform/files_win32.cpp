@@ -360,10 +360,9 @@ std::vector<std::string> file_names_in(const std::string& folder) {
 }
 
 InputFile::InputFile(const std::string& path)
-    : handle_(
-          value_of(open(path, GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        OPEN_EXISTING))) {
+    : handle_(value_of(open_regular(
+          path, GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))) {
   if (handle_of(handle_) == INVALID_HANDLE_VALUE) fail(::GetLastError());
 }
 
