@@ -436,9 +436,17 @@ TEST(ReportCsv, TextsThatWouldRunAsFormulasStayText) {
     const char* csv;
   };
   const Row rows[] = {
-      {"-12.5", ";-12.5;"}, {"=1+2", ";'=1+2;"}, {"+1", ";'+1;"},
-      {"@SUM", ";'@SUM;"},  {"-x", ";'-x;"},     {"=\"a", ";\"'=\"\"a\";"},
-      {"-", ";'-;"},        {"a=b", ";a=b;"},
+      {"-12.5", ";-12.5;"},
+      {"=1+2", ";'=1+2;"},
+      {"+1", ";'+1;"},
+      {"@SUM", ";'@SUM;"},
+      {"-x", ";'-x;"},
+      {"=\"a", ";\"'=\"\"a\";"},
+      {"-", ";'-;"},
+      {"a=b", ";a=b;"},
+      // A line break would start a row of its own, unguarded.
+      {"x\r=4*4", ";\"x\r=4*4\";"},
+      {"=\r", ";\"'=\r\";"},
   };
   for (const Row& row : rows) {
     const ReadResult result =
@@ -449,6 +457,29 @@ TEST(ReportCsv, TextsThatWouldRunAsFormulasStayText) {
                                           "80.0;SSO;2;0.0;201226;;1013.2\r\n")
         << row.cell;
   }
+}
+
+TEST(ReportCsv, HeadingsAreGuardedLikeCells) {
+  // Two columns before the first block label, and one of an outdoor suite.
+  const std::string label(16, ' ');
+  const std::string dashes(16, '-');
+  const std::string lines[] = {
+      label + ";      ;      ;ISS 1 ;1;",
+      dashes + ";",
+      "   Date/Heure   ;=2*21 ;a\rb;temp;",
+      label + ";;;;",
+      label + ";;;;",
+      label +
+          ";;;\xC2\xB0"
+          "C;",
+      dashes + ";",
+  };
+  const Layout layout = read_header(
+      std::vector<std::string_view>(std::begin(lines), std::end(lines)));
+  EXPECT_EQ(csv_title_row(layout),
+            "\xEF\xBB\xBF"
+            "Date/Heure;'=2*21;\"a\rb\";ISS 1 temp (\xC2\xB0"
+            "C)\r\n");
 }
 
 TEST(ReportCsv, RecordedMonthGivesTheGoldenBytes) {
