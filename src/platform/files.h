@@ -104,7 +104,8 @@ class InputFile {
 // The new content of `path`, written piece by piece under a temporary name in
 // the same folder and moved over `path` by `commit`, so that readers see the
 // old file or the whole new one. Without a commit the temporary file is
-// removed and `path` is left as it was.
+// removed and `path` is left as it was. The ending signals and console events
+// wait from the construction to the destruction.
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path);
@@ -120,5 +121,9 @@ class ReplacingFile {
   std::string temporary_;
   std::intptr_t handle_;
 };
+
+// Removes the temporary files older than kAbandonedAfter in the folder of
+// `path`, left by runs that were killed while writing; never fails.
+void remove_abandoned_temporaries_beside(const std::string& path);
 
 }  // namespace ventrelle::files

@@ -380,8 +380,26 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   return count;
 }
 
+namespace {
+
+// A file replaced piece by piece is half written from its first piece on:
+// the console's events wait while any replacement is under way.
+int replacements = 0;
+std::optional<ConsoleEventsHeldOff> replacements_held_off;
+
+void begin_replacement() {
+  if (replacements++ == 0) replacements_held_off.emplace();
+}
+
+void end_replacement() {
+  if (--replacements == 0) replacements_held_off.reset();
+}
+
+}  // namespace
+
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
   static std::atomic<unsigned> counter{0};
+  begin_replacement();
   for (;;) {
     temporary_ = path_ + ".tmp" + std::to_string(::GetCurrentProcessId()) +
                  "_" + std::to_string(counter++);
@@ -389,6 +407,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
     if (handle_of(handle_) != INVALID_HANDLE_VALUE) return;
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      end_replacement();
       fail(error);
     }
   }
@@ -399,6 +418,7 @@ ReplacingFile::~ReplacingFile() {
     ::CloseHandle(handle_of(handle_));
     ::DeleteFileW(wide_of(temporary_).c_str());
   }
+  end_replacement();
 }
 
 void ReplacingFile::write(std::string_view bytes) {
@@ -424,6 +444,10 @@ void ReplacingFile::commit() {
     ::DeleteFileW(wide_of(temporary_).c_str());
     fail(error);
   }
+}
+
+void remove_abandoned_temporaries_beside(const std::string& path) {
+  remove_abandoned_temporaries(path);
 }
 
 }  // namespace ventrelle::files

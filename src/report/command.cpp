@@ -292,6 +292,9 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
     }
   }
   for (const std::string& folder : folders) {
+    // What a killed run left is found here, not only in the folders that
+    // the recorder writes a new month in.
+    files::remove_abandoned_temporaries_beside(path_in(folder, kIndexName));
     run.index_page(folder, made[folder]);
   }
   return std::move(run.output());
