@@ -247,6 +247,7 @@ TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
     const char* name;
     std::string lines;
     LineCounts expected;
+    std::size_t piece = 0;  // fed whole when 0
   };
   const Case cases[] = {
       {"a whole line", good, {1, 0, 0, 0}},
@@ -267,9 +268,18 @@ TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
       {"a line longer than any the recorder writes",
        std::string(kLongestLine + 1, 'x') + "\r\n" + good,
        {1, 1, 0, 0}},
+      {"the same, read across pieces",
+       good + std::string(kLongestLine + 1, 'x') + "\r\n" + good + good,
+       {3, 1, 0, 0},
+       1 << 16},
+      {"the same, its end in the piece of the next line",
+       std::string(kLongestLine + 1, 'x') + "\r\n" + good,
+       {1, 1, 0, 0},
+       kLongestLine + 100},
   };
   for (const Case& c : cases) {
-    const LineCounts counts = read_text(small_header() + c.lines).counts;
+    const LineCounts counts =
+        read_text(small_header() + c.lines, c.piece).counts;
     EXPECT_EQ(counts.observations, c.expected.observations) << c.name;
     EXPECT_EQ(counts.mismatched, c.expected.mismatched) << c.name;
     EXPECT_EQ(counts.bad_date, c.expected.bad_date) << c.name;
@@ -311,21 +321,42 @@ TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {
 
 TEST(ReportLines, TheAutumnHourWrittenTwiceIsPlacedAnHourLater) {
   // The clocks went back on Sunday 25 October 2026 at 01:00 UTC.
-  const ReadResult result = read_text(
-      small_header() + line("25/10/2026 01:50") + line("25/10/2026 02:00") +
-      line("25/10/2026 02:50") + line("25/10/2026 02:00") +
-      line("25/10/2026 02:50") + line("25/10/2026 03:00"));
-  ASSERT_EQ(result.seen.size(), 6u);
   const std::int64_t sunday = 1792886400;  // 2026-10-25 00:00 UTC
-  const std::int64_t expected[] = {sunday - 600,  sunday,        sunday + 3000,
-                                   sunday + 3600, sunday + 6600, sunday + 7200};
-  const std::int64_t offsets[] = {7200, 7200, 7200, 3600, 3600, 3600};
-  for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(result.seen[i].instant, expected[i]) << i;
-    EXPECT_EQ(result.seen[i].offset, offsets[i]) << i;
+  struct Case {
+    const char* name;
+    std::vector<const char*> times;  // on 25/10/2026
+    std::vector<std::int64_t> instants;
+    std::vector<std::int64_t> offsets;
+  };
+  const Case cases[] = {
+      {"both passes",
+       {"01:50", "02:00", "02:50", "02:00", "02:50", "03:00"},
+       {sunday - 600, sunday, sunday + 3000, sunday + 3600, sunday + 6600,
+        sunday + 7200},
+       {7200, 7200, 7200, 3600, 3600, 3600}},
+      // Two runs in one minute do not start the second pass.
+      {"a minute written twice in the first pass",
+       {"02:10", "02:10", "02:50", "02:10"},
+       {sunday + 600, sunday + 600, sunday + 3000, sunday + 4200},
+       {7200, 7200, 7200, 3600}},
+  };
+  for (const Case& c : cases) {
+    std::string text = small_header();
+    for (const char* time : c.times) {
+      text += line(std::string("25/10/2026 ") + time);
+    }
+    const ReadResult result = read_text(text);
+    ASSERT_EQ(result.seen.size(), c.times.size()) << c.name;
+    for (std::size_t i = 0; i < c.times.size(); ++i) {
+      EXPECT_EQ(result.seen[i].instant, c.instants[i]) << c.name << " " << i;
+      EXPECT_EQ(result.seen[i].offset, c.offsets[i]) << c.name << " " << i;
+    }
   }
-  EXPECT_EQ(result.seen[1].csv_row.substr(0, 22), "2026-10-25T02:00+02:00");
-  EXPECT_EQ(result.seen[3].csv_row.substr(0, 22), "2026-10-25T02:00+01:00");
+  const ReadResult both =
+      read_text(small_header() + line("25/10/2026 02:00") +
+                line("25/10/2026 02:50") + line("25/10/2026 02:00"));
+  EXPECT_EQ(both.seen[0].csv_row.substr(0, 22), "2026-10-25T02:00+02:00");
+  EXPECT_EQ(both.seen[2].csv_row.substr(0, 22), "2026-10-25T02:00+01:00");
 }
 
 TEST(ReportLines, TheSpringHourIsJustAGap) {
@@ -398,13 +429,15 @@ TEST(ReportSummary, CellsThatAreNoReadingsAreLeftOut) {
 
 TEST(ReportSummary, GapsWellAboveTheUsualIntervalAreListed) {
   std::string text = small_header();
+  // 01:45 is late, and one observation is missing before 02:15: no
+  // interruption either.
   for (const char* time : {"00:00", "00:10", "00:20", "00:30", "01:10", "01:20",
-                           "01:30", "01:45", "01:55"}) {
+                           "01:30", "01:45", "01:55", "02:15", "02:25"}) {
     text += line(std::string("20/12/2026 ") + time);
   }
   text += line("30/11/2026 23:50");  // November, in December's file
   const MonthSummary summary = summary_of(text, 2026, 12);
-  EXPECT_EQ(summary.observations, 9u);
+  EXPECT_EQ(summary.observations, 11u);
   EXPECT_EQ(summary.outside_month, 1u);
   EXPECT_EQ(summary.usual_interval, 600);
   ASSERT_EQ(summary.gaps.size(), 1u);
