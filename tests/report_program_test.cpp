@@ -172,6 +172,30 @@ TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
 }
 
+TEST(ReportProgram, TheIndexListsEveryMonthAndIsNamedWhenNotWritten) {
+  const ReportFolder folder;
+  fs::copy_file(folder.path() + "WLL_2026-12.txt",
+                folder.path() + "WLL_2026-11.txt");
+  ASSERT_EQ(folder.run().exit_status, 0);
+  // A run on one month's file still lists the others.
+  std::ofstream(folder.path() + "WLL_2026-12.txt",
+                std::ios::binary | std::ios::app)
+      << "\r\n";
+  RunResult result = folder.run({folder.path() + "WLL_2026-12.txt"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  // The month's figures are the same: so is the index, left as it was.
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n");
+  const std::string index = folder.read("WLL_index.html");
+  EXPECT_NE(index.find("WLL_2026-11.html"), std::string::npos);
+  EXPECT_NE(index.find("WLL_2026-12.html"), std::string::npos);
+
+  fs::remove(folder.path() + "WLL_index.html");
+  fs::create_directory(folder.path() + "WLL_index.html");
+  result = folder.run();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "WLL_index.html: Access denied\n");
+}
+
 // Nothing the report opens may block it or never end: a FIFO where a page
 // or the index should be, a month that is the zero device.
 TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
