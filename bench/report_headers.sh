@@ -3,10 +3,10 @@
 # to read: what the recorder writes from a gateway answer of 120,000 indoor
 # records or of 64 outdoor suites with every reading, and 4 MiB headers made
 # by hand (title cells padded wide, unmatched titles, nothing but sensor
-# labels), with each run's peak resident memory (GNU time, %M).
+# labels, both), with each run's peak resident memory (GNU time, %M).
 #   bench/report_headers.sh [runs]     (default 5 runs per file)
-# REPORT=program times another build of the report; each run is held to
-# 16 GiB of address space and 10 minutes.
+# REPORT=program times another build of the report, FILES="NAME..." only
+# those files; each run is held to 16 GiB of address space and 10 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -87,10 +87,12 @@ header() {
 
 header unmatched-4mib 1 'x;' 524288
 header labels-4mib 200000 '' 0
+header labels-unmatched 20000 'x;' 170000
 
 printf '| file | header bytes | outcome | median s | max s | peak RSS KiB |\n'
 printf '|---|---|---|---|---|---|\n'
-for name in indoor-120000 iss-64 iss-64-wide unmatched-4mib labels-4mib; do
+for name in ${FILES:-indoor-120000 iss-64 iss-64-wide unmatched-4mib \
+  labels-4mib labels-unmatched}; do
   month="$work/$name/WLL_2026-12.txt"
   header_bytes=$(head -n 7 "$month" | wc -c)
   times=()
