@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -111,21 +112,77 @@ TEST(ReportPage, FileTextsAreEscapedAndLeftOutLinesAreCounted) {
           "data"),
       "conditions");
   std::string text = compose_header_block(conditions);
-  text += "20/12/2026 10:00; 10.0 ;<script>alert('x')</script>;\r\n";
+  // Each kind of line left out in another number.
+  for (int i = 0; i < 4; ++i) text += "20/11/2026 10:00; 10.0 ; 1.0 ;\r\n";
+  for (int i = 0; i < 2; ++i) text += "32/12/2026 10:00; 10.0 ; 1.0 ;\r\n";
+  text += "20/12/2026 10:00; 10.0 ;<script>alert('x' & \"y\")</script>;\r\n";
   text += "20/12/2026 10:10; 10.0 ; 1.0 ; 2.0 ;\r\n";
   text += "20/12/2026 10:20; 10.0 ;\r\n";
   text += "20/12/2026 10:30; 10.0 ; 1.0 ; 2.0 ; 3.0 ;\r\n";
   text += "20/12/2026 10:40; 11.0 ;";
   const Made made = page_of(text, 2026, 12);
   EXPECT_EQ(made.page.find("<script"), std::string::npos);
-  EXPECT_NE(made.page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"),
+  EXPECT_NE(made.page.find("&lt;script&gt;alert(&#39;x&#39; &amp; "
+                           "&quot;y&quot;)&lt;/script&gt;"),
             std::string::npos);
-  EXPECT_NE(
-      made.page.find("3 lignes ne suivent pas l'en-tête et sont ignorées"),
-      std::string::npos);
-  EXPECT_NE(made.page.find("La dernière ligne, coupée avant sa fin, est "
-                           "ignorée"),
-            std::string::npos);
+  for (const char* notice :
+       {"3 lignes ne suivent pas l'en-tête et sont ignorées",
+        "2 lignes sans date lisible sont ignorées",
+        "La dernière ligne, coupée avant sa fin, est ignorée",
+        "4 relevés datés d'un autre mois sont laissés de côté"}) {
+    EXPECT_NE(made.page.find(notice), std::string::npos) << notice;
+  }
+}
+
+TEST(ReportPage, InterruptionsBeyondThoseListedAreToldOf) {
+  const Json conditions =
+      member(member(parse_document(R"({"data":{"ts":0,"conditions":[)"
+                                   R"({"lsid":7,"data_structure_type":1,)"
+                                   R"("txid":1,"temp":50}]}})"),
+                    "data"),
+             "conditions");
+  std::string text = compose_header_block(conditions);
+  // Three observations ten minutes apart, then an hour without: 101 times.
+  const std::size_t gaps = MonthSummary::kMaxGaps + 1;
+  for (std::size_t cycle = 0; cycle <= gaps; ++cycle) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t minute = cycle * 80 + i * 10;
+      char label[17];
+      std::snprintf(label, sizeof label, "%02zu/12/2026 %02zu:%02zu",
+                    1 + minute / 1440, minute / 60 % 24, minute % 60);
+      text += std::string(label) + "; 10.0 ;\r\n";
+    }
+  }
+  const Made made = page_of(text, 2026, 12);
+  EXPECT_EQ(made.summary.gaps.size(), MonthSummary::kMaxGaps);
+  EXPECT_NE(made.page.find(">100 et plus</a>"), std::string::npos);
+  EXPECT_NE(made.page.find("; les 100 plus longues :"), std::string::npos);
+  EXPECT_EQ(count_of(made.page, "<li>du "), MonthSummary::kMaxGaps);
+}
+
+// The month's running total of rain ends where the month's rain does: at
+// the sum of each day's last reading, even when a reading before the last
+// one of its ten minutes was higher (a day's counter corrected or reset).
+TEST(ReportPage, TheRainRunningTotalEndsAtTheMonthsRain) {
+  const Json conditions =
+      member(member(parse_document(R"({"data":{"ts":0,"conditions":[)"
+                                   R"({"lsid":7,"data_structure_type":1,)"
+                                   R"("txid":1,"rainfall_daily":0}]}})"),
+                    "data"),
+             "conditions");
+  const std::string header = compose_header_block(conditions);
+  auto rain_chart = [&](const std::string& lines) {
+    const std::string page = page_of(header + lines, 2026, 12).page;
+    const std::size_t start =
+        page.find("<svg class=\"chart\" id=\"iss-1-pluie\"");
+    return page.substr(start, page.find("</svg>", start) - start);
+  };
+  const std::string days =
+      "20/12/2026 10:00; 1.0  ;\r\n21/12/2026 10:00; 2.0  ;\r\n";
+  const std::string corrected = rain_chart(
+      days + "21/12/2026 10:02; 5.0  ;\r\n21/12/2026 10:04; 4.0  ;\r\n");
+  EXPECT_NE(corrected.find("cumul du mois : 5,0\xC2\xA0mm"), std::string::npos);
+  EXPECT_EQ(corrected, rain_chart(days + "21/12/2026 10:04; 4.0  ;\r\n"));
 }
 
 // A month at one observation a minute, from two outdoor suites: the page

@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "report/command.h"
 #include "support/process.h"
 
@@ -166,6 +170,112 @@ TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_2026-12.html"));
   EXPECT_FALSE(fs::exists(folder.path() + "WLL_2026-11.html"));
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
+}
+
+TEST(ReportProgram, TheIndexListsEveryMonthAndIsNamedWhenNotWritten) {
+  const ReportFolder folder;
+  fs::copy_file(folder.path() + "WLL_2026-12.txt",
+                folder.path() + "WLL_2026-11.txt");
+  ASSERT_EQ(folder.run().exit_status, 0);
+  // A run on one month's file still lists the others.
+  std::ofstream(folder.path() + "WLL_2026-12.txt",
+                std::ios::binary | std::ios::app)
+      << "\r\n";
+  RunResult result = folder.run({folder.path() + "WLL_2026-12.txt"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  // The month's figures are the same: so is the index, left as it was.
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n");
+  const std::string index = folder.read("WLL_index.html");
+  EXPECT_NE(index.find("WLL_2026-11.html"), std::string::npos);
+  EXPECT_NE(index.find("WLL_2026-12.html"), std::string::npos);
+
+  fs::remove(folder.path() + "WLL_index.html");
+  fs::create_directory(folder.path() + "WLL_index.html");
+  result = folder.run();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "WLL_index.html: Access denied\n");
+}
+
+// Nothing the report opens may block it or never end: a FIFO where a page
+// or the index should be, a month that is the zero device.
+TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
+  const ReportFolder folder;
+  fs::copy_file(folder.path() + "WLL_2026-12.txt",
+                folder.path() + "WLL_2026-11.txt");
+  ASSERT_EQ(::mkfifo((folder.path() + "WLL_2026-11.html").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((folder.path() + "WLL_index.html").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", folder.path() + "WLL_2026-10.txt");
+  RunOptions options;
+  options.arguments = {folder.path(), folder.path() + "WLL_2026-10.txt"};
+  options.no_input = true;
+  options.time_limit = std::chrono::seconds(10);
+  const RunResult result = run_program(folder.program(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "WLL_2026-11.html: Access denied\n"
+            "WLL_2026-10.txt: Access denied\n"
+            "WLL_index.html: Access denied\n");
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n");
+}
+
+// A run leaves no temporary file of its own, and removes those that killed
+// runs left, once they are old enough not to be some run's under way.
+TEST(ReportProgram, TemporaryFilesAreNotLeftBehind) {
+  const ReportFolder folder;
+  std::ofstream(folder.path() + "WLL_2026-11.txt") << "no header\r\n";
+  const std::string stale = "WLL_2026-12.csv.tmp4242_0";
+  const std::string fresh = "WLL_2026-12.html.tmp4243_0";
+  for (const std::string& name : {stale, fresh, std::string("notes.tmp")}) {
+    std::ofstream(folder.path() + name) << "x";
+  }
+  const std::time_t hour_ago = std::time(nullptr) - 3600;
+  const timespec old_times[2] = {{hour_ago, 0}, {hour_ago, 0}};
+  for (const std::string& name : {stale, std::string("notes.tmp")}) {
+    ::utimensat(AT_FDCWD, (folder.path() + name).c_str(), old_times, 0);
+  }
+  const RunResult result = folder.run({"--csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "WLL_2026-11.txt: no header block at the start of the file\n");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"ventrelle-report", "WLL_2026-11.txt",
+                                          "WLL_2026-12.txt", "WLL_2026-12.html",
+                                          "WLL_2026-12.csv", "WLL_index.html",
+                                          fresh, "notes.tmp"}));
+}
+
+// A file replaced piece by piece is half written from its first piece: the
+// signals that end a run wait from the start of the replacement to its end.
+TEST(ReportProgram, EndingSignalsWaitForTheWholeReplacement) {
+  const ReportFolder folder;
+  const std::string path = folder.path() + "WLL_2026-12.csv";
+  auto blocked = [] {
+    sigset_t mask{};
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1;
+  };
+  ASSERT_FALSE(blocked());
+  {
+    files::ReplacingFile file(path);
+    EXPECT_TRUE(blocked());
+    file.write("abandoned");
+  }
+  EXPECT_FALSE(blocked());
+  EXPECT_FALSE(fs::exists(path));
+  {
+    files::ReplacingFile file(path);
+    file.write("whole");
+    file.commit();
+    EXPECT_TRUE(blocked());
+  }
+  EXPECT_FALSE(blocked());
+  EXPECT_EQ(folder.read("WLL_2026-12.csv"), "whole");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()),
+                          fs::directory_iterator()),
+            3);
 }
 
 // The Windows program, run under Wine, writes the bytes that the native

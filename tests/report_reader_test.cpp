@@ -178,6 +178,65 @@ TEST(ReportHeader, FilesWithoutAWholeHeaderAreRefused) {
   }
 }
 
+std::string indoor_records(std::size_t count) {
+  std::string records;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i > 1) records += ',';
+    records += R"({"data_structure_type":4,"temp_in":70,"lsid":)" +
+               std::to_string(i) + "}";
+  }
+  return records;
+}
+
+// What the recorder writes from any answer is read; a wider header is refused
+// before its columns are kept, whatever its size.
+TEST(ReportHeader, HeadersWiderThanTheRecordersAreRefused) {
+  {
+    Collector collector;
+    MonthlyReader reader({&collector});
+    reader.feed(
+        compose_header_block(conditions_of(indoor_records(kMostBlocks))));
+    reader.finish();
+    const Layout& layout = collector.layout();
+    ASSERT_EQ(layout.blocks.size(), kMostBlocks);
+    EXPECT_EQ(layout.column_of(kMostBlocks - 1, "temp_in"), kMostBlocks - 1);
+    EXPECT_EQ(layout.column_of(kMostBlocks - 1, "hum_in"), std::nullopt);
+  }
+  // Cells that no key of the two sensors' types takes.
+  std::string unmatched;
+  const std::string header = small_header();
+  for (std::size_t start = 0, line = 0; start < header.size(); ++line) {
+    const std::size_t end = header.find("\r\n", start);
+    unmatched += header.substr(start, end - start);
+    if (line >= 2 && line < 6) unmatched += std::string(40, ';');
+    unmatched += "\r\n";
+    start = end + 2;
+  }
+  struct Case {
+    const char* name;
+    std::string header;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"one sensor more",
+       compose_header_block(conditions_of(indoor_records(kMostBlocks + 1))),
+       "the header names more than 64 sensors"},
+      {"more columns than keys", unmatched,
+       "the header is wider than any the recorder writes"},
+  };
+  for (const Case& c : cases) {
+    MonthlyReader reader({});
+    try {
+      reader.feed(c.header);
+      reader.finish();
+      ADD_FAILURE() << c.name;
+    } catch (const FormatError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+          << c.name << ": " << error.what();
+    }
+  }
+}
+
 TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
   const std::string good = line("22/12/2026 05:50");
   const std::string extra_cell =
@@ -188,6 +247,7 @@ TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
     const char* name;
     std::string lines;
     LineCounts expected;
+    std::size_t piece = 0;  // fed whole when 0
   };
   const Case cases[] = {
       {"a whole line", good, {1, 0, 0, 0}},
@@ -208,9 +268,18 @@ TEST(ReportLines, LinesThatDoNotFitAreLeftOutAndCounted) {
       {"a line longer than any the recorder writes",
        std::string(kLongestLine + 1, 'x') + "\r\n" + good,
        {1, 1, 0, 0}},
+      {"the same, read across pieces",
+       good + std::string(kLongestLine + 1, 'x') + "\r\n" + good + good,
+       {3, 1, 0, 0},
+       1 << 16},
+      {"the same, its end in the piece of the next line",
+       std::string(kLongestLine + 1, 'x') + "\r\n" + good,
+       {1, 1, 0, 0},
+       kLongestLine + 100},
   };
   for (const Case& c : cases) {
-    const LineCounts counts = read_text(small_header() + c.lines).counts;
+    const LineCounts counts =
+        read_text(small_header() + c.lines, c.piece).counts;
     EXPECT_EQ(counts.observations, c.expected.observations) << c.name;
     EXPECT_EQ(counts.mismatched, c.expected.mismatched) << c.name;
     EXPECT_EQ(counts.bad_date, c.expected.bad_date) << c.name;
@@ -252,21 +321,42 @@ TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {
 
 TEST(ReportLines, TheAutumnHourWrittenTwiceIsPlacedAnHourLater) {
   // The clocks went back on Sunday 25 October 2026 at 01:00 UTC.
-  const ReadResult result = read_text(
-      small_header() + line("25/10/2026 01:50") + line("25/10/2026 02:00") +
-      line("25/10/2026 02:50") + line("25/10/2026 02:00") +
-      line("25/10/2026 02:50") + line("25/10/2026 03:00"));
-  ASSERT_EQ(result.seen.size(), 6u);
   const std::int64_t sunday = 1792886400;  // 2026-10-25 00:00 UTC
-  const std::int64_t expected[] = {sunday - 600,  sunday,        sunday + 3000,
-                                   sunday + 3600, sunday + 6600, sunday + 7200};
-  const std::int64_t offsets[] = {7200, 7200, 7200, 3600, 3600, 3600};
-  for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(result.seen[i].instant, expected[i]) << i;
-    EXPECT_EQ(result.seen[i].offset, offsets[i]) << i;
+  struct Case {
+    const char* name;
+    std::vector<const char*> times;  // on 25/10/2026
+    std::vector<std::int64_t> instants;
+    std::vector<std::int64_t> offsets;
+  };
+  const Case cases[] = {
+      {"both passes",
+       {"01:50", "02:00", "02:50", "02:00", "02:50", "03:00"},
+       {sunday - 600, sunday, sunday + 3000, sunday + 3600, sunday + 6600,
+        sunday + 7200},
+       {7200, 7200, 7200, 3600, 3600, 3600}},
+      // Two runs in one minute do not start the second pass.
+      {"a minute written twice in the first pass",
+       {"02:10", "02:10", "02:50", "02:10"},
+       {sunday + 600, sunday + 600, sunday + 3000, sunday + 4200},
+       {7200, 7200, 7200, 3600}},
+  };
+  for (const Case& c : cases) {
+    std::string text = small_header();
+    for (const char* time : c.times) {
+      text += line(std::string("25/10/2026 ") + time);
+    }
+    const ReadResult result = read_text(text);
+    ASSERT_EQ(result.seen.size(), c.times.size()) << c.name;
+    for (std::size_t i = 0; i < c.times.size(); ++i) {
+      EXPECT_EQ(result.seen[i].instant, c.instants[i]) << c.name << " " << i;
+      EXPECT_EQ(result.seen[i].offset, c.offsets[i]) << c.name << " " << i;
+    }
   }
-  EXPECT_EQ(result.seen[1].csv_row.substr(0, 22), "2026-10-25T02:00+02:00");
-  EXPECT_EQ(result.seen[3].csv_row.substr(0, 22), "2026-10-25T02:00+01:00");
+  const ReadResult both =
+      read_text(small_header() + line("25/10/2026 02:00") +
+                line("25/10/2026 02:50") + line("25/10/2026 02:00"));
+  EXPECT_EQ(both.seen[0].csv_row.substr(0, 22), "2026-10-25T02:00+02:00");
+  EXPECT_EQ(both.seen[2].csv_row.substr(0, 22), "2026-10-25T02:00+01:00");
 }
 
 TEST(ReportLines, TheSpringHourIsJustAGap) {
@@ -339,13 +429,15 @@ TEST(ReportSummary, CellsThatAreNoReadingsAreLeftOut) {
 
 TEST(ReportSummary, GapsWellAboveTheUsualIntervalAreListed) {
   std::string text = small_header();
+  // 01:45 is late, and one observation is missing before 02:15: no
+  // interruption either.
   for (const char* time : {"00:00", "00:10", "00:20", "00:30", "01:10", "01:20",
-                           "01:30", "01:45", "01:55"}) {
+                           "01:30", "01:45", "01:55", "02:15", "02:25"}) {
     text += line(std::string("20/12/2026 ") + time);
   }
   text += line("30/11/2026 23:50");  // November, in December's file
   const MonthSummary summary = summary_of(text, 2026, 12);
-  EXPECT_EQ(summary.observations, 9u);
+  EXPECT_EQ(summary.observations, 11u);
   EXPECT_EQ(summary.outside_month, 1u);
   EXPECT_EQ(summary.usual_interval, 600);
   ASSERT_EQ(summary.gaps.size(), 1u);
@@ -377,9 +469,17 @@ TEST(ReportCsv, TextsThatWouldRunAsFormulasStayText) {
     const char* csv;
   };
   const Row rows[] = {
-      {"-12.5", ";-12.5;"}, {"=1+2", ";'=1+2;"}, {"+1", ";'+1;"},
-      {"@SUM", ";'@SUM;"},  {"-x", ";'-x;"},     {"=\"a", ";\"'=\"\"a\";"},
-      {"-", ";'-;"},        {"a=b", ";a=b;"},
+      {"-12.5", ";-12.5;"},
+      {"=1+2", ";'=1+2;"},
+      {"+1", ";'+1;"},
+      {"@SUM", ";'@SUM;"},
+      {"-x", ";'-x;"},
+      {"=\"a", ";\"'=\"\"a\";"},
+      {"-", ";'-;"},
+      {"a=b", ";a=b;"},
+      // A line break would start a row of its own, unguarded.
+      {"x\r=4*4", ";\"x\r=4*4\";"},
+      {"=\r", ";\"'=\r\";"},
   };
   for (const Row& row : rows) {
     const ReadResult result =
@@ -390,6 +490,29 @@ TEST(ReportCsv, TextsThatWouldRunAsFormulasStayText) {
                                           "80.0;SSO;2;0.0;201226;;1013.2\r\n")
         << row.cell;
   }
+}
+
+TEST(ReportCsv, HeadingsAreGuardedLikeCells) {
+  // Two columns before the first block label, and one of an outdoor suite.
+  const std::string label(16, ' ');
+  const std::string dashes(16, '-');
+  const std::string lines[] = {
+      label + ";      ;      ;ISS 1 ;1;",
+      dashes + ";",
+      "   Date/Heure   ;=2*21 ;a\rb;temp;",
+      label + ";;;;",
+      label + ";;;;",
+      label +
+          ";;;\xC2\xB0"
+          "C;",
+      dashes + ";",
+  };
+  const Layout layout = read_header(
+      std::vector<std::string_view>(std::begin(lines), std::end(lines)));
+  EXPECT_EQ(csv_title_row(layout),
+            "\xEF\xBB\xBF"
+            "Date/Heure;'=2*21;\"a\rb\";ISS 1 temp (\xC2\xB0"
+            "C)\r\n");
 }
 
 TEST(ReportCsv, RecordedMonthGivesTheGoldenBytes) {

@@ -141,7 +141,7 @@ std::optional<FileStamp> stamp_of(const std::string& path);
 // The names of the regular files in `folder`, in no particular order.
 std::vector<std::string> file_names_in(const std::string& folder);
 
-// A file opened for reading from its start.
+// A regular file opened for reading from its start, without waiting.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
@@ -159,7 +159,8 @@ class InputFile {
 // The new content of `path`, written piece by piece under a temporary name in
 // the same folder and moved over `path` by `commit`, so that readers see the
 // old file or the whole new one. Without a commit the temporary file is
-// removed and `path` is left as it was.
+// removed and `path` is left as it was. The ending signals and console events
+// wait from the construction to the destruction.
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path);
@@ -175,5 +176,9 @@ class ReplacingFile {
   std::string temporary_;
   std::intptr_t handle_;
 };
+
+// Removes the temporary files older than kAbandonedAfter in the folder of
+// `path`, left by runs that were killed while writing; never fails.
+void remove_abandoned_temporaries_beside(const std::string& path);
 
 }  // namespace ventrelle::files

@@ -443,13 +443,8 @@ std::vector<std::string> file_names_in(const std::string& folder) {
 }
 
 InputFile::InputFile(const std::string& path)
-    : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    : handle_(open_regular(path, O_RDONLY)) {
   if (handle_ < 0) fail(errno);
-  struct stat info {};
-  if (::fstat(static_cast<int>(handle_), &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(static_cast<int>(handle_));
-    fail(EISDIR);
-  }
 }
 
 InputFile::~InputFile() { ::close(static_cast<int>(handle_)); }
@@ -462,15 +457,37 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   }
 }
 
+namespace {
+
+// A file replaced piece by piece is half written from its first piece on:
+// the signals wait while any replacement is under way.
+int replacements = 0;
+std::optional<SignalsHeldOff> replacements_held_off;
+
+void begin_replacement() {
+  if (replacements++ == 0) replacements_held_off.emplace();
+}
+
+void end_replacement() {
+  if (--replacements == 0) replacements_held_off.reset();
+}
+
+}  // namespace
+
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
   static std::atomic<unsigned> counter{0};
+  begin_replacement();
   for (;;) {
     temporary_ = path_ + ".tmp" + std::to_string(::getpid()) + "_" +
                  std::to_string(counter++);
     handle_ = ::open(temporary_.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle_ >= 0) return;
-    if (errno != EEXIST) fail(errno);
+    if (errno != EEXIST) {
+      const int error = errno;
+      end_replacement();
+      fail(error);
+    }
   }
 }
 
@@ -479,6 +496,7 @@ ReplacingFile::~ReplacingFile() {
     ::close(static_cast<int>(handle_));
     ::unlink(temporary_.c_str());
   }
+  end_replacement();
 }
 
 void ReplacingFile::write(std::string_view bytes) {
@@ -504,6 +522,10 @@ void ReplacingFile::commit() {
     fail(error);
   }
   flush_folder_of(path_);
+}
+
+void remove_abandoned_temporaries_beside(const std::string& path) {
+  remove_abandoned_temporaries(path);
 }
 
 }  // namespace ventrelle::files

@@ -464,10 +464,9 @@ std::vector<std::string> file_names_in(const std::string& folder) {
 }
 
 InputFile::InputFile(const std::string& path)
-    : handle_(
-          value_of(open(path, GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        OPEN_EXISTING))) {
+    : handle_(value_of(open_regular(
+          path, GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))) {
   if (handle_of(handle_) == INVALID_HANDLE_VALUE) fail(::GetLastError());
 }
 
@@ -485,8 +484,26 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   return count;
 }
 
+namespace {
+
+// A file replaced piece by piece is half written from its first piece on:
+// the console's events wait while any replacement is under way.
+int replacements = 0;
+std::optional<ConsoleEventsHeldOff> replacements_held_off;
+
+void begin_replacement() {
+  if (replacements++ == 0) replacements_held_off.emplace();
+}
+
+void end_replacement() {
+  if (--replacements == 0) replacements_held_off.reset();
+}
+
+}  // namespace
+
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
   static std::atomic<unsigned> counter{0};
+  begin_replacement();
   for (;;) {
     temporary_ = path_ + ".tmp" + std::to_string(::GetCurrentProcessId()) +
                  "_" + std::to_string(counter++);
@@ -494,6 +511,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
     if (handle_of(handle_) != INVALID_HANDLE_VALUE) return;
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      end_replacement();
       fail(error);
     }
   }
@@ -504,6 +522,7 @@ ReplacingFile::~ReplacingFile() {
     ::CloseHandle(handle_of(handle_));
     ::DeleteFileW(wide_of(temporary_).c_str());
   }
+  end_replacement();
 }
 
 void ReplacingFile::write(std::string_view bytes) {
@@ -529,6 +548,10 @@ void ReplacingFile::commit() {
     ::DeleteFileW(wide_of(temporary_).c_str());
     fail(error);
   }
+}
+
+void remove_abandoned_temporaries_beside(const std::string& path) {
+  remove_abandoned_temporaries(path);
 }
 
 }  // namespace ventrelle::files

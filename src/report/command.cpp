@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "failure/failure.h"
 #include "platform/files.h"
@@ -74,8 +75,9 @@ class Run {
       if (!source) throw IoError("File not found");
       const std::string page = with_extension(month.path, ".html");
       const std::string csv = with_extension(month.path, ".csv");
-      if (const auto stamp = existing_stamp(page, version_);
-          stamp && stamp->source == *source && csv_is_current(csv, *source)) {
+      std::optional<PageStamp> stamp;
+      if (!page_stamp(page, stamp)) return std::nullopt;
+      if (stamp && stamp->source == *source && csv_is_current(csv, *source)) {
         return stamp->figures;
       }
 
@@ -92,8 +94,8 @@ class Run {
       const LineCounts counts = read_monthly_file(month.path, sinks);
       const MonthSummary summary = summary_sink.finish();
 
-      PageStamp stamp{version_, *source, figures_of(summary)};
-      PageFacts facts{name, stamp_line(stamp), version_, counts};
+      stamp = PageStamp{version_, *source, figures_of(summary)};
+      PageFacts facts{name, stamp_line(*stamp), version_, counts};
       const std::string bytes = compose_month_page(summary, facts);
       if (csv_sink) {
         csv_sink->finish();
@@ -104,7 +106,7 @@ class Run {
       page_file.write(bytes);
       page_file.commit();
       output_.out += page + "\n";
-      return stamp.figures;
+      return stamp->figures;
     } catch (const std::exception& failure) {
       // A failure's text is its message.
       fail(name, failure.what());
@@ -118,10 +120,11 @@ class Run {
     try {
       std::vector<MonthFigures> months;
       for (const Month& month : months_in(folder)) {
+        std::optional<PageStamp> stamp;
         if (const auto found = made.find(month.path); found != made.end()) {
           months.push_back(found->second);
-        } else if (const auto stamp = existing_stamp(
-                       with_extension(month.path, ".html"), version_)) {
+        } else if (page_stamp(with_extension(month.path, ".html"), stamp) &&
+                   stamp) {
           months.push_back(stamp->figures);
         }
       }
@@ -152,7 +155,10 @@ class Run {
   }
 
   void fail(const std::string& name, const std::string& message) {
-    output_.err += name + ": " + message + "\n";
+    // A page that cannot be read is met by its month and by the index.
+    const std::string line = name + ": " + message + "\n";
+    if (!reported_.insert(line).second) return;
+    output_.err += line;
     output_.status = kSomeFileFailed;
   }
 
@@ -165,9 +171,22 @@ class Run {
     return stamp && stamp->modified_ns >= source.modified_ns;
   }
 
+  // The stamp of the page at `page` into `stamp`, if it has one; false, with
+  // the page named, when it cannot be read (a FIFO or a device there).
+  bool page_stamp(const std::string& page, std::optional<PageStamp>& stamp) {
+    try {
+      stamp = existing_stamp(page, version_);
+      return true;
+    } catch (const std::exception& failure) {
+      fail(name_of(page), failure.what());
+      return false;
+    }
+  }
+
   const Options& options_;
   const std::string& version_;
   RunOutput output_;
+  std::set<std::string> reported_;
 };
 
 }  // namespace
@@ -273,6 +292,9 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
     }
   }
   for (const std::string& folder : folders) {
+    // What a killed run left is found here, not only in the folders that
+    // the recorder writes a new month in.
+    files::remove_abandoned_temporaries_beside(path_in(folder, kIndexName));
     run.index_page(folder, made[folder]);
   }
   return std::move(run.output());

@@ -1,6 +1,6 @@
 #include "report/csv.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace ventrelle::report {
 
@@ -12,20 +12,6 @@ constexpr std::size_t kPiece = 1 << 16;
 void append_two_digits(std::string& out, std::int64_t value) {
   out += static_cast<char>('0' + value / 10 % 10);
   out += static_cast<char>('0' + value % 10);
-}
-
-// A cell as spreadsheets read it back: quoted when it holds a quote.
-void append_cell(std::string& out, std::string_view text) {
-  if (std::memchr(text.data(), '"', text.size()) == nullptr) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
 }
 
 // Whether a spreadsheet would take the cell for a formula: it starts as one
@@ -46,6 +32,27 @@ bool starts_a_formula(const char* c, std::size_t n) {
     }
   }
   return !digits;
+}
+
+// Quoted when it holds a quote or a line break, so that a text reading stays
+// one cell and the observation one row.
+bool needs_quotes(char c) { return c == '"' || c == '\r' || c == '\n'; }
+
+// A cell as spreadsheets read it back, guarded like the readings.
+void append_cell(std::string& out, std::string_view text) {
+  const bool formula = starts_a_formula(text.data(), text.size());
+  if (std::none_of(text.begin(), text.end(), needs_quotes)) {
+    if (formula) out += '\'';
+    out += text;
+    return;
+  }
+  out += '"';
+  if (formula) out += '\'';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 }  // namespace
@@ -108,7 +115,7 @@ void append_csv_row(std::string& out, const Observation& observation) {
     const bool formula = starts_a_formula(c, n);
     bool quote = false;
     for (std::size_t i = 0; i < n; ++i) {
-      quote |= c[i] == '"';
+      quote |= needs_quotes(c[i]);
       p[i + formula] = c[i];
     }
     if (formula) *p = '\'';

@@ -1,5 +1,6 @@
 #include "report/monthly_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -14,10 +15,19 @@ namespace {
 constexpr std::size_t kLabelWidth = kDashLabel.size() - 1;
 
 // The cells after the label column of a header line: each ends with ';'.
+std::string_view header_cell_text(std::string_view line) {
+  return line.size() <= kLabelWidth ? std::string_view()
+                                    : line.substr(kLabelWidth + 1);
+}
+
+std::size_t header_cell_count(std::string_view line) {
+  const std::string_view text = header_cell_text(line);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+}
+
 std::vector<std::string_view> header_cells(std::string_view line) {
   std::vector<std::string_view> cells;
-  if (line.size() <= kLabelWidth) return cells;
-  line.remove_prefix(kLabelWidth + 1);
+  line = header_cell_text(line);
   while (!line.empty()) {
     const std::size_t end = line.find(';');
     if (end == std::string_view::npos) break;
@@ -121,11 +131,8 @@ std::optional<std::size_t> Layout::column_of(std::size_t block,
   const RecordType* type = blocks[block].type;
   if (type == nullptr) return std::nullopt;
   const std::optional<std::size_t> index = find_key(*type, key);
-  if (!index) return std::nullopt;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].block == block && columns[i].key == index) return i;
-  }
-  return std::nullopt;
+  if (!index || *index >= blocks[block].key_columns.size()) return std::nullopt;
+  return blocks[block].key_columns[*index];
 }
 
 std::string Layout::heading(std::size_t column) const {
@@ -151,25 +158,47 @@ Layout read_header(const std::vector<std::string_view>& lines) {
       lines[6].substr(0, kDashLabel.size()) != kDashLabel) {
     throw FormatError("no header block at the start of the file");
   }
-  std::vector<std::string_view> rows[kTitleRows];
-  for (std::size_t row = 0; row < kTitleRows; ++row) {
-    rows[row] = header_cells(lines[2 + row]);
-    if (rows[row].size() != rows[0].size()) {
+  const std::size_t width = header_cell_count(lines[2]);
+  for (std::size_t row = 1; row < kTitleRows; ++row) {
+    if (header_cell_count(lines[2 + row]) != width) {
       throw FormatError("the title rows of the header differ in length");
     }
   }
 
+  // Counted before anything is kept for them, so that a hostile header
+  // costs no more than a look at its bytes.
   std::vector<StationLabel> labels;
-  const std::vector<std::string_view> station = header_cells(lines[0]);
-  for (std::size_t i = 0; i < station.size(); ++i) {
-    if (const RecordType* type = label_type(station[i])) {
-      Block block;
-      block.label = std::string(trimmed(station[i]));
-      if (i + 1 < station.size())
-        block.lsid = std::string(trimmed(station[i + 1]));
-      block.type = type;
-      labels.push_back({std::move(block), i});
+  std::size_t keys = 0;
+  std::string_view station = header_cell_text(lines[0]);
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t end = station.find(';');
+    if (end == std::string_view::npos) break;
+    const std::string_view cell = station.substr(0, end);
+    station.remove_prefix(end + 1);
+    if (!labels.empty() && labels.back().position + 1 == i) {
+      labels.back().block.lsid = std::string(trimmed(cell));
     }
+    const RecordType* type = label_type(cell);
+    if (type == nullptr) continue;
+    if (labels.size() == kMostBlocks) {
+      throw FormatError("the header names more than " +
+                        std::to_string(kMostBlocks) +
+                        " sensors, more than a page can show");
+    }
+    Block block;
+    block.label = std::string(trimmed(cell));
+    block.type = type;
+    keys += type->key_count;
+    labels.push_back({std::move(block), i});
+  }
+  if (width > keys) {
+    throw FormatError("the header is wider than any the recorder writes: " +
+                      std::to_string(width) + " columns for sensors of " +
+                      std::to_string(keys) + " readings");
+  }
+  std::vector<std::string_view> rows[kTitleRows];
+  for (std::size_t row = 0; row < kTitleRows; ++row) {
+    rows[row] = header_cells(lines[2 + row]);
   }
 
   Layout layout;
@@ -183,9 +212,10 @@ Layout read_header(const std::vector<std::string_view>& lines) {
   auto enter = [&](std::size_t block) {
     current = block;
     taken.assign(layout.blocks[block].type->key_count, false);
+    layout.blocks[block].key_columns.assign(taken.size(), std::nullopt);
     hint = 0;
   };
-  for (std::size_t c = 0; c < rows[0].size(); ++c) {
+  for (std::size_t c = 0; c < width; ++c) {
     std::string_view titles[kTitleRows];
     for (std::size_t row = 0; row < kTitleRows; ++row) {
       titles[row] = trimmed(rows[row][c]);
@@ -214,6 +244,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
     if (key) {
       column.key = key;
       taken[*key] = true;
+      layout.blocks[current].key_columns[*key] = layout.columns.size();
       hint = *key + 1;
     }
     for (std::size_t row = 0; row + 1 < kTitleRows; ++row) {

@@ -24,6 +24,8 @@ class FormatError : public Failure {
 
 // One transmitter or sensor of the header's station line.
 struct Block {
+  // The column of each key of the type, by its index in the key table.
+  std::vector<std::optional<std::size_t>> key_columns;
   std::string label;  // "ISS 1", "BARO 1", ...
   std::string lsid;
   const RecordType* type = nullptr;
@@ -50,8 +52,14 @@ struct Layout {
   std::string heading(std::size_t column) const;
 };
 
+// The most sensors a header may name: a gateway has a few (eight
+// transmitters at most), and each takes the page hundreds of kilobytes.
+inline constexpr std::size_t kMostBlocks = 64;
+
 // The layout that the seven header lines (without their line ends) describe.
-// Throws FormatError when they are not a header block.
+// Throws FormatError when they are not a header block, when they name more
+// than kMostBlocks sensors, or when they are wider than any the recorder
+// writes: more columns than the sensors' types have keys.
 Layout read_header(const std::vector<std::string_view>& lines);
 
 struct LocalTime {

@@ -326,9 +326,16 @@ void add_rain_chart(std::vector<Figure>& figures, const MonthSummary& summary,
   for (std::size_t b = 0; b < running.size(); ++b) {
     Envelope& bucket = running[b];
     if (bucket.count == 0) continue;
-    const double base = before[summary.day_of(
-        summary.start + static_cast<std::int64_t>(b) * kBucketSeconds)];
-    bucket.min = static_cast<float>(base + bucket.max);
+    const std::size_t d = summary.day_of(
+        summary.start + static_cast<std::int64_t>(b) * kBucketSeconds);
+    // The ten minutes of a day's last reading end at it, so that the line
+    // ends the day, and the month, at the total.
+    const Extreme& last = rain.days[d].last;
+    const bool holds_last =
+        last.set && (last.instant - summary.start) / kBucketSeconds ==
+                        static_cast<std::int64_t>(b);
+    bucket.min =
+        static_cast<float>(before[d] + (holds_last ? last.value : bucket.max));
     bucket.max = bucket.min;
     bucket.sum = bucket.min;
     bucket.count = 1;
