@@ -61,9 +61,6 @@ struct KnownGap {
   const char* problem;  // a pattern every problem of the run holds
 };
 constexpr KnownGap kKnownGaps[] = {
-    // The report's temporaries, which no later run removes.
-    {"report pages", nullptr, "killed", "temporary file left"},
-    {"report with CSV", nullptr, "killed", "temporary file left"},
     // Created under its own name, a new monthly file is empty until its one
     // write; a run that ends before it leaves an empty file, and the next
     // run appends its line there, with no header block.
