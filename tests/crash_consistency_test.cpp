@@ -62,10 +62,10 @@ struct KnownGap {
 };
 constexpr KnownGap kKnownGaps[] = {
     // Created under its own name, a new monthly file is empty until its one
-    // write; a run that ends before it leaves an empty file, and the next
-    // run appends its line there, with no header block.
+    // write: a run that ends before it leaves an empty file, which the next
+    // run gives its header block.
     {"new monthly file without links", "write", "killed",
-     "neither old nor whole: 0 bytes|holds [0-9]+ bytes, not the"},
+     "neither old nor whole: 0 bytes"},
     // The temporary whose move failed stays when its removal fails too: the
     // run goes on to create the file, and only a later creation sweeps.
     {"new monthly file without links", "unlink", nullptr,

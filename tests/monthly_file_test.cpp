@@ -70,7 +70,8 @@ TEST(MonthlyFile, LineStartsALineOfItsOwnWhateverTheFileEndsWith) {
     std::string after;
   };
   const Case cases[] = {
-      {"empty", "", kLine},
+      // As a run killed while creating it under its own name leaves it.
+      {"empty", "", kHeader + kLine},
       {"a whole line", "old;\r\n", "old;\r\n" + kLine},
       {"a line ended by LF alone", "old;\n", "old;\n" + kLine},
       {"a line cut before its LF", "old;\r", "old;\r\n" + kLine},

@@ -70,6 +70,9 @@ class AppendingFile {
   AppendingFile& operator=(const AppendingFile&) = delete;
 
   bool is_open() const;
+  // Whether the open file holds no byte yet, as a run killed while creating
+  // it under its own name leaves it.
+  bool is_empty() const;
 
   // Appends the lines `bytes` with one write, which ends the file's last
   // line first where it lacks its line end (see line_end_after). A failed

@@ -279,6 +279,12 @@ AppendingFile::~AppendingFile() {
 
 bool AppendingFile::is_open() const { return handle_ >= 0; }
 
+bool AppendingFile::is_empty() const {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) fail(errno);
+  return status.st_size == 0;
+}
+
 void AppendingFile::append(std::string_view bytes) {
   const int fd = static_cast<int>(handle_);
   const SignalsHeldOff held_off;

@@ -322,6 +322,14 @@ bool AppendingFile::is_open() const {
   return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE;
 }
 
+bool AppendingFile::is_empty() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) {
+    fail(::GetLastError());
+  }
+  return size.QuadPart == 0;
+}
+
 void AppendingFile::append(std::string_view bytes) {
   const HANDLE file = reinterpret_cast<HANDLE>(handle_);
   const ConsoleEventsHeldOff held_off;

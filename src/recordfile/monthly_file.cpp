@@ -75,11 +75,18 @@ Lines after_pending(const std::string& monthly_file, bool has_pending,
 
 // Appends to the existing file at `path` the lines pending for it, then
 // `line`. Returns false, touching nothing, when there is no file at `path`.
+// An empty file gets its header block first: a run killed while creating the
+// file under its own name leaves it so, and lines without their header
+// would be lines nobody can read.
 bool append_after_pending(const std::string& path, bool has_pending,
-                          std::string_view line) {
+                          std::string_view line,
+                          const std::function<std::string()>& compose_header) {
   files::AppendingFile file(path);
   if (!file.is_open()) return false;
-  const Lines lines = after_pending(path, has_pending, line);
+  Lines lines = after_pending(path, has_pending, line);
+  if (!lines.bytes.empty() && file.is_empty()) {
+    lines.bytes.insert(0, compose_header());
+  }
   if (!lines.bytes.empty()) file.append(lines.bytes);
   // Under the lock, so that no other run adds them again.
   if (lines.took_pending) files::remove_file(pending_file_name(path));
@@ -123,7 +130,7 @@ std::string record_in_monthly_file(
     // and stay pending while it is gone.
     const std::string month = name.substr(0, 15);
     try {
-      append_after_pending(folder + month, true, "");
+      append_after_pending(folder + month, true, "", compose_header);
     } catch (const files::FileHeld&) {
       notice += "Fichier occupe : " + month +
                 " est ouvert par un autre programme ; ses lignes restent "
@@ -132,7 +139,8 @@ std::string record_in_monthly_file(
     }
   }
   try {
-    if (append_after_pending(path, has_pending, line)) return notice;
+    if (append_after_pending(path, has_pending, line, compose_header))
+      return notice;
     // Composed before anything is created, so that a document the header
     // cannot be made from leaves no file behind.
     const std::string header = compose_header();
@@ -144,7 +152,8 @@ std::string record_in_monthly_file(
         if (lines.took_pending) files::remove_file(own_pending);
         return notice;
       }
-      if (append_after_pending(path, has_pending, line)) return notice;
+      if (append_after_pending(path, has_pending, line, compose_header))
+        return notice;
     }
     throw IoError("File not found");
   } catch (const files::FileHeld&) {
