@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle {
 
@@ -16,6 +17,8 @@ inline constexpr std::size_t kHeaderLines = 7;
 inline constexpr std::size_t kTitleRows = 4;
 inline constexpr std::string_view kDashLabel = "----------------;";
 inline constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
+static_assert(kDashLabel.size() == kLabelWidth + 1 &&
+              kTitleLabel.size() == kLabelWidth + 1);
 
 // The header block for the station records of the "conditions" array: station
 // line, dash line, four title rows, dash line, each ended by CR LF. Throws

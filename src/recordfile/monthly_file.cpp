@@ -1,16 +1,13 @@
 #include "recordfile/monthly_file.h"
 
-#include <cstdio>
-
 #include "failure/failure.h"
 #include "platform/files.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle {
 
 std::string monthly_file_name(LocalDate date) {
-  char name[32];
-  std::snprintf(name, sizeof name, "WLL_%04d-%02d.txt", date.year, date.month);
-  return name;
+  return monthly_file_name(date.year, date.month);
 }
 
 void record_in_monthly_file(const std::string& path,

@@ -273,7 +273,7 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
           (plot.x_of(axis.midnights[d]) + plot.x_of(axis.midnights[d + 1])) / 2;
       out += "<text x=\"" + coordinate(middle) + "\" y=\"" +
              std::to_string(kBottom + 20) + "\" text-anchor=\"middle\">" +
-             day_text(axis.midnights[d] + 3600) + "</text>";
+             day_text(axis.midnights[d]) + "</text>";
     }
   }
   out += "</g>";

@@ -99,10 +99,7 @@ void append_csv_row(std::string& out, const Observation& observation) {
     const std::string_view text = trimmed(cell);
     const char* c = text.data();
     const std::size_t n = text.size();
-    if ((n == 4 && c[0] == '-' && c[1] == '-' && c[2] == '-' && c[3] == '-') ||
-        (n == 3 && c[0] == '-' && c[1] == ' ' && c[2] == '-')) {
-      continue;
-    }
+    if (is_missing_text(text)) continue;
     // Cells are numbers and compass names; a string reading of the station
     // may hold anything else.
     const bool formula = starts_a_formula(c, n);

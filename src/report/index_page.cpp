@@ -140,12 +140,6 @@ std::string month_chart(const std::vector<MonthFigures>& months,
 
 }  // namespace
 
-std::string month_stem(int year, int month) {
-  std::string stem = "WLL_" + integer_text(year) + "-";
-  if (month < 10) stem += '0';
-  return stem + integer_text(month);
-}
-
 MonthFigures figures_of(const MonthSummary& summary) {
   MonthFigures figures;
   figures.year = summary.year;

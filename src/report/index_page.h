@@ -43,7 +43,4 @@ std::optional<PageStamp> read_stamp(std::string_view page_start);
 std::string compose_index_page(std::vector<MonthFigures> months,
                                std::string_view version);
 
-// "WLL_2026-12".
-std::string month_stem(int year, int month);
-
 }  // namespace ventrelle::report

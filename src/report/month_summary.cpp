@@ -52,12 +52,6 @@ std::optional<double> number_of(std::string_view cell) {
   return value;
 }
 
-int days_in(int year, int month) {
-  const std::int64_t next = month == 12 ? days_from_civil(year + 1, 1, 1)
-                                        : days_from_civil(year, month + 1, 1);
-  return static_cast<int>(next - days_from_civil(year, month, 1));
-}
-
 void widen(Extreme& extreme, double value, std::int64_t instant, int direction,
            bool greater) {
   if (!extreme.set ||
@@ -106,13 +100,6 @@ double rain_total(const Series& series) {
   return total;
 }
 
-std::int64_t local_midnight(int year, int month, int day) {
-  const std::int64_t wall = days_from_civil(year, static_cast<unsigned>(month),
-                                            static_cast<unsigned>(day)) *
-                            86400;
-  return legal_time_offset(wall - 7200) == 7200 ? wall - 7200 : wall - 3600;
-}
-
 std::size_t MonthSummary::day_of(std::int64_t instant) const {
   const auto after =
       std::upper_bound(midnights.begin(), midnights.end(), instant);
@@ -125,13 +112,14 @@ std::size_t MonthSummary::day_of(std::int64_t instant) const {
 SummarySink::SummarySink(int year, int month) {
   summary_.year = year;
   summary_.month = month;
-  summary_.days = days_in(year, month);
+  summary_.days = days_in_month(year, static_cast<unsigned>(month));
   for (int day = 1; day <= summary_.days; ++day) {
-    summary_.midnights.push_back(local_midnight(year, month, day));
+    summary_.midnights.push_back(local_midnight(
+        year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
   }
-  summary_.midnights.push_back(month == 12
-                                   ? local_midnight(year + 1, 1, 1)
-                                   : local_midnight(year, month + 1, 1));
+  summary_.midnights.push_back(
+      month == 12 ? local_midnight(year + 1, 1, 1)
+                  : local_midnight(year, static_cast<unsigned>(month + 1), 1));
   summary_.start = summary_.midnights.front();
   summary_.end = summary_.midnights.back();
 }

@@ -154,7 +154,4 @@ class SummarySink : public ObservationSink {
 // reading.
 double rain_total(const Series& series);
 
-// UTC of local midnight at the start of a calendar day.
-std::int64_t local_midnight(int year, int month, int day);
-
 }  // namespace ventrelle::report

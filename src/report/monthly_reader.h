@@ -12,6 +12,7 @@
 
 #include "failure/failure.h"
 #include "recordfile/catalogue.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle::report {
 
@@ -74,19 +75,6 @@ struct Observation {
   // One per column of the layout, as written, padding included.
   const std::vector<std::string_view>* cells = nullptr;
 };
-
-// Whether a cell holds no reading: " ---- ", blank, or "- -" (a direction
-// outside the compass).
-bool is_missing(std::string_view cell);
-
-// The cell's text without the padding spaces around it.
-inline std::string_view trimmed(std::string_view cell) {
-  const char* begin = cell.data();
-  const char* end = begin + cell.size();
-  while (begin < end && *begin == ' ') ++begin;
-  while (end > begin && end[-1] == ' ') --end;
-  return std::string_view(begin, static_cast<std::size_t>(end - begin));
-}
 
 // Lines left out, by reason.
 struct LineCounts {

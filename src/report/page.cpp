@@ -231,7 +231,7 @@ TimeAxis axis_for(const MonthSummary& summary, DayRange days) {
 }
 
 std::string day_label(const MonthSummary& summary, std::size_t day) {
-  return day_text(summary.midnights[day] + 3600);
+  return day_text(summary.midnights[day]);
 }
 
 std::vector<std::string> range_tips(const MonthSummary& summary, DayRange days,
@@ -478,14 +478,7 @@ std::string daily_table(const MonthSummary& summary, const SuiteFigures& suite,
 
 std::string latest_table(const MonthSummary& summary) {
   std::vector<std::string_view> cells;
-  std::string_view line = summary.last_line;
-  if (line.size() > 17) line.remove_prefix(17);
-  while (!line.empty()) {
-    const std::size_t end = line.find(';');
-    if (end == std::string_view::npos) break;
-    cells.push_back(line.substr(0, end));
-    line.remove_prefix(end + 1);
-  }
+  split_cells(summary.last_line, cells);
   const Layout& layout = summary.layout;
   std::string out =
       "<table class=\"latest\"><thead><tr><th>Bloc</th>"
