@@ -15,6 +15,7 @@
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 #include "report/page.h"
+#include "report/page_stamp.h"
 #include "support/process.h"
 
 namespace ventrelle::report {
@@ -164,8 +165,8 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   stamp.figures.year = 2026;
   stamp.figures.month = 3;
   stamp.figures.observations = 144;
-  stamp.figures.temp_min = -1.4;
-  stamp.figures.rain = 13.4;
+  stamp.figures[MonthFigure::kTempMin] = -1.4;
+  stamp.figures[MonthFigure::kRain] = 13.4;
   const std::string page = "<!DOCTYPE html>\n" + stamp_line(stamp) + "\n<html>";
   const auto read = read_stamp(page);
   ASSERT_TRUE(read);
@@ -173,9 +174,9 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->source, stamp.source);
   EXPECT_EQ(read->figures.month, 3);
   EXPECT_EQ(read->figures.observations, 144u);
-  EXPECT_EQ(read->figures.temp_min, -1.4);
-  EXPECT_EQ(read->figures.rain, 13.4);
-  EXPECT_FALSE(read->figures.gust);
+  EXPECT_EQ(read->figures[MonthFigure::kTempMin], -1.4);
+  EXPECT_EQ(read->figures[MonthFigure::kRain], 13.4);
+  EXPECT_FALSE(read->figures[MonthFigure::kGust]);
   for (const std::string& broken :
        {std::string("<!DOCTYPE html>\n<html>"),
         std::string("<!-- ventrelle-report 1.2.3 month=2026-3 -->"),
@@ -190,12 +191,12 @@ TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
   december.year = 2026;
   december.month = 12;
   december.observations = 144;
-  december.temp_min = -1.4;
-  december.temp_max = 10.2;
-  december.rain = 13.4;
+  december[MonthFigure::kTempMin] = -1.4;
+  december[MonthFigure::kTempMax] = 10.2;
+  december[MonthFigure::kRain] = 13.4;
   MonthFigures november = december;
   november.month = 11;
-  november.rain.reset();
+  november[MonthFigure::kRain].reset();
 
   const std::string one = compose_index_page({december}, "1.0.0");
   EXPECT_NE(one.find("<a href=\"WLL_2026-12.html\">décembre 2026</a>"),

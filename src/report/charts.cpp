@@ -4,16 +4,18 @@
 #include <array>
 #include <cmath>
 
+#include "format/cell_text.h"
 #include "report/text.h"
 
 namespace ventrelle::report {
 
 namespace {
 
+// Every chart but the rose is as wide, its plot between the same margins.
 constexpr int kWidth = 800;
-constexpr int kHeight = 290;
 constexpr int kLeft = 56;
 constexpr int kRight = 784;
+constexpr int kHeight = 290;
 constexpr int kTop = 34;
 constexpr int kBottom = 250;
 constexpr std::int64_t kPlotWidth = kRight - kLeft;
@@ -58,6 +60,7 @@ constexpr std::array<std::array<Corner, 2>, kSectors> petal_edges() {
 }
 
 constexpr auto kPetalEdges = petal_edges();
+static_assert(std::size(kRoseColours) == kRoseClasses);
 
 std::string coordinate(double value) { return fixed(value, 1); }
 
@@ -143,7 +146,7 @@ std::vector<Pixel> pixels_of(const std::vector<Envelope>& buckets,
 
 void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
   const std::vector<Pixel> pixels = pixels_of(*line.buckets, plot.axis);
-  const std::string color = std::to_string(line.color);
+  const std::string colour = colour_class(line.colour);
   std::vector<std::size_t> segment;
   auto flush = [&] {
     if (segment.empty()) return;
@@ -151,7 +154,7 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
       bool wide = false;
       for (const std::size_t i : segment) wide |= pixels[i].max > pixels[i].min;
       if (wide) {
-        out += "<polygon class=\"band c" + color + "\" points=\"";
+        out += "<polygon class=\"band " + colour + "\" points=\"";
         for (const std::size_t i : segment) {
           out += coordinate(kLeft + i + 0.5) + ',' +
                  coordinate(plot.y_of(pixels[i].max)) + ' ';
@@ -166,11 +169,11 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
     }
     if (segment.size() == 1) {
       const Pixel& pixel = pixels[segment.front()];
-      out += "<circle class=\"dot c" + color + "\" cx=\"" +
+      out += "<circle class=\"dot " + colour + "\" cx=\"" +
              coordinate(kLeft + segment.front() + 0.5) + "\" cy=\"" +
              coordinate(plot.y_of(pixel.sum / pixel.count)) + "\" r=\"1.6\"/>";
     } else {
-      out += "<polyline class=\"line c" + color + "\" points=\"";
+      out += "<polyline class=\"line " + colour + "\" points=\"";
       for (const std::size_t i : segment) {
         out += coordinate(kLeft + i + 0.5) + ',' +
                coordinate(plot.y_of(pixels[i].sum / pixels[i].count)) + ' ';
@@ -235,15 +238,15 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
 
   // Legend, above the plot.
   int x = kLeft;
-  auto legend = [&](int color, const std::string& label) {
-    out += "<rect class=\"key c" + std::to_string(color) + "\" x=\"" +
+  auto legend = [&](Colour colour, const std::string& label) {
+    out += "<rect class=\"key " + colour_class(colour) + "\" x=\"" +
            std::to_string(x) + "\" y=\"10\" width=\"14\" height=\"10\"/>";
     out += "<text class=\"legend\" x=\"" + std::to_string(x + 19) +
            "\" y=\"19\">" + escaped(label) + "</text>";
     x += 34 + 7 * static_cast<int>(label.size());
   };
-  if (!chart.bars.empty()) legend(chart.bar_color, "par jour");
-  for (const ChartLine& line : chart.lines) legend(line.color, line.label);
+  if (!chart.bars.empty()) legend(chart.bar_colour, "par jour");
+  for (const ChartLine& line : chart.lines) legend(line.colour, line.label);
   out += "<text class=\"unit\" x=\"" + std::to_string(kRight) +
          "\" y=\"19\" text-anchor=\"end\">" + escaped(chart.unit) + "</text>";
 
@@ -284,7 +287,7 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
     const double inset = (right - left) * 0.15;
     const double top = plot.y_of(std::max(bar.value, 0.0));
     const double base = plot.y_of(std::max(plot.ticks.low, 0.0));
-    out += "<rect class=\"bar c" + std::to_string(chart.bar_color) + "\" x=\"" +
+    out += "<rect class=\"bar " + colour_class(chart.bar_colour) + "\" x=\"" +
            coordinate(left + inset) + "\" y=\"" + coordinate(top) +
            "\" width=\"" + coordinate(right - left - 2 * inset) +
            "\" height=\"" + coordinate(std::max(base - top, 0.0)) +
@@ -300,6 +303,89 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
            coordinate(plot.x_of(axis.midnights[d + 1]) - left) +
            "\" height=\"" + std::to_string(kBottom - kTop) + "\"><title>" +
            escaped(chart.day_tips[d]) + "</title></rect>";
+  }
+  out += "</svg>";
+  return out;
+}
+
+std::string svg_month_chart(const std::vector<MonthFigures>& months,
+                            const MonthChartRow& row) {
+  constexpr int kMonthHeight = 240;
+  constexpr int kMonthTop = 20;
+  constexpr int kMonthBottom = 200;
+  const QuantityRow& quantity = row_of(row_of(row.high).quantity);
+  const bool range = row.low != row.high;
+  const std::string unit = quantity.unit;
+  double lo = 0;
+  double hi = 0;
+  bool any = false;
+  for (const MonthFigures& m : months) {
+    for (const MonthFigure figure : {row.low, row.high}) {
+      if (!m[figure]) continue;
+      const double v = *m[figure];
+      if (!any || v < lo) lo = v;
+      if (!any || v > hi) hi = v;
+      any = true;
+    }
+  }
+  if (!range) lo = std::min(lo, 0.0);
+  if (hi - lo < 1) hi = lo + 1;
+  const double pad = (hi - lo) * 0.08;
+  if (range) lo -= pad;
+  hi += pad;
+  auto y_of = [&](double v) {
+    return kMonthBottom - (v - lo) * (kMonthBottom - kMonthTop) / (hi - lo);
+  };
+  const double slot =
+      static_cast<double>(kRight - kLeft) / static_cast<double>(months.size());
+  auto middle_of = [&](std::size_t i) {
+    return coordinate(kLeft + slot * (static_cast<double>(i) + 0.5));
+  };
+  auto number = [&](double v) { return french(v, quantity.decimals); };
+
+  std::string out;
+  open_svg(out, row.id, row.title, row.description, kWidth, kMonthHeight);
+  out += "<text class=\"unit\" x=\"" + std::to_string(kRight) +
+         "\" y=\"14\" text-anchor=\"end\">" + escaped(unit) + "</text>";
+  out += "<g class=\"grid\"><line x1=\"" + std::to_string(kLeft) + "\" x2=\"" +
+         std::to_string(kRight) + "\" y1=\"" + coordinate(y_of(range ? lo : 0)) +
+         "\" y2=\"" + coordinate(y_of(range ? lo : 0)) + "\"/>";
+  for (std::size_t i = 0; i < months.size(); ++i) {
+    const MonthFigures& m = months[i];
+    out += "<text x=\"" + middle_of(i) + "\" y=\"" +
+           std::to_string(kMonthBottom + 18) + "\" text-anchor=\"middle\">" +
+           month_abbreviation(m.month) + "</text>";
+    if (i == 0 || m.month == 1) {
+      out += "<text x=\"" + middle_of(i) + "\" y=\"" +
+             std::to_string(kMonthBottom + 34) + "\" text-anchor=\"middle\">" +
+             integer_text(m.year) + "</text>";
+    }
+  }
+  out += "</g>";
+  const std::string colour = colour_class(quantity.colour);
+  for (std::size_t i = 0; i < months.size(); ++i) {
+    const MonthFigures& m = months[i];
+    if (!m[row.high]) continue;
+    const double top_value = *m[row.high];
+    const double bottom_value = range ? m[row.low].value_or(top_value) : 0.0;
+    const double top = y_of(top_value);
+    const double bottom = y_of(bottom_value);
+    const double width = std::min(slot * 0.5, 40.0);
+    std::string tip = month_and_year(m.year, m.month) + " : ";
+    tip += range ? number(bottom_value) + " à " + number(top_value)
+                 : number(top_value);
+    tip += kNoBreakSpace + unit;
+    out += "<rect class=\"bar " + colour + "\" x=\"" +
+           coordinate(kLeft + slot * (static_cast<double>(i) + 0.5) - width / 2) +
+           "\" y=\"" + coordinate(top) + "\" width=\"" + coordinate(width) +
+           "\" height=\"" + coordinate(std::max(bottom - top, 1.0)) +
+           "\"><title>" + escaped(tip) + "</title></rect>";
+    out += "<text x=\"" + middle_of(i) + "\" y=\"" + coordinate(top - 4) +
+           "\" text-anchor=\"middle\">" + number(top_value) + "</text>";
+    if (range) {
+      out += "<text x=\"" + middle_of(i) + "\" y=\"" + coordinate(bottom + 14) +
+             "\" text-anchor=\"middle\">" + number(bottom_value) + "</text>";
+    }
   }
   out += "</svg>";
   return out;

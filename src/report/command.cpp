@@ -11,14 +11,11 @@
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 #include "report/page.h"
+#include "report/page_stamp.h"
 
 namespace ventrelle::report {
 
 namespace {
-
-constexpr const char* kIndexName = "WLL_index.html";
-// Enough for a page's first two lines, where its stamp is.
-constexpr std::size_t kStampRoom = 2048;
 
 std::string read_start(const std::string& path, std::size_t limit) {
   files::InputFile file(path);
@@ -114,7 +111,7 @@ class Run {
 
   void index_page(const std::string& folder,
                   const std::map<std::string, MonthFigures>& made) {
-    const std::string path = path_in(folder, kIndexName);
+    const std::string path = path_in(folder, kIndexFileName);
     try {
       std::vector<MonthFigures> months;
       for (const Month& month : months_in(folder)) {
@@ -135,7 +132,7 @@ class Run {
       file.commit();
       output_.out += path + "\n";
     } catch (const std::exception& failure) {
-      fail(kIndexName, failure.what());
+      fail(kIndexFileName, failure.what());
     }
   }
 

@@ -86,7 +86,7 @@ std::string csv_title_row(const Layout& layout) {
   return out;
 }
 
-void append_csv_row(std::string& out, const Observation& observation) {
+void append_csv_row(std::string& out, const Row& observation) {
   append_iso_local_time(out, observation.local, observation.offset);
   // Written in place: a row is never longer than its line with every quote
   // doubled, plus per cell its separator, quotes and apostrophe.
@@ -133,7 +133,7 @@ CsvSink::CsvSink(std::function<void(std::string_view)> write)
 
 void CsvSink::start(const Layout& layout) { buffer_ += csv_title_row(layout); }
 
-void CsvSink::observe(const Observation& observation) {
+void CsvSink::observe(const Row& observation) {
   append_csv_row(buffer_, observation);
   if (buffer_.size() >= kPiece) {
     write_(buffer_);

@@ -77,9 +77,9 @@ std::optional<std::size_t> Layout::column_of(std::size_t block,
 }
 
 std::string Layout::heading(std::size_t column) const {
-  const Column& c = columns[column];
+  const FileColumn& c = columns[column];
   std::string text;
-  if (c.block != Column::kNoBlock) text = blocks[c.block].label;
+  if (c.block != FileColumn::kNoBlock) text = blocks[c.block].label;
   if (!c.title.empty()) {
     if (!text.empty()) text += ' ';
     text += c.title;
@@ -126,7 +126,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
   // Columns go to the current block while its type knows their titles;
   // a block begins where its label stands, or where a title its
   // predecessor cannot take (or has taken already) appears.
-  std::size_t current = Column::kNoBlock;
+  std::size_t current = FileColumn::kNoBlock;
   std::vector<bool> taken;
   std::size_t hint = 0;
   auto enter = [&](std::size_t block) {
@@ -139,15 +139,15 @@ Layout read_header(const std::vector<std::string_view>& lines) {
     for (std::size_t row = 0; row < kTitleRows; ++row) {
       titles[row] = trimmed(rows[row][c]);
     }
-    const std::size_t next = current == Column::kNoBlock ? 0 : current + 1;
+    const std::size_t next = current == FileColumn::kNoBlock ? 0 : current + 1;
     if (next < labels.size() && labels[next].position == c) enter(next);
     std::optional<std::size_t> key;
-    if (current != Column::kNoBlock) {
+    if (current != FileColumn::kNoBlock) {
       key = match_key(*layout.blocks[current].type, titles, hint, taken);
     }
     if (!key) {
       const std::size_t following =
-          current == Column::kNoBlock ? 0 : current + 1;
+          current == FileColumn::kNoBlock ? 0 : current + 1;
       if (following < labels.size()) {
         const std::vector<bool> none(layout.blocks[following].type->key_count,
                                      false);
@@ -158,7 +158,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
         }
       }
     }
-    Column column;
+    FileColumn column;
     column.block = current;
     if (key) {
       column.key = key;
@@ -280,7 +280,7 @@ void MonthlyReader::take_observation(std::string_view line) {
       days_from_civil(local->year, static_cast<unsigned>(local->month),
                       static_cast<unsigned>(local->day));
   const std::int64_t wall = wall_seconds(day, local->hour, local->minute);
-  Observation observation;
+  Row observation;
   if (day != offset_day_) {
     offset_day_ = day;
     day_offset_ = offset_all_day(day);

@@ -30,7 +30,8 @@ struct Block {
   const RecordType* type = nullptr;
 };
 
-struct Column {
+// One column of the file, as its header titles it.
+struct FileColumn {
   static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
   std::size_t block = kNoBlock;
   // Index in the catalogue's key table of the block's type, when the titles
@@ -42,7 +43,7 @@ struct Column {
 
 struct Layout {
   std::vector<Block> blocks;
-  std::vector<Column> columns;
+  std::vector<FileColumn> columns;
 
   // The column holding `key` in block `block`.
   std::optional<std::size_t> column_of(std::size_t block,
@@ -67,7 +68,8 @@ struct LocalTime {
 // "22-12-2026 05:50" read the same.
 std::optional<LocalTime> parse_local_time(std::string_view label);
 
-struct Observation {
+// One observation line of the file, as read.
+struct Row {
   std::int64_t instant = 0;  // seconds since 1970-01-01 00:00 UTC
   std::int64_t offset = 0;   // seconds the local time is ahead of UTC
   LocalTime local;
@@ -89,7 +91,7 @@ class ObservationSink {
  public:
   virtual ~ObservationSink() = default;
   virtual void start(const Layout& layout) = 0;
-  virtual void observe(const Observation& observation) = 0;
+  virtual void observe(const Row& observation) = 0;
 };
 
 // Longer lines are left out (as not fitting the header) unread: whatever a

@@ -85,6 +85,10 @@ const char* month_abbreviation(int month) {
   return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
 }
 
+std::string month_and_year(int year, int month) {
+  return std::string(month_name(month)) + ' ' + integer_text(year);
+}
+
 std::string date_time_text(std::int64_t instant) {
   return TS_TO_DATEHEURE(instant, {'/', ':'}).substr(0, 16);
 }
