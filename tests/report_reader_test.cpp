@@ -317,7 +317,8 @@ TEST(ReportSummary, TheDaysRainIsItsLastReadingByTime) {
   EXPECT_DOUBLE_EQ(rain.days[19].last.value, 1.0);
   EXPECT_DOUBLE_EQ(rain.days[20].last.value, 0.6);
   EXPECT_DOUBLE_EQ(rain_total(rain), 1.6);
-  const Series& temp = summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
+  const Series& temp =
+      summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
   EXPECT_DOUBLE_EQ(temp.month.min.value, 1);
   EXPECT_DOUBLE_EQ(temp.month.max.value, 5);
   EXPECT_DOUBLE_EQ(temp.days[19].mean(), 2);
@@ -331,7 +332,8 @@ TEST(ReportSummary, CellsThatAreNoReadingsAreLeftOut) {
     text += line("20/12/2026 00:" + std::to_string(minute++), cell);
   }
   const MonthSummary summary = summary_of(text, 2026, 12);
-  const Series& temp = summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
+  const Series& temp =
+      summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
   EXPECT_EQ(temp.month.count, 2u);
   EXPECT_DOUBLE_EQ(temp.month.min.value, -3.25);
   EXPECT_DOUBLE_EQ(temp.month.max.value, 10);
@@ -361,11 +363,15 @@ TEST(ReportSummary, EachSuiteGetsItsOwnFigures) {
                      "20/12/2026 10:10; 2.0  ; 60.0 ; 8.0  ; 80.0 ;\r\n",
                  2026, 12);
   ASSERT_EQ(summary.blocks.size(), 2u);
-  const Series& first = summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
-  const Series& second = summary.series[*summary.blocks[1].of(Quantity::kTemperature)];
+  const Series& first =
+      summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
+  const Series& second =
+      summary.series[*summary.blocks[1].of(Quantity::kTemperature)];
   EXPECT_DOUBLE_EQ(first.month.max.value, 2);
   EXPECT_DOUBLE_EQ(second.month.max.value, 9);
-  EXPECT_DOUBLE_EQ(summary.series[*summary.blocks[1].of(Quantity::kHumidity)].month.min.value, 80);
+  EXPECT_DOUBLE_EQ(summary.series[*summary.blocks[1].of(Quantity::kHumidity)]
+                       .month.min.value,
+                   80);
 }
 
 // A station's string reading must stay text in a spreadsheet: one that

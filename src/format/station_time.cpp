@@ -136,22 +136,21 @@ std::int64_t offset_all_day(std::int64_t day) {
   // local day means the same all day.
   const std::int64_t at_start =
       legal_time_offset(day * kSecondsPerDay - kWinterOffset);
-  const std::int64_t at_end =
-      legal_time_offset(day * kSecondsPerDay + kSecondsPerDay - 1 -
-                        kSummerOffset);
+  const std::int64_t at_end = legal_time_offset(
+      day * kSecondsPerDay + kSecondsPerDay - 1 - kSummerOffset);
   return at_start == at_end ? at_start : 0;
 }
 
 std::int64_t offset_at_wall_time(std::int64_t wall,
                                  std::optional<std::int64_t> previous) {
-  const bool winter_fits = legal_time_offset(wall - kWinterOffset) ==
-                           kWinterOffset;
-  const bool summer_fits = legal_time_offset(wall - kSummerOffset) ==
-                           kSummerOffset;
+  const bool winter_fits =
+      legal_time_offset(wall - kWinterOffset) == kWinterOffset;
+  const bool summer_fits =
+      legal_time_offset(wall - kSummerOffset) == kSummerOffset;
   // A time that goes back into the hour written twice is its second pass,
   // an hour later.
-  return summer_fits &&
-                 (!winter_fits || !previous || *previous <= wall - kSummerOffset)
+  return summer_fits && (!winter_fits || !previous ||
+                         *previous <= wall - kSummerOffset)
              ? kSummerOffset
              : kWinterOffset;
 }

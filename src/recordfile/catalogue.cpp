@@ -133,8 +133,8 @@ static constexpr RecordType TAB_TYPES[] = {
                 ENT_CLES_2_L2, ENT_CLES_2_L3, ENT_CLES_2_L4),
     record_type(kBaroType, "BARO ", ";", TAB_CLES_3, TAB_UNIT_3, ENT_CLES_3_L1,
                 ENT_CLES_3_L2, ENT_CLES_3_L3, ENT_CLES_3_L4),
-    record_type(kIndoorType, "INTE ", ";", TAB_CLES_4, TAB_UNIT_4, ENT_CLES_4_L1,
-                ENT_CLES_4_L2, ENT_CLES_4_L3, ENT_CLES_4_L4),
+    record_type(kIndoorType, "INTE ", ";", TAB_CLES_4, TAB_UNIT_4,
+                ENT_CLES_4_L1, ENT_CLES_4_L2, ENT_CLES_4_L3, ENT_CLES_4_L4),
 };
 
 std::span<const RecordType> record_types() { return TAB_TYPES; }

@@ -58,7 +58,8 @@ bool split_cells(std::string_view line, std::vector<std::string_view>& cells,
 
 std::string month_stem(int year, int month) {
   std::string stem(kPrefix);
-  if (year >= 0 && year < 1000) stem += year < 10 ? "000" : year < 100 ? "00" : "0";
+  if (year >= 0 && year < 1000)
+    stem += year < 10 ? "000" : year < 100 ? "00" : "0";
   stem += integer_text(year);
   stem += '-';
   append_two_digits(stem, month);

@@ -46,7 +46,7 @@ constexpr std::array<std::array<Corner, 2>, kSectors> petal_edges() {
   std::array<std::array<Corner, 2>, kSectors> edges{};
   for (std::size_t k = 0; k < kSectors; ++k) {
     for (int side = 0; side < 2; ++side) {
-      double degrees = k * 22.5 + (side == 0 ? -kHalfPetal : kHalfPetal);
+      double degrees = static_cast<double>(k) * 22.5 + (side == 0 ? -kHalfPetal : kHalfPetal);
       if (degrees > 180) degrees -= 360;
       const double radians = degrees * kPi / 180;
       const double cosine_argument = (90 - degrees) * kPi / 180;
@@ -63,6 +63,11 @@ constexpr auto kPetalEdges = petal_edges();
 static_assert(std::size(kRoseColours) == kRoseClasses);
 
 std::string coordinate(double value) { return fixed(value, 1); }
+
+// Percent of `total`.
+double share(std::uint64_t count, double total) {
+  return static_cast<double>(count) * 100.0 / total;
+}
 
 struct Ticks {
   double low;
@@ -156,11 +161,11 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
       if (wide) {
         out += "<polygon class=\"band " + colour + "\" points=\"";
         for (const std::size_t i : segment) {
-          out += coordinate(kLeft + i + 0.5) + ',' +
+          out += coordinate(kLeft + static_cast<double>(i) + 0.5) + ',' +
                  coordinate(plot.y_of(pixels[i].max)) + ' ';
         }
         for (auto i = segment.rbegin(); i != segment.rend(); ++i) {
-          out += coordinate(kLeft + *i + 0.5) + ',' +
+          out += coordinate(kLeft + static_cast<double>(*i) + 0.5) + ',' +
                  coordinate(plot.y_of(pixels[*i].min)) + ' ';
         }
         out.back() = '"';
@@ -170,12 +175,12 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
     if (segment.size() == 1) {
       const Pixel& pixel = pixels[segment.front()];
       out += "<circle class=\"dot " + colour + "\" cx=\"" +
-             coordinate(kLeft + segment.front() + 0.5) + "\" cy=\"" +
+             coordinate(kLeft + static_cast<double>(segment.front()) + 0.5) + "\" cy=\"" +
              coordinate(plot.y_of(pixel.sum / pixel.count)) + "\" r=\"1.6\"/>";
     } else {
       out += "<polyline class=\"line " + colour + "\" points=\"";
       for (const std::size_t i : segment) {
-        out += coordinate(kLeft + i + 0.5) + ',' +
+        out += coordinate(kLeft + static_cast<double>(i) + 0.5) + ',' +
                coordinate(plot.y_of(pixels[i].sum / pixels[i].count)) + ' ';
       }
       out.back() = '"';
@@ -225,8 +230,8 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
       if (bucket.count == 0 || middle < axis.from || middle >= axis.to) {
         continue;
       }
-      include(line.band ? bucket.min : bucket.sum / bucket.count);
-      include(line.band ? bucket.max : bucket.sum / bucket.count);
+      include(line.band ? bucket.min : bucket.sum / static_cast<float>(bucket.count));
+      include(line.band ? bucket.max : bucket.sum / static_cast<float>(bucket.count));
     }
   }
   for (const DayBar& bar : chart.bars) include(bar.value);
@@ -348,8 +353,9 @@ std::string svg_month_chart(const std::vector<MonthFigures>& months,
   out += "<text class=\"unit\" x=\"" + std::to_string(kRight) +
          "\" y=\"14\" text-anchor=\"end\">" + escaped(unit) + "</text>";
   out += "<g class=\"grid\"><line x1=\"" + std::to_string(kLeft) + "\" x2=\"" +
-         std::to_string(kRight) + "\" y1=\"" + coordinate(y_of(range ? lo : 0)) +
-         "\" y2=\"" + coordinate(y_of(range ? lo : 0)) + "\"/>";
+         std::to_string(kRight) + "\" y1=\"" +
+         coordinate(y_of(range ? lo : 0)) + "\" y2=\"" +
+         coordinate(y_of(range ? lo : 0)) + "\"/>";
   for (std::size_t i = 0; i < months.size(); ++i) {
     const MonthFigures& m = months[i];
     out += "<text x=\"" + middle_of(i) + "\" y=\"" +
@@ -375,11 +381,12 @@ std::string svg_month_chart(const std::vector<MonthFigures>& months,
     tip += range ? number(bottom_value) + " à " + number(top_value)
                  : number(top_value);
     tip += kNoBreakSpace + unit;
-    out += "<rect class=\"bar " + colour + "\" x=\"" +
-           coordinate(kLeft + slot * (static_cast<double>(i) + 0.5) - width / 2) +
-           "\" y=\"" + coordinate(top) + "\" width=\"" + coordinate(width) +
-           "\" height=\"" + coordinate(std::max(bottom - top, 1.0)) +
-           "\"><title>" + escaped(tip) + "</title></rect>";
+    out +=
+        "<rect class=\"bar " + colour + "\" x=\"" +
+        coordinate(kLeft + slot * (static_cast<double>(i) + 0.5) - width / 2) +
+        "\" y=\"" + coordinate(top) + "\" width=\"" + coordinate(width) +
+        "\" height=\"" + coordinate(std::max(bottom - top, 1.0)) +
+        "\"><title>" + escaped(tip) + "</title></rect>";
     out += "<text x=\"" + middle_of(i) + "\" y=\"" + coordinate(top - 4) +
            "\" text-anchor=\"middle\">" + number(top_value) + "</text>";
     if (range) {
@@ -419,7 +426,7 @@ std::string svg_wind_rose(const RoseChart& chart) {
   }
   const double total =
       static_cast<double>(std::max<std::uint64_t>(rose.total, 1));
-  const double largest_share = largest * 100.0 / total;
+  const double largest_share = share(largest, total);
   const Ticks rings = ticks_for(0, std::max(largest_share, 1.0), true);
   const double scale = kRadius / rings.high;
 
@@ -454,7 +461,7 @@ std::string svg_wind_rose(const RoseChart& chart) {
     for (std::size_t c = 0; c < kRoseClasses; ++c) {
       const std::uint64_t count = rose.counts[k][c];
       if (count == 0) continue;
-      const double outer = inner + count * 100.0 / total * scale;
+      const double outer = inner + share(count, total) * scale;
       const Corner& a = kPetalEdges[k][0];
       const Corner& b = kPetalEdges[k][1];
       out += "<polygon class=\"petal r" + std::to_string(c) + "\" points=\"";
@@ -467,8 +474,8 @@ std::string svg_wind_rose(const RoseChart& chart) {
       out += coordinate(kCentre + inner * a.sin) + ',' +
              coordinate(kCentre - inner * a.cos) + "\"><title>";
       out += escaped(std::string(sector_name(k)) + ", " + rose_class_label(c) +
-                     " : " + french(count * 100.0 / total, 1) + " % (" +
-                     french(sector_total * 100.0 / total, 1) +
+                     " : " + french(share(count, total), 1) + " % (" +
+                     french(share(sector_total, total), 1) +
                      " % du temps au total)");
       out += "</title></polygon>";
       inner = outer;

@@ -125,7 +125,8 @@ RunningTotal running_total(const MonthSummary& summary, const Series& series) {
   total.before.assign(series.days.size() + 1, 0);
   for (std::size_t d = 0; d < series.days.size(); ++d) {
     total.before[d + 1] =
-        total.before[d] + (series.days[d].last.set ? series.days[d].last.value : 0);
+        total.before[d] +
+        (series.days[d].last.set ? series.days[d].last.value : 0);
   }
   total.buckets = series.buckets;
   for (std::size_t b = 0; b < total.buckets.size(); ++b) {
@@ -241,10 +242,10 @@ std::optional<std::size_t> SummarySink::first_series(std::size_t block,
   for (const Reading& reading : row.readings) {
     if (reading.key == nullptr) break;
     if (const auto column = summary_.layout.column_of(block, reading.key)) {
-      return add_series(*column,
-                        reading.direction == nullptr
-                            ? std::nullopt
-                            : summary_.layout.column_of(block, reading.direction));
+      return add_series(
+          *column, reading.direction == nullptr
+                       ? std::nullopt
+                       : summary_.layout.column_of(block, reading.direction));
     }
   }
   return std::nullopt;

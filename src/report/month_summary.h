@@ -39,7 +39,9 @@ struct Aggregate {
   std::uint64_t count = 0;
 
   void add(double value, std::int64_t instant, int direction);
-  double mean() const { return count == 0 ? 0 : sum / count; }
+  double mean() const {
+    return count == 0 ? 0 : sum / static_cast<double>(count);
+  }
 };
 
 struct Envelope {

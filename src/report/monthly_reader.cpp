@@ -190,7 +190,8 @@ std::optional<LocalTime> parse_local_time(std::string_view label) {
   }
   t.year = century * 100 + year;
   if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > days_in_month(t.year, static_cast<unsigned>(t.month)) || t.hour > 23 || t.minute > 59) {
+      t.day > days_in_month(t.year, static_cast<unsigned>(t.month)) ||
+      t.hour > 23 || t.minute > 59) {
     return std::nullopt;
   }
   return t;

@@ -87,8 +87,8 @@ std::string card_text(const QuantityRow& row, const Series& series) {
     case CardForm::kHighest:
       return extreme_text(max, row.decimals, unit);
     case CardForm::kStrongest: {
-      std::string text = "<b>" + with_unit(max.value, row.decimals, unit) +
-                         "</b>";
+      std::string text =
+          "<b>" + with_unit(max.value, row.decimals, unit) + "</b>";
       if (max.direction >= 0) {
         text += std::string(" de ") +
                 sector_name(static_cast<std::size_t>(max.direction));
@@ -96,8 +96,7 @@ std::string card_text(const QuantityRow& row, const Series& series) {
       return text + " le " + day_and_time(max.instant);
     }
     case CardForm::kTotal:
-      return "<b>" + with_unit(rain_total(series), row.decimals, unit) +
-             "</b>";
+      return "<b>" + with_unit(rain_total(series), row.decimals, unit) + "</b>";
     case CardForm::kNone:
       break;
   }
@@ -119,9 +118,9 @@ std::string observations_card(const MonthSummary& summary) {
       "<b>" + integer_text(static_cast<std::int64_t>(summary.observations)) +
           "</b>");
   if (summary.observations > 0) {
-    rows += card_row("Première et dernière", date_time_text(summary.first) +
-                                                 "<br>" +
-                                                 date_time_text(summary.last));
+    rows += card_row(
+        "Première et dernière",
+        date_time_text(summary.first) + "<br>" + date_time_text(summary.last));
     if (summary.usual_interval > 0) {
       rows += card_row("Intervalle habituel",
                        duration_text(summary.usual_interval));
@@ -162,18 +161,16 @@ std::vector<std::string> notices(const MonthSummary& summary,
                          "lignes ne suivent pas l'en-tête et sont ignorées"));
   }
   if (counts.bad_date > 0) {
-    out.push_back(plural(counts.bad_date,
-                         "ligne sans date lisible est ignorée",
+    out.push_back(plural(counts.bad_date, "ligne sans date lisible est ignorée",
                          "lignes sans date lisible sont ignorées"));
   }
   if (counts.cut > 0) {
     out.push_back("La dernière ligne, coupée avant sa fin, est ignorée");
   }
   if (summary.outside_month > 0) {
-    out.push_back(
-        plural(summary.outside_month,
-               "relevé daté d'un autre mois est laissé de côté",
-               "relevés datés d'un autre mois sont laissés de côté"));
+    out.push_back(plural(summary.outside_month,
+                         "relevé daté d'un autre mois est laissé de côté",
+                         "relevés datés d'un autre mois sont laissés de côté"));
   }
   return out;
 }
@@ -194,11 +191,10 @@ TimeAxis axis_for(const MonthSummary& summary, DayRange days) {
   TimeAxis axis;
   axis.from = summary.midnights[days.first];
   axis.to = summary.midnights[days.last + 1];
-  const auto first = summary.midnights.begin() +
-                     static_cast<std::ptrdiff_t>(days.first);
-  axis.midnights.assign(first,
-                        first + static_cast<std::ptrdiff_t>(days.last -
-                                                             days.first + 2));
+  const auto first =
+      summary.midnights.begin() + static_cast<std::ptrdiff_t>(days.first);
+  axis.midnights.assign(
+      first, first + static_cast<std::ptrdiff_t>(days.last - days.first + 2));
   axis.origin = summary.start;
   axis.join_limit =
       std::max<std::int64_t>(summary.gap_threshold(), 2 * kBucketSeconds);
@@ -291,18 +287,16 @@ std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
   for (std::size_t d = frame.days.first; d <= frame.days.last; ++d) {
     const Aggregate& day = series.days[d];
     if (!day.last.set) continue;
-    chart.bars.push_back({summary.midnights[d], summary.midnights[d + 1],
-                          day.last.value,
-                          day_label(summary, d) + " : " +
-                              amount(day.last.value)});
+    chart.bars.push_back(
+        {summary.midnights[d], summary.midnights[d + 1], day.last.value,
+         day_label(summary, d) + " : " + amount(day.last.value)});
     chart.day_tips.push_back(chart.bars.back().tip + ", cumul " +
                              amount(running.before[d + 1]));
   }
   if (chart.day_tips.size() != frame.days.last - frame.days.first + 1) {
     chart.day_tips.clear();
   }
-  chart.description =
-      spec.total_description + amount(rain_total(series)) + ".";
+  chart.description = spec.total_description + amount(rain_total(series)) + ".";
   return figure_html(title, svg_time_chart(chart, frame.axis));
 }
 
@@ -348,12 +342,12 @@ std::string rose_description(const WindRose& rose) {
       plural(rose.total, "relevé", "relevés") + ".";
   if (best_count > 0) {
     text += std::string(" Direction la plus fréquente : ") + sector_name(best) +
-            " (" +
-            french(static_cast<double>(best_count) * 100.0 / total, 1) +
+            " (" + french(static_cast<double>(best_count) * 100.0 / total, 1) +
             " %).";
   }
-  text += " Calme : " +
-          french(static_cast<double>(rose.calm) * 100.0 / total, 1) + " %.";
+  text +=
+      " Calme : " + french(static_cast<double>(rose.calm) * 100.0 / total, 1) +
+      " %.";
   return text;
 }
 
@@ -466,8 +460,8 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
     for (const Line& column : columns) {
       for (const Statistic statistic : column.row->day.statistics) {
         if (statistic == Statistic::kNone) continue;
-        out += day_cell(column.series->days[d], statistic,
-                        column.row->decimals);
+        out +=
+            day_cell(column.series->days[d], statistic, column.row->decimals);
       }
     }
     out += "</tr>";
@@ -554,12 +548,11 @@ std::string interruptions(const MonthSummary& summary) {
       "<p>Relevés séparés de plus de deux fois et demie l'intervalle "
       "habituel (" +
       duration_text(summary.usual_interval) + ")";
-  out += summary.more_gaps
-             ? " ; les " +
-                   integer_text(
-                       static_cast<std::int64_t>(MonthSummary::kMaxGaps)) +
-                   " plus longues :</p>"
-             : std::string(" :</p>");
+  out += summary.more_gaps ? " ; les " +
+                                 integer_text(static_cast<std::int64_t>(
+                                     MonthSummary::kMaxGaps)) +
+                                 " plus longues :</p>"
+                           : std::string(" :</p>");
   out += "<ul class=\"gaps\">";
   for (const Gap& gap : summary.gaps) {
     out += "<li>du " + day_and_time(gap.from) + " au " + day_and_time(gap.to) +

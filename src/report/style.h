@@ -28,11 +28,16 @@ struct ColourRow {
 };
 
 inline constexpr ColourRow kColours[] = {
-    {Colour::kTemperature, "#d1495b"}, {Colour::kDewPoint, "#2f7fc1"},
-    {Colour::kHumidity, "#2a9d8f"},    {Colour::kPressure, "#6d4c9f"},
-    {Colour::kWindMean, "#3a8f4b"},    {Colour::kGust, "#e07a1f"},
-    {Colour::kRain, "#4f9fdc"},        {Colour::kSolar, "#e0a100"},
-    {Colour::kUv, "#9c3fb0"},          {Colour::kIndoor, "#b5651d"},
+    {Colour::kTemperature, "#d1495b"},
+    {Colour::kDewPoint, "#2f7fc1"},
+    {Colour::kHumidity, "#2a9d8f"},
+    {Colour::kPressure, "#6d4c9f"},
+    {Colour::kWindMean, "#3a8f4b"},
+    {Colour::kGust, "#e07a1f"},
+    {Colour::kRain, "#4f9fdc"},
+    {Colour::kSolar, "#e0a100"},
+    {Colour::kUv, "#9c3fb0"},
+    {Colour::kIndoor, "#b5651d"},
     {Colour::kIndoorHumidity, "#5b8c85"},
 };
 
