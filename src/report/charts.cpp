@@ -46,7 +46,8 @@ constexpr std::array<std::array<Corner, 2>, kSectors> petal_edges() {
   std::array<std::array<Corner, 2>, kSectors> edges{};
   for (std::size_t k = 0; k < kSectors; ++k) {
     for (int side = 0; side < 2; ++side) {
-      double degrees = static_cast<double>(k) * 22.5 + (side == 0 ? -kHalfPetal : kHalfPetal);
+      double degrees = static_cast<double>(k) * 22.5 +
+                       (side == 0 ? -kHalfPetal : kHalfPetal);
       if (degrees > 180) degrees -= 360;
       const double radians = degrees * kPi / 180;
       const double cosine_argument = (90 - degrees) * kPi / 180;
@@ -175,8 +176,9 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
     if (segment.size() == 1) {
       const Pixel& pixel = pixels[segment.front()];
       out += "<circle class=\"dot " + colour + "\" cx=\"" +
-             coordinate(kLeft + static_cast<double>(segment.front()) + 0.5) + "\" cy=\"" +
-             coordinate(plot.y_of(pixel.sum / pixel.count)) + "\" r=\"1.6\"/>";
+             coordinate(kLeft + static_cast<double>(segment.front()) + 0.5) +
+             "\" cy=\"" + coordinate(plot.y_of(pixel.sum / pixel.count)) +
+             "\" r=\"1.6\"/>";
     } else {
       out += "<polyline class=\"line " + colour + "\" points=\"";
       for (const std::size_t i : segment) {
@@ -230,8 +232,10 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
       if (bucket.count == 0 || middle < axis.from || middle >= axis.to) {
         continue;
       }
-      include(line.band ? bucket.min : bucket.sum / static_cast<float>(bucket.count));
-      include(line.band ? bucket.max : bucket.sum / static_cast<float>(bucket.count));
+      include(line.band ? bucket.min
+                        : bucket.sum / static_cast<float>(bucket.count));
+      include(line.band ? bucket.max
+                        : bucket.sum / static_cast<float>(bucket.count));
     }
   }
   for (const DayBar& bar : chart.bars) include(bar.value);
@@ -405,7 +409,7 @@ std::string rose_class_label(std::size_t speed_class) {
   if (speed_class == kRoseLimits.size()) {
     return fixed(kRoseLimits.back(), 0) + " km/h et plus";
   }
-  return fixed(kRoseLimits[speed_class - 1], 0) + " \xC3\xA0 " +
+  return fixed(kRoseLimits[speed_class - 1], 0) + " à " +
          fixed(kRoseLimits[speed_class], 0) + " km/h";
 }
 
