@@ -90,6 +90,12 @@ struct Gap {
   std::int64_t to = 0;
 };
 
+// Days of the month, 0-based.
+struct DayRange {
+  std::size_t first = 0;
+  std::size_t last = 0;  // inclusive
+};
+
 struct MonthSummary {
   int year = 0;
   int month = 0;
@@ -120,6 +126,20 @@ struct MonthSummary {
   // Observations further apart than this have two or more missing between
   // them: two and a half usual intervals.
   std::int64_t gap_threshold() const { return usual_interval * 5 / 2; }
+  // The days from the first observation to the last.
+  DayRange observed_days() const { return {day_of(first), day_of(last)}; }
+  const std::string& label_of(const BlockSeries& block) const {
+    return layout.blocks[block.block].label;
+  }
+  // Visits the blocks of each record type in turn, in the catalogue's order.
+  template <typename Visit>
+  void by_record_type(Visit visit) const {
+    for (const RecordType& type : record_types()) {
+      for (const BlockSeries& block : blocks) {
+        if (block.record_type == type.type) visit(block);
+      }
+    }
+  }
   // The block's series of `quantity`, when it has readings.
   const Series* readings(const BlockSeries& block, Quantity quantity) const;
   // The first block of `record_type` that has a column for `quantity`.

@@ -4,7 +4,9 @@
 
 #include "format/cell_text.h"
 #include "recordfile/line_format.h"
+#include "report/cards.h"
 #include "report/charts.h"
+#include "report/day_tables.h"
 #include "report/index_page.h"
 #include "report/quantities.h"
 #include "report/style.h"
@@ -14,142 +16,15 @@ namespace ventrelle::report {
 
 namespace {
 
-std::string with_unit(double value, int decimals, const std::string& unit) {
-  if (unit.empty()) return french(value, decimals);
-  return french(value, decimals) + kNoBreakSpace + unit;
-}
-
-std::string plural(std::uint64_t count, const char* one, const char* many) {
-  return integer_text(static_cast<std::int64_t>(count)) + ' ' +
-         (count == 1 ? one : many);
-}
-
-const std::string& label_of(const MonthSummary& summary,
-                            const BlockSeries& block) {
-  return summary.layout.blocks[block.block].label;
-}
-
-std::string block_title(const MonthSummary& summary, const BlockSeries& block) {
-  const Block& b = summary.layout.blocks[block.block];
-  std::string title = escaped(b.label);
-  if (!b.lsid.empty()) {
-    title += " <span class=\"lsid\">(" + escaped(b.lsid) + ")</span>";
-  }
-  return title;
-}
-
 std::string anchor(const MonthSummary& summary, const BlockSeries& block) {
   std::string id;
-  for (const char c : label_of(summary, block)) {
+  for (const char c : summary.label_of(block)) {
     id += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                   (c >= '0' && c <= '9')
               ? static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)
               : '-';
   }
   return id;
-}
-
-// The blocks of each record type in turn, in the catalogue's order.
-template <typename Visit>
-void by_record_type(const MonthSummary& summary, Visit visit) {
-  for (const RecordType& type : record_types()) {
-    for (const BlockSeries& block : summary.blocks) {
-      if (block.record_type == type.type) visit(block);
-    }
-  }
-}
-
-std::string extreme_text(const Extreme& extreme, int decimals,
-                         const std::string& unit) {
-  return "<b>" + with_unit(extreme.value, decimals, unit) + "</b> le " +
-         day_and_time(extreme.instant);
-}
-
-std::string range_text(const Series& series, int decimals,
-                       const std::string& unit) {
-  return "min " + extreme_text(series.month.min, decimals, unit) + "<br>max " +
-         extreme_text(series.month.max, decimals, unit);
-}
-
-// The card's text of one quantity.
-std::string card_text(const QuantityRow& row, const Series& series) {
-  const std::string unit = row.unit;
-  const Extreme& max = series.month.max;
-  switch (row.card.form) {
-    case CardForm::kRange:
-      return range_text(series, row.decimals, unit);
-    case CardForm::kRangeAndMean:
-      return range_text(series, row.decimals, unit) + "<br>moyenne <b>" +
-             with_unit(series.month.mean(), row.decimals, unit) + "</b>";
-    case CardForm::kSpan:
-      return "de <b>" + with_unit(series.month.min.value, row.decimals, unit) +
-             "</b> à <b>" + with_unit(max.value, row.decimals, unit) + "</b>";
-    case CardForm::kHighest:
-      return extreme_text(max, row.decimals, unit);
-    case CardForm::kStrongest: {
-      std::string text =
-          "<b>" + with_unit(max.value, row.decimals, unit) + "</b>";
-      if (max.direction >= 0) {
-        text += std::string(" de ") +
-                sector_name(static_cast<std::size_t>(max.direction));
-      }
-      return text + " le " + day_and_time(max.instant);
-    }
-    case CardForm::kTotal:
-      return "<b>" + with_unit(rain_total(series), row.decimals, unit) + "</b>";
-    case CardForm::kNone:
-      break;
-  }
-  return {};
-}
-
-std::string card_html(const std::string& title, const std::string& rows) {
-  return "<div class=\"card\"><h3>" + title + "</h3><dl>" + rows +
-         "</dl></div>";
-}
-
-std::string card_row(const std::string& term, const std::string& detail) {
-  return "<dt>" + term + "</dt><dd>" + detail + "</dd>";
-}
-
-std::string observations_card(const MonthSummary& summary) {
-  std::string rows = card_row(
-      "Nombre",
-      "<b>" + integer_text(static_cast<std::int64_t>(summary.observations)) +
-          "</b>");
-  if (summary.observations > 0) {
-    rows += card_row(
-        "Première et dernière",
-        date_time_text(summary.first) + "<br>" + date_time_text(summary.last));
-    if (summary.usual_interval > 0) {
-      rows += card_row("Intervalle habituel",
-                       duration_text(summary.usual_interval));
-    }
-    rows += card_row(
-        "Interruptions",
-        summary.gaps.empty()
-            ? std::string("aucune")
-            : "<a href=\"#interruptions\">" +
-                  integer_text(static_cast<std::int64_t>(summary.gaps.size())) +
-                  (summary.more_gaps ? " et plus" : "") + "</a>");
-  }
-  return card_html("Observations", rows);
-}
-
-// A card per block with figures, then the observations'.
-std::string headline_cards(const MonthSummary& summary) {
-  std::string out;
-  by_record_type(summary, [&](const BlockSeries& block) {
-    std::string rows;
-    for (const QuantityRow& row : kQuantities) {
-      if (row.card.form == CardForm::kNone) continue;
-      if (const Series* series = summary.readings(block, row.quantity)) {
-        rows += card_row(row.card.title, card_text(row, *series));
-      }
-    }
-    if (!rows.empty()) out += card_html(block_title(summary, block), rows);
-  });
-  return out + observations_card(summary);
 }
 
 std::vector<std::string> notices(const MonthSummary& summary,
@@ -175,11 +50,6 @@ std::vector<std::string> notices(const MonthSummary& summary,
   return out;
 }
 
-struct DayRange {
-  std::size_t first = 0;
-  std::size_t last = 0;  // inclusive
-};
-
 // What the charts of a block are drawn against.
 struct ChartFrame {
   const MonthSummary& summary;
@@ -201,10 +71,6 @@ TimeAxis axis_for(const MonthSummary& summary, DayRange days) {
   return axis;
 }
 
-std::string day_label(const MonthSummary& summary, std::size_t day) {
-  return day_text(summary.midnights[day]);
-}
-
 struct Line {
   const QuantityRow* row;
   const Series* series;
@@ -215,7 +81,7 @@ std::vector<std::string> range_tips(const ChartFrame& frame,
                                     int decimals, const std::string& unit) {
   std::vector<std::string> tips;
   for (std::size_t d = frame.days.first; d <= frame.days.last; ++d) {
-    std::string tip = day_label(frame.summary, d);
+    std::string tip = day_text(frame.summary.midnights[d]);
     for (const Line& line : lines) {
       const Aggregate& day = line.series->days[d];
       if (day.count == 0) continue;
@@ -289,7 +155,7 @@ std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
     if (!day.last.set) continue;
     chart.bars.push_back(
         {summary.midnights[d], summary.midnights[d + 1], day.last.value,
-         day_label(summary, d) + " : " + amount(day.last.value)});
+         day_text(summary.midnights[d]) + " : " + amount(day.last.value)});
     chart.day_tips.push_back(chart.bars.back().tip + ", cumul " +
                              amount(running.before[d + 1]));
   }
@@ -317,7 +183,7 @@ std::string block_charts(const ChartFrame& frame, const BlockSeries& block) {
     if (lines.empty()) continue;
     const std::string id = anchor(frame.summary, block) + '-' + spec.id;
     const std::string title =
-        std::string(spec.title) + ", " + label_of(frame.summary, block);
+        std::string(spec.title) + ", " + frame.summary.label_of(block);
     out += spec.kind == ChartKind::kDailyTotal
                ? daily_total_chart(frame, spec, id, title, lines.front())
                : line_chart(frame, spec, id, title, lines);
@@ -354,7 +220,7 @@ std::string rose_description(const WindRose& rose) {
 std::string rose_figure(const MonthSummary& summary, const BlockSeries& block,
                         const std::string& id) {
   const WindRose& rose = *block.rose;
-  RoseChart chart{id, "Rose des vents, " + label_of(summary, block),
+  RoseChart chart{id, "Rose des vents, " + summary.label_of(block),
                   rose_description(rose), &rose};
   std::string out = "<figure class=\"rose\"><figcaption class=\"title\">" +
                     escaped(chart.title) + "</figcaption>" +
@@ -372,127 +238,6 @@ std::string rose_figure(const MonthSummary& summary, const BlockSeries& block,
   return out;
 }
 
-const char* statistic_heading(Statistic statistic) {
-  switch (statistic) {
-    case Statistic::kMin:
-      return "min";
-    case Statistic::kMax:
-      return "max";
-    case Statistic::kMean:
-      return "moy.";
-    case Statistic::kLast:
-      return "jour";
-    case Statistic::kDirection:
-      return "dir.";
-    default:
-      return "";
-  }
-}
-
-std::string day_cell(const Aggregate& day, Statistic statistic, int decimals) {
-  std::string text = kDash;
-  if (day.count > 0) {
-    switch (statistic) {
-      case Statistic::kMin:
-        text = french(day.min.value, decimals);
-        break;
-      case Statistic::kMax:
-        text = french(day.max.value, decimals);
-        break;
-      case Statistic::kMean:
-        text = french(day.mean(), decimals);
-        break;
-      case Statistic::kLast:
-        text = french(day.last.value, decimals);
-        break;
-      case Statistic::kDirection:
-        if (day.max.direction >= 0) {
-          text = sector_name(static_cast<std::size_t>(day.max.direction));
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  return "<td>" + text + "</td>";
-}
-
-// The daily table of an outdoor suite: its own quantities and, of the other
-// record types, those of their first block.
-std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
-                        DayRange days) {
-  std::vector<Line> columns;
-  for (const QuantityRow& row : kQuantities) {
-    if (row.day.title == nullptr) continue;
-    const BlockSeries* block =
-        row.record_type == suite.record_type
-            ? &suite
-            : summary.first_with(row.record_type, row.quantity);
-    if (block == nullptr) continue;
-    if (const Series* series = summary.readings(*block, row.quantity)) {
-      columns.push_back({&row, series});
-    }
-  }
-  std::stable_sort(columns.begin(), columns.end(),
-                   [](const Line& a, const Line& b) {
-                     return a.row->day.rank < b.row->day.rank;
-                   });
-  std::string out =
-      "<table class=\"days\"><thead><tr><th rowspan=\"2\">Jour</th>";
-  std::string second;
-  for (const Line& column : columns) {
-    const DayColumns& day = column.row->day;
-    std::size_t count = 0;
-    for (const Statistic statistic : day.statistics) {
-      if (statistic == Statistic::kNone) continue;
-      ++count;
-      second += std::string("<th>") + statistic_heading(statistic) + "</th>";
-    }
-    std::string title = day.title;
-    if (*column.row->unit != '\0') {
-      title += std::string(" (") + column.row->unit + ")";
-    }
-    out += "<th colspan=\"" + std::to_string(count) + "\">" + title + "</th>";
-  }
-  out += "</tr><tr>" + second + "</tr></thead><tbody>";
-  for (std::size_t d = days.first; d <= days.last; ++d) {
-    out += "<tr><th>" + day_label(summary, d) + "</th>";
-    for (const Line& column : columns) {
-      for (const Statistic statistic : column.row->day.statistics) {
-        if (statistic == Statistic::kNone) continue;
-        out +=
-            day_cell(column.series->days[d], statistic, column.row->decimals);
-      }
-    }
-    out += "</tr>";
-  }
-  out += "</tbody></table>";
-  return out;
-}
-
-std::string latest_table(const MonthSummary& summary) {
-  std::vector<std::string_view> cells;
-  split_cells(summary.last_line, cells);
-  const Layout& layout = summary.layout;
-  std::string out =
-      "<table class=\"latest\"><thead><tr><th>Bloc</th>"
-      "<th>Colonne</th><th>Valeur</th><th>Unité</th>"
-      "</tr></thead><tbody>";
-  for (std::size_t c = 0; c < layout.columns.size() && c < cells.size(); ++c) {
-    const FileColumn& column = layout.columns[c];
-    const std::string block = column.block == FileColumn::kNoBlock
-                                  ? std::string()
-                                  : layout.blocks[column.block].label;
-    out += "<tr><td>" + escaped(block) + "</td><td>" + escaped(column.title) +
-           "</td><td>" +
-           (is_missing(cells[c]) ? std::string(kDash)
-                                 : escaped(trimmed(cells[c]))) +
-           "</td><td>" + escaped(column.unit) + "</td></tr>";
-  }
-  out += "</tbody></table>";
-  return out;
-}
-
 std::string page_head(const std::string& title, const PageFacts& facts) {
   return "<!DOCTYPE html>\n" + facts.stamp_line +
          "\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -505,13 +250,12 @@ std::string page_head(const std::string& title, const PageFacts& facts) {
 
 // A section per outdoor suite, then one for the other blocks' charts.
 std::string chart_sections(const MonthSummary& summary) {
-  const DayRange days{summary.day_of(summary.first),
-                      summary.day_of(summary.last)};
+  const DayRange days = summary.observed_days();
   const TimeAxis axis = axis_for(summary, days);
   const ChartFrame frame{summary, axis, days};
   std::string out;
   std::string others;
-  by_record_type(summary, [&](const BlockSeries& block) {
+  summary.by_record_type([&](const BlockSeries& block) {
     if (block.record_type != kIssType) {
       others += block_charts(frame, block);
       return;

@@ -65,6 +65,16 @@ const char* month_abbreviation(int month) {
   return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
 }
 
+std::string with_unit(double value, int decimals, const std::string& unit) {
+  if (unit.empty()) return french(value, decimals);
+  return french(value, decimals) + kNoBreakSpace + unit;
+}
+
+std::string plural(std::uint64_t count, const char* one, const char* many) {
+  return integer_text(static_cast<std::int64_t>(count)) + ' ' +
+         (count == 1 ? one : many);
+}
+
 std::string month_and_year(int year, int month) {
   return std::string(month_name(month)) + ' ' + integer_text(year);
 }

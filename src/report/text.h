@@ -28,6 +28,12 @@ inline std::string french(double value, int decimals) {
   return fixed(value, decimals, ',');
 }
 
+// `value` in French with its unit after a no-break space, if it has one.
+std::string with_unit(double value, int decimals, const std::string& unit);
+
+// "1 relevé", "3 relevés".
+std::string plural(std::uint64_t count, const char* one, const char* many);
+
 // "décembre".
 const char* month_name(int month);
 
