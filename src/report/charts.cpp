@@ -70,14 +70,8 @@ double share(std::uint64_t count, double total) {
   return static_cast<double>(count) * 100.0 / total;
 }
 
-struct Ticks {
-  double low;
-  double high;
-  double step;
-  int decimals;
-};
+}  // namespace
 
-// Round steps of 1, 2 or 5 times a power of ten, about five of them.
 Ticks ticks_for(double low, double high, bool from_zero) {
   if (from_zero) {
     low = std::min(low, 0.0);
@@ -100,6 +94,8 @@ Ticks ticks_for(double low, double high, bool from_zero) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step, step,
           decimals};
 }
+
+namespace {
 
 struct Pixel {
   float min = 0;
@@ -202,19 +198,9 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
   flush();
 }
 
-}  // namespace
-
-void open_svg(std::string& out, const std::string& id, const std::string& title,
-              const std::string& description, int width, int height) {
-  out += "<svg class=\"chart\" id=\"" + id + "\" viewBox=\"0 0 " +
-         std::to_string(width) + ' ' + std::to_string(height) +
-         "\" role=\"img\" aria-labelledby=\"" + id + "-t " + id +
-         "-d\" xmlns=\"http://www.w3.org/2000/svg\"><title id=\"" + id +
-         "-t\">" + escaped(title) + "</title><desc id=\"" + id + "-d\">" +
-         escaped(description) + "</desc>";
-}
-
-std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
+// The vertical axis: every value drawn, lines (their bands) and bars, within
+// the axis's days.
+Ticks ticks_of(const TimeChart& chart, const TimeAxis& axis) {
   double low = 0;
   double high = 0;
   bool any = false;
@@ -239,13 +225,11 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
     }
   }
   for (const DayBar& bar : chart.bars) include(bar.value);
-  const Plot plot{axis, ticks_for(low, high, chart.from_zero)};
+  return ticks_for(low, high, chart.from_zero);
+}
 
-  std::string out;
-  out.reserve(32768);
-  open_svg(out, chart.id, chart.title, chart.description, kWidth, kHeight);
-
-  // Legend, above the plot.
+// Above the plot: a key per series, and the unit.
+void draw_legend(std::string& out, const TimeChart& chart) {
   int x = kLeft;
   auto legend = [&](Colour colour, const std::string& label) {
     out += "<rect class=\"key " + colour_class(colour) + "\" x=\"" +
@@ -258,8 +242,11 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
   for (const ChartLine& line : chart.lines) legend(line.colour, line.label);
   out += "<text class=\"unit\" x=\"" + std::to_string(kRight) +
          "\" y=\"19\" text-anchor=\"end\">" + escaped(chart.unit) + "</text>";
+}
 
-  // Horizontal grid and its values.
+// The horizontal grid and its values; a line at each midnight, the date
+// under the day.
+void draw_grid(std::string& out, const Plot& plot) {
   out += "<g class=\"grid\">";
   const int steps = static_cast<int>(
       std::lround((plot.ticks.high - plot.ticks.low) / plot.ticks.step));
@@ -272,24 +259,44 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
            coordinate(plot.y_of(value) + 4) + "\" text-anchor=\"end\">" +
            french(value, plot.ticks.decimals) + "</text>";
   }
-  // Days: a line at each midnight, the date under the day.
-  const std::size_t days = axis.midnights.size() - 1;
+  const std::vector<std::int64_t>& midnights = plot.axis.midnights;
+  const std::size_t days = midnights.size() - 1;
   const std::size_t every = std::max<std::size_t>(1, (days * 44 + 727) / 728);
   for (std::size_t d = 0; d <= days; ++d) {
-    const std::string mx = coordinate(plot.x_of(axis.midnights[d]));
+    const std::string mx = coordinate(plot.x_of(midnights[d]));
     out += "<line class=\"day\" x1=\"" + mx + "\" x2=\"" + mx + "\" y1=\"" +
            std::to_string(kTop) + "\" y2=\"" + std::to_string(kBottom + 4) +
            "\"/>";
     if (d < days && d % every == 0) {
       const double middle =
-          (plot.x_of(axis.midnights[d]) + plot.x_of(axis.midnights[d + 1])) / 2;
+          (plot.x_of(midnights[d]) + plot.x_of(midnights[d + 1])) / 2;
       out += "<text x=\"" + coordinate(middle) + "\" y=\"" +
              std::to_string(kBottom + 20) + "\" text-anchor=\"middle\">" +
-             day_text(axis.midnights[d]) + "</text>";
+             day_text(midnights[d]) + "</text>";
     }
   }
   out += "</g>";
+}
 
+}  // namespace
+
+void open_svg(std::string& out, const std::string& id, const std::string& title,
+              const std::string& description, int width, int height) {
+  out += "<svg class=\"chart\" id=\"" + id + "\" viewBox=\"0 0 " +
+         std::to_string(width) + ' ' + std::to_string(height) +
+         "\" role=\"img\" aria-labelledby=\"" + id + "-t " + id +
+         "-d\" xmlns=\"http://www.w3.org/2000/svg\"><title id=\"" + id +
+         "-t\">" + escaped(title) + "</title><desc id=\"" + id + "-d\">" +
+         escaped(description) + "</desc>";
+}
+
+std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
+  const Plot plot{axis, ticks_of(chart, axis)};
+  std::string out;
+  out.reserve(32768);
+  open_svg(out, chart.id, chart.title, chart.description, kWidth, kHeight);
+  draw_legend(out, chart);
+  draw_grid(out, plot);
   for (const DayBar& bar : chart.bars) {
     const double left = plot.x_of(bar.from);
     const double right = plot.x_of(bar.to);
@@ -305,6 +312,7 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
   for (const ChartLine& line : chart.lines) draw_line(out, line, plot);
 
   // What the pointer shows: one invisible strip per day.
+  const std::size_t days = axis.midnights.size() - 1;
   for (std::size_t d = 0; d < days && d < chart.day_tips.size(); ++d) {
     const double left = plot.x_of(axis.midnights[d]);
     out += "<rect class=\"tip\" x=\"" + coordinate(left) + "\" y=\"" +

@@ -51,6 +51,18 @@ struct TimeChart {
   std::vector<std::string> day_tips;
 };
 
+// The values of a vertical axis: from `low` to `high` by `step`.
+struct Ticks {
+  double low;
+  double high;
+  double step;
+  int decimals;  // of their labels
+};
+
+// Round steps of 1, 2 or 5 times a power of ten, about five of them, that
+// span `low` to `high` (and 0 when `from_zero`).
+Ticks ticks_for(double low, double high, bool from_zero);
+
 // Opens an inline chart of `width` by `height` units, with its <title> and
 // <desc> (escaped here) as its accessible name and description.
 void open_svg(std::string& out, const std::string& id, const std::string& title,

@@ -80,6 +80,26 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
   return std::nullopt;
 }
 
+// Counts an observation in the rose: calm, or in its sector and speed class.
+void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
+  const std::optional<double> speed = number_of(cells[rose.speed_column]);
+  if (!speed) return;
+  const auto sector = sector_of(cells[rose.direction_column]);
+  if (*speed < 1) {
+    ++rose.calm;
+  } else if (sector) {
+    std::size_t speed_class = 0;
+    while (speed_class < kRoseLimits.size() &&
+           *speed >= kRoseLimits[speed_class]) {
+      ++speed_class;
+    }
+    ++rose.counts[*sector][speed_class];
+  } else {
+    return;
+  }
+  ++rose.total;
+}
+
 }  // namespace
 
 const char* sector_name(std::size_t sector) {
@@ -270,6 +290,25 @@ void SummarySink::start(const Layout& layout) {
   }
 }
 
+void SummarySink::note_interval(std::int64_t instant) {
+  if (has_previous_ && instant > previous_) {
+    const std::int64_t length = instant - previous_;
+    ++interval_counts_[length];
+    const Interval interval{length, previous_};
+    const std::greater<Interval> later_first;
+    if (longest_.size() < MonthSummary::kMaxGaps + 1) {
+      longest_.push_back(interval);
+      std::push_heap(longest_.begin(), longest_.end(), later_first);
+    } else if (interval > longest_.front()) {
+      std::pop_heap(longest_.begin(), longest_.end(), later_first);
+      longest_.back() = interval;
+      std::push_heap(longest_.begin(), longest_.end(), later_first);
+    }
+  }
+  has_previous_ = true;
+  previous_ = instant;
+}
+
 void SummarySink::observe(const Row& observation) {
   if (observation.local.year != summary_.year ||
       observation.local.month != summary_.month) {
@@ -304,24 +343,7 @@ void SummarySink::observe(const Row& observation) {
     }
   }
   for (BlockSeries& block : summary_.blocks) {
-    if (!block.rose) continue;
-    WindRose& rose = *block.rose;
-    const std::optional<double> speed = number_of(cells[rose.speed_column]);
-    if (!speed) continue;
-    const auto sector = sector_of(cells[rose.direction_column]);
-    if (*speed < 1) {
-      ++rose.calm;
-    } else if (sector) {
-      std::size_t speed_class = 0;
-      while (speed_class < kRoseLimits.size() &&
-             *speed >= kRoseLimits[speed_class]) {
-        ++speed_class;
-      }
-      ++rose.counts[*sector][speed_class];
-    } else {
-      continue;
-    }
-    ++rose.total;
+    if (block.rose) count_in_rose(*block.rose, cells);
   }
 
   if (summary_.observations == 0 || instant < summary_.first) {
@@ -333,22 +355,7 @@ void SummarySink::observe(const Row& observation) {
   }
   ++summary_.observations;
 
-  if (has_previous_ && instant > previous_) {
-    const std::int64_t length = instant - previous_;
-    ++interval_counts_[length];
-    const Interval interval{length, previous_};
-    const std::greater<Interval> later_first;
-    if (longest_.size() < MonthSummary::kMaxGaps + 1) {
-      longest_.push_back(interval);
-      std::push_heap(longest_.begin(), longest_.end(), later_first);
-    } else if (interval > longest_.front()) {
-      std::pop_heap(longest_.begin(), longest_.end(), later_first);
-      longest_.back() = interval;
-      std::push_heap(longest_.begin(), longest_.end(), later_first);
-    }
-  }
-  has_previous_ = true;
-  previous_ = instant;
+  note_interval(instant);
 }
 
 MonthSummary SummarySink::finish() {

@@ -163,6 +163,9 @@ class SummarySink : public ObservationSink {
                          std::optional<std::size_t> direction);
   std::optional<std::size_t> first_series(std::size_t block,
                                           const QuantityRow& row);
+  // Keeps the interval since the previous observation, for the usual one
+  // and the gaps.
+  void note_interval(std::int64_t instant);
 
   MonthSummary summary_;
   struct Interval {
