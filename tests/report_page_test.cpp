@@ -16,6 +16,7 @@
 #include "report/monthly_reader.h"
 #include "report/page.h"
 #include "report/page_stamp.h"
+#include "report/quantities.h"
 #include "support/process.h"
 
 namespace ventrelle::report {
@@ -156,6 +157,22 @@ TEST(ReportPage, AMinuteByMinuteMonthGivesAPageUnderOneMegabyte) {
   EXPECT_EQ(count_of(made.page, "<table class=\"days\">"), 2u);
   EXPECT_EQ(matches(made.page, "<section class=\"charts\" id=\"([^\"]+)\""),
             (std::vector<std::string>{"iss-1", "iss-2", "pression-interieur"}));
+}
+
+// A misspelt key would leave its quantity out of every page without a word.
+TEST(ReportQuantities, EveryRowReadsKeysOfItsRecordType) {
+  for (const QuantityRow& row : kQuantities) {
+    const RecordType* type = find_record_type(row.record_type);
+    ASSERT_NE(type, nullptr) << row.label;
+    EXPECT_NE(row.readings[0].key, nullptr) << row.label;
+    for (const Reading& reading : row.readings) {
+      if (reading.key == nullptr) break;
+      EXPECT_TRUE(find_key(*type, reading.key)) << reading.key;
+      if (reading.direction != nullptr) {
+        EXPECT_TRUE(find_key(*type, reading.direction)) << reading.direction;
+      }
+    }
+  }
 }
 
 TEST(ReportStamp, ReadsBackWhatItWrote) {
