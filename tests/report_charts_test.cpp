@@ -1,24 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "report/charts.h"
+#include "support/matches.h"
 
 namespace ventrelle::report {
 namespace {
 
-std::vector<std::string> all(const std::string& text,
-                             const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
-  }
-  return found;
-}
+using test_support::matches;
 
 TEST(ReportCharts, TicksAreRoundStepsAroundTheValues) {
   struct Case {
@@ -76,19 +67,19 @@ TEST(ReportCharts, LinesBreakAtGapsAndALoneReadingIsADot) {
     chart.lines.push_back({"temp", &buckets, Colour::kTemperature, true});
     const std::string svg = svg_time_chart(chart, one_day());
     const std::vector<std::string> lines =
-        all(svg, "<polyline class=\"line c0\" points=\"([^\"]*)\"");
+        matches(svg, "<polyline class=\"line c0\" points=\"([^\"]*)\"");
     EXPECT_EQ(lines.size(), c.lines);
-    EXPECT_EQ(all(svg, "<circle class=\"dot c0\" cx=\"([^\"]*)\"").size(),
+    EXPECT_EQ(matches(svg, "<circle class=\"dot c0\" cx=\"([^\"]*)\"").size(),
               c.dots);
     // A flat line has no band, and every point is at its value.
-    EXPECT_EQ(all(svg, "<polygon class=\"band (c0)\"").size(), 0u);
+    EXPECT_EQ(matches(svg, "<polygon class=\"band (c0)\"").size(), 0u);
     for (const std::string& points : lines) {
-      for (const std::string& y : all(points, ",([0-9.]+)")) {
+      for (const std::string& y : matches(points, ",([0-9.]+)")) {
         EXPECT_EQ(y, "142.0");  // 10 halfway between 9 and 11
       }
     }
     EXPECT_EQ(
-        all(svg, "<text x=\"50\" y=\"[^\"]*\" text-anchor=\"end\">([^<]*)"),
+        matches(svg, "<text x=\"50\" y=\"[^\"]*\" text-anchor=\"end\">([^<]*)"),
         (std::vector<std::string>{"9,0", "9,5", "10,0", "10,5", "11,0"}));
   }
 }
@@ -107,9 +98,9 @@ TEST(ReportCharts, PointsStandWhereTheirTimeAndValueAre) {
   const std::string svg = svg_time_chart(chart, axis);
   // x: 56 plus the pixel column of the bucket's middle; y: 250 at 0, 34 at
   // 20 (the axis runs 0 to 20).
-  EXPECT_EQ(all(svg, "<polyline class=\"line c6\" points=\"([^\"]*)\""),
+  EXPECT_EQ(matches(svg, "<polyline class=\"line c6\" points=\"([^\"]*)\""),
             (std::vector<std::string>{"58.5,250.0 63.5,142.0 781.5,34.0"}));
-  EXPECT_EQ(all(svg, "<polygon class=\"band c6\" points=\"([^\"]*)\""),
+  EXPECT_EQ(matches(svg, "<polygon class=\"band c6\" points=\"([^\"]*)\""),
             (std::vector<std::string>{
                 "58.5,250.0 63.5,120.4 781.5,34.0 781.5,34.0 63.5,163.6 "
                 "58.5,250.0"}));

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,13 @@
 #include "report/page.h"
 #include "report/page_stamp.h"
 #include "report/quantities.h"
+#include "support/matches.h"
 #include "support/process.h"
 
 namespace ventrelle::report {
 namespace {
 
+using test_support::matches;
 using test_support::read_file;
 
 std::size_t count_of(const std::string& text, const std::string& what) {
@@ -31,17 +32,6 @@ std::size_t count_of(const std::string& text, const std::string& what) {
     ++count;
   }
   return count;
-}
-
-std::vector<std::string> matches(const std::string& text,
-                                 const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
-  }
-  return found;
 }
 
 struct Made {

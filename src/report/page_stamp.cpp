@@ -19,6 +19,16 @@ bool parse_number(std::string_view text, Number& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+// "12:34" with `separator` ':'.
+template <typename First, typename Second>
+bool parse_pair(std::string_view text, char separator, First& first,
+                Second& second) {
+  const std::size_t at = text.find(separator);
+  return at != std::string_view::npos &&
+         parse_number(text.substr(0, at), first) &&
+         parse_number(text.substr(at + 1), second);
+}
+
 }  // namespace
 
 std::string stamp_line(const PageStamp& stamp) {
@@ -66,18 +76,13 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
     const std::string_view name = token.substr(0, equals);
     const std::string_view value = token.substr(equals + 1);
     if (name == "source") {
-      const std::size_t colon = value.find(':');
-      if (colon == std::string_view::npos ||
-          !parse_number(value.substr(0, colon), stamp.source.size) ||
-          !parse_number(value.substr(colon + 1), stamp.source.modified_ns)) {
+      if (!parse_pair(value, ':', stamp.source.size,
+                      stamp.source.modified_ns)) {
         return std::nullopt;
       }
       has_source = true;
     } else if (name == "month") {
-      const std::size_t dash = value.find('-');
-      if (dash == std::string_view::npos ||
-          !parse_number(value.substr(0, dash), stamp.figures.year) ||
-          !parse_number(value.substr(dash + 1), stamp.figures.month)) {
+      if (!parse_pair(value, '-', stamp.figures.year, stamp.figures.month)) {
         return std::nullopt;
       }
       has_month = true;
