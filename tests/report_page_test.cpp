@@ -193,6 +193,25 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   }
 }
 
+// A month whose page was made in an earlier run shows the same figures on
+// the index as one made now: 10.649 is 10,6 either way, not 10,7 from a
+// stamp rounded first to 10.65.
+TEST(ReportIndex, FiguresAreTheSameFromTheStampAsFromTheReadings) {
+  PageStamp stamp;
+  stamp.version = "1.2.3";
+  stamp.source = {51502, 1};
+  stamp.figures.year = 2026;
+  stamp.figures.month = 10;
+  stamp.figures[MonthFigure::kTempMean] = 10.649305555555556;
+  stamp.figures[MonthFigure::kRain] = 0.1 + 0.2;
+  const auto read = read_stamp(stamp_line(stamp));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->figures.values, stamp.figures.values);
+  const std::string index = compose_index_page({read->figures}, "1.2.3");
+  EXPECT_EQ(index, compose_index_page({stamp.figures}, "1.2.3"));
+  EXPECT_NE(index.find("<td>10,6</td>"), std::string::npos);
+}
+
 TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
   MonthFigures december;
   december.year = 2026;

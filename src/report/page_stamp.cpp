@@ -29,6 +29,15 @@ bool parse_pair(std::string_view text, char separator, First& first,
          parse_number(text.substr(at + 1), second);
 }
 
+// The shortest text that reads back as the same number: the index then
+// rounds a month's figures once, the same from the stamp as from the
+// readings.
+std::string exact_text(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end);
+}
+
 }  // namespace
 
 std::string stamp_line(const PageStamp& stamp) {
@@ -43,7 +52,7 @@ std::string stamp_line(const PageStamp& stamp) {
     if (const auto& value = stamp.figures[row.figure]) {
       line += ' ';
       line += row.name;
-      line += '=' + fixed(*value, 2);
+      line += '=' + exact_text(*value);
     }
   }
   line += kStampEnd;
