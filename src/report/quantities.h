@@ -152,6 +152,8 @@ struct MonthChartRow {
   MonthFigure high;
 };
 
+// In the order of the headline cards' rows; a chart draws its lines in this
+// order, the daily table its groups by rank.
 inline constexpr QuantityRow kQuantities[] = {
     {.quantity = Quantity::kTemperature,
      .record_type = kIssType,
