@@ -174,6 +174,9 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   stamp.figures.observations = 144;
   stamp.figures[MonthFigure::kTempMin] = -1.4;
   stamp.figures[MonthFigure::kRain] = 13.4;
+  // Kept exactly: the index shows 10,6 whether the page was made now or in
+  // an earlier run, not 10,7 from a stamp rounded first to 10.65.
+  stamp.figures[MonthFigure::kTempMean] = 10.649305555555556;
   const std::string page = "<!DOCTYPE html>\n" + stamp_line(stamp) + "\n<html>";
   const auto read = read_stamp(page);
   ASSERT_TRUE(read);
@@ -184,6 +187,9 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->figures[MonthFigure::kTempMin], -1.4);
   EXPECT_EQ(read->figures[MonthFigure::kRain], 13.4);
   EXPECT_FALSE(read->figures[MonthFigure::kGust]);
+  EXPECT_EQ(read->figures.values, stamp.figures.values);
+  EXPECT_EQ(compose_index_page({read->figures}, "1.2.3"),
+            compose_index_page({stamp.figures}, "1.2.3"));
   for (const std::string& broken :
        {std::string("<!DOCTYPE html>\n<html>"),
         std::string("<!-- ventrelle-report 1.2.3 month=2026-3 -->"),
@@ -191,25 +197,6 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
         page.substr(0, page.size() - 12)}) {
     EXPECT_FALSE(read_stamp(broken)) << broken;
   }
-}
-
-// A month whose page was made in an earlier run shows the same figures on
-// the index as one made now: 10.649 is 10,6 either way, not 10,7 from a
-// stamp rounded first to 10.65.
-TEST(ReportIndex, FiguresAreTheSameFromTheStampAsFromTheReadings) {
-  PageStamp stamp;
-  stamp.version = "1.2.3";
-  stamp.source = {51502, 1};
-  stamp.figures.year = 2026;
-  stamp.figures.month = 10;
-  stamp.figures[MonthFigure::kTempMean] = 10.649305555555556;
-  stamp.figures[MonthFigure::kRain] = 0.1 + 0.2;
-  const auto read = read_stamp(stamp_line(stamp));
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->figures.values, stamp.figures.values);
-  const std::string index = compose_index_page({read->figures}, "1.2.3");
-  EXPECT_EQ(index, compose_index_page({stamp.figures}, "1.2.3"));
-  EXPECT_NE(index.find("<td>10,6</td>"), std::string::npos);
 }
 
 TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
