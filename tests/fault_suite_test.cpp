@@ -449,7 +449,7 @@ TEST_P(Faults, DuringFirstRunSetUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Faults, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 Peer serving_document() {
   return serving([] { return close_delimited(document()); })();

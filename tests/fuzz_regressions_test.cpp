@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Transfer-Encoding: chunked\r\n\r\n"
                                  "5\r\nhello\r\n0\r\nX-Trailer: ",
                                  't'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ResponseReaderRegression, LongChunkedBodyIsNotHeldAsPending) {
   const std::string data(3 * kResponseHeadLimit, 'd');
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kReadError},
         SplitRow{"HeadNeverEnds", "HTTP/1.1 200 OK\r\nServer: x\r\n",
                  kReadError}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace ventrelle

@@ -551,8 +551,8 @@ TEST(GatewaySim, ThreeDaysOnTheClockLookLikeRealWeather) {
   std::map<std::string, DayRange> days;
   double covariance = 0, mean_temp = 0, mean_humidity = 0;
   for (const Reading& r : readings) {
-    mean_temp += r.temp / readings.size();
-    mean_humidity += r.humidity / readings.size();
+    mean_temp += r.temp / static_cast<double>(readings.size());
+    mean_humidity += r.humidity / static_cast<double>(readings.size());
   }
   int resets = 0, rainy_readings = 0;
   for (std::size_t i = 0; i < readings.size(); ++i) {

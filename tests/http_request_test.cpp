@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "GET / HTTP/1.1\r\n"
                                  "Host: 127.0.0.1:{port}\r\n"
                                  "Connection: close\r\n\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HttpRequest, UrlWithoutPortGoesToPort80WithBareHost) {
   std::string why;
@@ -145,7 +145,7 @@ TEST(HttpRequest, BracketedIpv6HostConnectsWithoutBrackets) {
                                      gateway->port())});
 }
 
-auto row_name = [](const auto& info) { return std::string(info.param.name); };
+auto row_name = [](const auto& test) { return std::string(test.param.name); };
 
 struct ConnectRow {
   const char* name;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,15 @@
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 #include "report/page.h"
+#include "report/page_stamp.h"
+#include "report/quantities.h"
+#include "support/matches.h"
 #include "support/process.h"
 
 namespace ventrelle::report {
 namespace {
 
+using test_support::matches;
 using test_support::read_file;
 
 std::size_t count_of(const std::string& text, const std::string& what) {
@@ -30,17 +33,6 @@ std::size_t count_of(const std::string& text, const std::string& what) {
     ++count;
   }
   return count;
-}
-
-std::vector<std::string> matches(const std::string& text,
-                                 const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
-  }
-  return found;
 }
 
 struct Made {
@@ -214,6 +206,22 @@ TEST(ReportPage, AMinuteByMinuteMonthGivesAPageUnderOneMegabyte) {
             (std::vector<std::string>{"iss-1", "iss-2", "pression-interieur"}));
 }
 
+// A misspelt key would leave its quantity out of every page without a word.
+TEST(ReportQuantities, EveryRowReadsKeysOfItsRecordType) {
+  for (const QuantityRow& row : kQuantities) {
+    const RecordType* type = find_record_type(row.record_type);
+    ASSERT_NE(type, nullptr) << row.label;
+    EXPECT_NE(row.readings[0].key, nullptr) << row.label;
+    for (const Reading& reading : row.readings) {
+      if (reading.key == nullptr) break;
+      EXPECT_TRUE(find_key(*type, reading.key)) << reading.key;
+      if (reading.direction != nullptr) {
+        EXPECT_TRUE(find_key(*type, reading.direction)) << reading.direction;
+      }
+    }
+  }
+}
+
 TEST(ReportStamp, ReadsBackWhatItWrote) {
   PageStamp stamp;
   stamp.version = "1.2.3";
@@ -221,8 +229,11 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   stamp.figures.year = 2026;
   stamp.figures.month = 3;
   stamp.figures.observations = 144;
-  stamp.figures.temp_min = -1.4;
-  stamp.figures.rain = 13.4;
+  stamp.figures[MonthFigure::kTempMin] = -1.4;
+  stamp.figures[MonthFigure::kRain] = 13.4;
+  // Kept exactly: the index shows 10,6 whether the page was made now or in
+  // an earlier run, not 10,7 from a stamp rounded first to 10.65.
+  stamp.figures[MonthFigure::kTempMean] = 10.649305555555556;
   const std::string page = "<!DOCTYPE html>\n" + stamp_line(stamp) + "\n<html>";
   const auto read = read_stamp(page);
   ASSERT_TRUE(read);
@@ -230,9 +241,12 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->source, stamp.source);
   EXPECT_EQ(read->figures.month, 3);
   EXPECT_EQ(read->figures.observations, 144u);
-  EXPECT_EQ(read->figures.temp_min, -1.4);
-  EXPECT_EQ(read->figures.rain, 13.4);
-  EXPECT_FALSE(read->figures.gust);
+  EXPECT_EQ(read->figures[MonthFigure::kTempMin], -1.4);
+  EXPECT_EQ(read->figures[MonthFigure::kRain], 13.4);
+  EXPECT_FALSE(read->figures[MonthFigure::kGust]);
+  EXPECT_EQ(read->figures.values, stamp.figures.values);
+  EXPECT_EQ(compose_index_page({read->figures}, "1.2.3"),
+            compose_index_page({stamp.figures}, "1.2.3"));
   for (const std::string& broken :
        {std::string("<!DOCTYPE html>\n<html>"),
         std::string("<!-- ventrelle-report 1.2.3 month=2026-3 -->"),
@@ -247,12 +261,12 @@ TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
   december.year = 2026;
   december.month = 12;
   december.observations = 144;
-  december.temp_min = -1.4;
-  december.temp_max = 10.2;
-  december.rain = 13.4;
+  december[MonthFigure::kTempMin] = -1.4;
+  december[MonthFigure::kTempMax] = 10.2;
+  december[MonthFigure::kRain] = 13.4;
   MonthFigures november = december;
   november.month = 11;
-  november.rain.reset();
+  november[MonthFigure::kRain].reset();
 
   const std::string one = compose_index_page({december}, "1.0.0");
   EXPECT_NE(one.find("<a href=\"WLL_2026-12.html\">décembre 2026</a>"),

@@ -62,7 +62,7 @@ struct Seen {
 class Collector : public ObservationSink {
  public:
   void start(const Layout& layout) override { layout_ = layout; }
-  void observe(const Observation& observation) override {
+  void observe(const Row& observation) override {
     std::string row;
     append_csv_row(row, observation);
     seen.push_back({observation.instant, observation.offset, row});
@@ -402,12 +402,13 @@ TEST(ReportSummary, TheDaysRainIsItsLastReadingByTime) {
           line("21/12/2026 00:00", "4", "0.0") +
           line("21/12/2026 09:00", "5", "0.6"),
       2026, 12);
-  ASSERT_EQ(summary.suites.size(), 1u);
-  const Series& rain = summary.series[*summary.suites[0].rain];
+  ASSERT_EQ(summary.blocks[0].record_type, kIssType);
+  const Series& rain = summary.series[*summary.blocks[0].of(Quantity::kRain)];
   EXPECT_DOUBLE_EQ(rain.days[19].last.value, 1.0);
   EXPECT_DOUBLE_EQ(rain.days[20].last.value, 0.6);
   EXPECT_DOUBLE_EQ(rain_total(rain), 1.6);
-  const Series& temp = summary.series[*summary.suites[0].temp];
+  const Series& temp =
+      summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
   EXPECT_DOUBLE_EQ(temp.month.min.value, 1);
   EXPECT_DOUBLE_EQ(temp.month.max.value, 5);
   EXPECT_DOUBLE_EQ(temp.days[19].mean(), 2);
@@ -421,7 +422,8 @@ TEST(ReportSummary, CellsThatAreNoReadingsAreLeftOut) {
     text += line("20/12/2026 00:" + std::to_string(minute++), cell);
   }
   const MonthSummary summary = summary_of(text, 2026, 12);
-  const Series& temp = summary.series[*summary.suites[0].temp];
+  const Series& temp =
+      summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
   EXPECT_EQ(temp.month.count, 2u);
   EXPECT_DOUBLE_EQ(temp.month.min.value, -3.25);
   EXPECT_DOUBLE_EQ(temp.month.max.value, 10);
@@ -452,12 +454,16 @@ TEST(ReportSummary, EachSuiteGetsItsOwnFigures) {
       summary_of(header + "20/12/2026 10:00; 1.0  ; 50.0 ; 9.0  ; 90.0 ;\r\n" +
                      "20/12/2026 10:10; 2.0  ; 60.0 ; 8.0  ; 80.0 ;\r\n",
                  2026, 12);
-  ASSERT_EQ(summary.suites.size(), 2u);
-  const Series& first = summary.series[*summary.suites[0].temp];
-  const Series& second = summary.series[*summary.suites[1].temp];
+  ASSERT_EQ(summary.blocks.size(), 2u);
+  const Series& first =
+      summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
+  const Series& second =
+      summary.series[*summary.blocks[1].of(Quantity::kTemperature)];
   EXPECT_DOUBLE_EQ(first.month.max.value, 2);
   EXPECT_DOUBLE_EQ(second.month.max.value, 9);
-  EXPECT_DOUBLE_EQ(summary.series[*summary.suites[1].hum].month.min.value, 80);
+  EXPECT_DOUBLE_EQ(summary.series[*summary.blocks[1].of(Quantity::kHumidity)]
+                       .month.min.value,
+                   80);
 }
 
 // A station's string reading must stay text in a spreadsheet: one that

@@ -149,11 +149,11 @@ const char* NOMVENT(std::int32_t DIR) {
       {349, "NNO"},
       {360, "N"},
   }};
-  if (DIR < 0) return "- -";
+  if (DIR < 0) return kOffCompass;
   for (const Range& range : kCompass) {
     if (DIR <= range.last) return range.name;
   }
-  return "- -";
+  return kOffCompass;
 }
 
 std::string one_decimal(double value) {

@@ -30,8 +30,11 @@ std::size_t control_character_length(std::string_view text);
 // run's line huge.
 std::string string_reading_text(std::string_view reading);
 
+// The name of a direction outside the compass.
+inline constexpr char kOffCompass[] = "- -";
+
 // The 16-point French compass name of a direction in degrees ("O" is west),
-// "- -" outside 0 to 360.
+// kOffCompass outside 0 to 360.
 const char* NOMVENT(std::int32_t DIR);
 
 // One digit after a "." decimal point, rounded half away from zero as judged

@@ -6,10 +6,6 @@
 namespace ventrelle {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kWinterOffset = 3600;
-constexpr std::int64_t kSummerOffset = 7200;
-
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -122,6 +118,48 @@ std::string TS_TO_DATEHEURE(std::int64_t TS, DateTimeSeparators separators) {
                         " is outside years 1 to 9999");
   }
   return date_time_text(date, second_of_day, separators);
+}
+
+int days_in_month(std::int64_t year, unsigned month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+std::int64_t wall_seconds(std::int64_t day, int hour, int minute) {
+  return day * kSecondsPerDay + hour * 3600 + minute * 60;
+}
+
+std::int64_t offset_all_day(std::int64_t day) {
+  // The offset can change once a day at most: the same at both ends of the
+  // local day means the same all day.
+  const std::int64_t at_start =
+      legal_time_offset(day * kSecondsPerDay - kWinterOffset);
+  const std::int64_t at_end = legal_time_offset(
+      day * kSecondsPerDay + kSecondsPerDay - 1 - kSummerOffset);
+  return at_start == at_end ? at_start : 0;
+}
+
+std::int64_t offset_at_wall_time(std::int64_t wall,
+                                 std::optional<std::int64_t> previous) {
+  const bool winter_fits =
+      legal_time_offset(wall - kWinterOffset) == kWinterOffset;
+  const bool summer_fits =
+      legal_time_offset(wall - kSummerOffset) == kSummerOffset;
+  // A time that goes back into the hour written twice is its second pass,
+  // an hour later.
+  return summer_fits && (!winter_fits || !previous ||
+                         *previous <= wall - kSummerOffset)
+             ? kSummerOffset
+             : kWinterOffset;
+}
+
+std::int64_t local_midnight(std::int64_t year, unsigned month, unsigned day) {
+  const std::int64_t wall = days_from_civil(year, month, day) * kSecondsPerDay;
+  return legal_time_offset(wall - kSummerOffset) == kSummerOffset
+             ? wall - kSummerOffset
+             : wall - kWinterOffset;
 }
 
 std::string utc_date_ddmmyy(std::int64_t TS) {

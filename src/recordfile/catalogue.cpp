@@ -127,15 +127,17 @@ static constexpr RecordType record_type(
 }
 
 static constexpr RecordType TAB_TYPES[] = {
-    record_type(1, "ISS ", " ;", TAB_CLES_1, TAB_UNIT_1, ENT_CLES_1_L1,
+    record_type(kIssType, "ISS ", " ;", TAB_CLES_1, TAB_UNIT_1, ENT_CLES_1_L1,
                 ENT_CLES_1_L2, ENT_CLES_1_L3, ENT_CLES_1_L4),
-    record_type(2, "AGRI ", ";", TAB_CLES_2, TAB_UNIT_2, ENT_CLES_2_L1,
+    record_type(kAgriType, "AGRI ", ";", TAB_CLES_2, TAB_UNIT_2, ENT_CLES_2_L1,
                 ENT_CLES_2_L2, ENT_CLES_2_L3, ENT_CLES_2_L4),
-    record_type(3, "BARO ", ";", TAB_CLES_3, TAB_UNIT_3, ENT_CLES_3_L1,
+    record_type(kBaroType, "BARO ", ";", TAB_CLES_3, TAB_UNIT_3, ENT_CLES_3_L1,
                 ENT_CLES_3_L2, ENT_CLES_3_L3, ENT_CLES_3_L4),
-    record_type(4, "INTE ", ";", TAB_CLES_4, TAB_UNIT_4, ENT_CLES_4_L1,
-                ENT_CLES_4_L2, ENT_CLES_4_L3, ENT_CLES_4_L4),
+    record_type(kIndoorType, "INTE ", ";", TAB_CLES_4, TAB_UNIT_4,
+                ENT_CLES_4_L1, ENT_CLES_4_L2, ENT_CLES_4_L3, ENT_CLES_4_L4),
 };
+
+std::span<const RecordType> record_types() { return TAB_TYPES; }
 
 const RecordType* find_record_type(std::int32_t type) {
   for (const RecordType& entry : TAB_TYPES) {

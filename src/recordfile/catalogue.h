@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,16 @@ struct RecordType {
   const char* const* titles[4];  // ENT_CLES_n_L1 .. ENT_CLES_n_L4
 };
 
-// Types 1 to 4; nullptr for any other value.
+// The data_structure_type of each record type in the catalogue.
+inline constexpr std::int32_t kIssType = 1;     // outdoor sensor suite
+inline constexpr std::int32_t kAgriType = 2;    // leaf and soil station
+inline constexpr std::int32_t kBaroType = 3;    // barometer
+inline constexpr std::int32_t kIndoorType = 4;  // indoor sensor
+
+// Every type of the catalogue, in the order of their values.
+std::span<const RecordType> record_types();
+
+// The catalogue's type of that value; nullptr for any other value.
 const RecordType* find_record_type(std::int32_t type);
 
 // 0-based index of `name` in the type's key table (exact byte comparison).

@@ -7,6 +7,7 @@
 
 #include "document/document.h"
 #include "failure/failure.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle {
 
@@ -17,6 +18,8 @@ inline constexpr std::size_t kHeaderLines = 7;
 inline constexpr std::size_t kTitleRows = 4;
 inline constexpr std::string_view kDashLabel = "----------------;";
 inline constexpr std::string_view kTitleLabel = "   Date/Heure   ;";
+static_assert(kDashLabel.size() == kLabelWidth + 1 &&
+              kTitleLabel.size() == kLabelWidth + 1);
 
 // No record of a known type to title: a gateway that has just started
 // answers with none. A month's file created from such an answer would title

@@ -1,12 +1,12 @@
 #include "recordfile/monthly_file.h"
 
-#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "failure/failure.h"
 #include "platform/files.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle {
 
@@ -17,15 +17,9 @@ constexpr std::string_view kPendingEnd = ".pending";
 // Whether `name` is that of a pending file of a month: "WLL_yyyy-mm.txt"
 // followed by ".pending".
 bool is_pending_name(std::string_view name) {
-  if (name.size() != 15 + kPendingEnd.size() ||
-      name.substr(15) != kPendingEnd || name.substr(0, 4) != "WLL_" ||
-      name[8] != '-' || name.substr(11, 4) != ".txt") {
-    return false;
-  }
-  for (const std::size_t i : {4, 5, 6, 7, 9, 10}) {
-    if (name[i] < '0' || name[i] > '9') return false;
-  }
-  return true;
+  return name.size() > kPendingEnd.size() &&
+         name.substr(name.size() - kPendingEnd.size()) == kPendingEnd &&
+         month_of_file_name(name.substr(0, name.size() - kPendingEnd.size()));
 }
 
 // The folder part of `path`, with its trailing separator.
@@ -97,9 +91,7 @@ bool append_after_pending(const std::string& path, bool has_pending,
 }  // namespace
 
 std::string monthly_file_name(LocalDate date) {
-  char name[32];
-  std::snprintf(name, sizeof name, "WLL_%04d-%02d.txt", date.year, date.month);
-  return name;
+  return monthly_file_name(date.year, date.month);
 }
 
 std::string pending_file_name(const std::string& monthly_file) {
@@ -128,7 +120,7 @@ std::string record_in_monthly_file(
     }
     // Another month's file, held as that month ended: its lines go there,
     // and stay pending while it is gone.
-    const std::string month = name.substr(0, 15);
+    const std::string month = name.substr(0, name.size() - kPendingEnd.size());
     try {
       append_after_pending(folder + month, true, "", compose_header);
     } catch (const files::FileHeld&) {

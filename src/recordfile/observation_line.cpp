@@ -8,12 +8,16 @@
 
 #include "format/cell_text.h"
 #include "recordfile/catalogue.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle {
 
 namespace {
 
-constexpr std::string_view kEmptyCell = " ---- ;";
+void append_missing_cell(std::string& line) {
+  line += kMissingCell;
+  line += kCellEnd;
+}
 
 void append_cell(std::string& line, std::string_view text) {
   COMPLCHAMP(line, text);
@@ -33,7 +37,7 @@ void append_reading(std::string& line, char unit, const Json& value,
     return;
   }
   if (!value.is_number()) {
-    line += kEmptyCell;
+    append_missing_cell(line);
     return;
   }
   switch (unit) {
@@ -56,7 +60,7 @@ void append_reading(std::string& line, char unit, const Json& value,
       if (rain_factor) {
         append_cell(line, one_decimal(read_int(value) * *rain_factor));
       } else {
-        line += kEmptyCell;
+        append_missing_cell(line);
       }
       return;
     case 'T':
@@ -67,7 +71,7 @@ void append_reading(std::string& line, char unit, const Json& value,
       return;
     default:
       // Keeps the line as wide as the header, which titles every key.
-      line += kEmptyCell;
+      append_missing_cell(line);
       return;
   }
 }
@@ -93,7 +97,7 @@ std::string compose_observation_line(const Json& data,
     const RecordType* type = append_columns(record, columns);
     if (type == nullptr) continue;
     std::optional<double> rain_factor;
-    if (type->type == 1) {
+    if (type->type == kIssType) {
       rain_factor = rain_size_factor(read_int(member(record, "rain_size")));
     }
     for (const Column& column : columns) {

@@ -4,16 +4,18 @@
 #include <array>
 #include <cmath>
 
+#include "format/cell_text.h"
 #include "report/text.h"
 
 namespace ventrelle::report {
 
 namespace {
 
+// Every chart but the rose is as wide, its plot between the same margins.
 constexpr int kWidth = 800;
-constexpr int kHeight = 290;
 constexpr int kLeft = 56;
 constexpr int kRight = 784;
+constexpr int kHeight = 290;
 constexpr int kTop = 34;
 constexpr int kBottom = 250;
 constexpr std::int64_t kPlotWidth = kRight - kLeft;
@@ -44,7 +46,8 @@ constexpr std::array<std::array<Corner, 2>, kSectors> petal_edges() {
   std::array<std::array<Corner, 2>, kSectors> edges{};
   for (std::size_t k = 0; k < kSectors; ++k) {
     for (int side = 0; side < 2; ++side) {
-      double degrees = k * 22.5 + (side == 0 ? -kHalfPetal : kHalfPetal);
+      double degrees = static_cast<double>(k) * 22.5 +
+                       (side == 0 ? -kHalfPetal : kHalfPetal);
       if (degrees > 180) degrees -= 360;
       const double radians = degrees * kPi / 180;
       const double cosine_argument = (90 - degrees) * kPi / 180;
@@ -58,17 +61,17 @@ constexpr std::array<std::array<Corner, 2>, kSectors> petal_edges() {
 }
 
 constexpr auto kPetalEdges = petal_edges();
+static_assert(std::size(kRoseColours) == kRoseClasses);
 
 std::string coordinate(double value) { return fixed(value, 1); }
 
-struct Ticks {
-  double low;
-  double high;
-  double step;
-  int decimals;
-};
+// Percent of `total`.
+double share(std::uint64_t count, double total) {
+  return static_cast<double>(count) * 100.0 / total;
+}
 
-// Round steps of 1, 2 or 5 times a power of ten, about five of them.
+}  // namespace
+
 Ticks ticks_for(double low, double high, bool from_zero) {
   if (from_zero) {
     low = std::min(low, 0.0);
@@ -91,6 +94,8 @@ Ticks ticks_for(double low, double high, bool from_zero) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step, step,
           decimals};
 }
+
+namespace {
 
 struct Pixel {
   float min = 0;
@@ -143,7 +148,7 @@ std::vector<Pixel> pixels_of(const std::vector<Envelope>& buckets,
 
 void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
   const std::vector<Pixel> pixels = pixels_of(*line.buckets, plot.axis);
-  const std::string color = std::to_string(line.color);
+  const std::string colour = colour_class(line.colour);
   std::vector<std::size_t> segment;
   auto flush = [&] {
     if (segment.empty()) return;
@@ -151,13 +156,13 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
       bool wide = false;
       for (const std::size_t i : segment) wide |= pixels[i].max > pixels[i].min;
       if (wide) {
-        out += "<polygon class=\"band c" + color + "\" points=\"";
+        out += "<polygon class=\"band " + colour + "\" points=\"";
         for (const std::size_t i : segment) {
-          out += coordinate(kLeft + i + 0.5) + ',' +
+          out += coordinate(kLeft + static_cast<double>(i) + 0.5) + ',' +
                  coordinate(plot.y_of(pixels[i].max)) + ' ';
         }
         for (auto i = segment.rbegin(); i != segment.rend(); ++i) {
-          out += coordinate(kLeft + *i + 0.5) + ',' +
+          out += coordinate(kLeft + static_cast<double>(*i) + 0.5) + ',' +
                  coordinate(plot.y_of(pixels[*i].min)) + ' ';
         }
         out.back() = '"';
@@ -166,13 +171,14 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
     }
     if (segment.size() == 1) {
       const Pixel& pixel = pixels[segment.front()];
-      out += "<circle class=\"dot c" + color + "\" cx=\"" +
-             coordinate(kLeft + segment.front() + 0.5) + "\" cy=\"" +
-             coordinate(plot.y_of(pixel.sum / pixel.count)) + "\" r=\"1.6\"/>";
+      out += "<circle class=\"dot " + colour + "\" cx=\"" +
+             coordinate(kLeft + static_cast<double>(segment.front()) + 0.5) +
+             "\" cy=\"" + coordinate(plot.y_of(pixel.sum / pixel.count)) +
+             "\" r=\"1.6\"/>";
     } else {
-      out += "<polyline class=\"line c" + color + "\" points=\"";
+      out += "<polyline class=\"line " + colour + "\" points=\"";
       for (const std::size_t i : segment) {
-        out += coordinate(kLeft + i + 0.5) + ',' +
+        out += coordinate(kLeft + static_cast<double>(i) + 0.5) + ',' +
                coordinate(plot.y_of(pixels[i].sum / pixels[i].count)) + ' ';
       }
       out.back() = '"';
@@ -192,19 +198,9 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
   flush();
 }
 
-}  // namespace
-
-void open_svg(std::string& out, const std::string& id, const std::string& title,
-              const std::string& description, int width, int height) {
-  out += "<svg class=\"chart\" id=\"" + id + "\" viewBox=\"0 0 " +
-         std::to_string(width) + ' ' + std::to_string(height) +
-         "\" role=\"img\" aria-labelledby=\"" + id + "-t " + id +
-         "-d\" xmlns=\"http://www.w3.org/2000/svg\"><title id=\"" + id +
-         "-t\">" + escaped(title) + "</title><desc id=\"" + id + "-d\">" +
-         escaped(description) + "</desc>";
-}
-
-std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
+// The vertical axis: every value drawn, lines (their bands) and bars, within
+// the axis's days.
+Ticks ticks_of(const TimeChart& chart, const TimeAxis& axis) {
   double low = 0;
   double high = 0;
   bool any = false;
@@ -222,32 +218,35 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
       if (bucket.count == 0 || middle < axis.from || middle >= axis.to) {
         continue;
       }
-      include(line.band ? bucket.min : bucket.sum / bucket.count);
-      include(line.band ? bucket.max : bucket.sum / bucket.count);
+      include(line.band ? bucket.min
+                        : bucket.sum / static_cast<float>(bucket.count));
+      include(line.band ? bucket.max
+                        : bucket.sum / static_cast<float>(bucket.count));
     }
   }
   for (const DayBar& bar : chart.bars) include(bar.value);
-  const Plot plot{axis, ticks_for(low, high, chart.from_zero)};
+  return ticks_for(low, high, chart.from_zero);
+}
 
-  std::string out;
-  out.reserve(32768);
-  open_svg(out, chart.id, chart.title, chart.description, kWidth, kHeight);
-
-  // Legend, above the plot.
+// Above the plot: a key per series, and the unit.
+void draw_legend(std::string& out, const TimeChart& chart) {
   int x = kLeft;
-  auto legend = [&](int color, const std::string& label) {
-    out += "<rect class=\"key c" + std::to_string(color) + "\" x=\"" +
+  auto legend = [&](Colour colour, const std::string& label) {
+    out += "<rect class=\"key " + colour_class(colour) + "\" x=\"" +
            std::to_string(x) + "\" y=\"10\" width=\"14\" height=\"10\"/>";
     out += "<text class=\"legend\" x=\"" + std::to_string(x + 19) +
            "\" y=\"19\">" + escaped(label) + "</text>";
     x += 34 + 7 * static_cast<int>(label.size());
   };
-  if (!chart.bars.empty()) legend(chart.bar_color, "par jour");
-  for (const ChartLine& line : chart.lines) legend(line.color, line.label);
+  if (!chart.bars.empty()) legend(chart.bar_colour, "par jour");
+  for (const ChartLine& line : chart.lines) legend(line.colour, line.label);
   out += "<text class=\"unit\" x=\"" + std::to_string(kRight) +
          "\" y=\"19\" text-anchor=\"end\">" + escaped(chart.unit) + "</text>";
+}
 
-  // Horizontal grid and its values.
+// The horizontal grid and its values; a line at each midnight, the date
+// under the day.
+void draw_grid(std::string& out, const Plot& plot) {
   out += "<g class=\"grid\">";
   const int steps = static_cast<int>(
       std::lround((plot.ticks.high - plot.ticks.low) / plot.ticks.step));
@@ -260,31 +259,51 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
            coordinate(plot.y_of(value) + 4) + "\" text-anchor=\"end\">" +
            french(value, plot.ticks.decimals) + "</text>";
   }
-  // Days: a line at each midnight, the date under the day.
-  const std::size_t days = axis.midnights.size() - 1;
+  const std::vector<std::int64_t>& midnights = plot.axis.midnights;
+  const std::size_t days = midnights.size() - 1;
   const std::size_t every = std::max<std::size_t>(1, (days * 44 + 727) / 728);
   for (std::size_t d = 0; d <= days; ++d) {
-    const std::string mx = coordinate(plot.x_of(axis.midnights[d]));
+    const std::string mx = coordinate(plot.x_of(midnights[d]));
     out += "<line class=\"day\" x1=\"" + mx + "\" x2=\"" + mx + "\" y1=\"" +
            std::to_string(kTop) + "\" y2=\"" + std::to_string(kBottom + 4) +
            "\"/>";
     if (d < days && d % every == 0) {
       const double middle =
-          (plot.x_of(axis.midnights[d]) + plot.x_of(axis.midnights[d + 1])) / 2;
+          (plot.x_of(midnights[d]) + plot.x_of(midnights[d + 1])) / 2;
       out += "<text x=\"" + coordinate(middle) + "\" y=\"" +
              std::to_string(kBottom + 20) + "\" text-anchor=\"middle\">" +
-             day_text(axis.midnights[d] + 3600) + "</text>";
+             day_text(midnights[d]) + "</text>";
     }
   }
   out += "</g>";
+}
 
+}  // namespace
+
+void open_svg(std::string& out, const std::string& id, const std::string& title,
+              const std::string& description, int width, int height) {
+  out += "<svg class=\"chart\" id=\"" + id + "\" viewBox=\"0 0 " +
+         std::to_string(width) + ' ' + std::to_string(height) +
+         "\" role=\"img\" aria-labelledby=\"" + id + "-t " + id +
+         "-d\" xmlns=\"http://www.w3.org/2000/svg\"><title id=\"" + id +
+         "-t\">" + escaped(title) + "</title><desc id=\"" + id + "-d\">" +
+         escaped(description) + "</desc>";
+}
+
+std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
+  const Plot plot{axis, ticks_of(chart, axis)};
+  std::string out;
+  out.reserve(32768);
+  open_svg(out, chart.id, chart.title, chart.description, kWidth, kHeight);
+  draw_legend(out, chart);
+  draw_grid(out, plot);
   for (const DayBar& bar : chart.bars) {
     const double left = plot.x_of(bar.from);
     const double right = plot.x_of(bar.to);
     const double inset = (right - left) * 0.15;
     const double top = plot.y_of(std::max(bar.value, 0.0));
     const double base = plot.y_of(std::max(plot.ticks.low, 0.0));
-    out += "<rect class=\"bar c" + std::to_string(chart.bar_color) + "\" x=\"" +
+    out += "<rect class=\"bar " + colour_class(chart.bar_colour) + "\" x=\"" +
            coordinate(left + inset) + "\" y=\"" + coordinate(top) +
            "\" width=\"" + coordinate(right - left - 2 * inset) +
            "\" height=\"" + coordinate(std::max(base - top, 0.0)) +
@@ -293,6 +312,7 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
   for (const ChartLine& line : chart.lines) draw_line(out, line, plot);
 
   // What the pointer shows: one invisible strip per day.
+  const std::size_t days = axis.midnights.size() - 1;
   for (std::size_t d = 0; d < days && d < chart.day_tips.size(); ++d) {
     const double left = plot.x_of(axis.midnights[d]);
     out += "<rect class=\"tip\" x=\"" + coordinate(left) + "\" y=\"" +
@@ -305,6 +325,91 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis) {
   return out;
 }
 
+std::string svg_month_chart(const std::vector<MonthFigures>& months,
+                            const MonthChartRow& row) {
+  constexpr int kMonthHeight = 240;
+  constexpr int kMonthTop = 20;
+  constexpr int kMonthBottom = 200;
+  const QuantityRow& quantity = row_of(row_of(row.high).quantity);
+  const bool range = row.low != row.high;
+  const std::string unit = quantity.unit;
+  double lo = 0;
+  double hi = 0;
+  bool any = false;
+  for (const MonthFigures& m : months) {
+    for (const MonthFigure figure : {row.low, row.high}) {
+      if (!m[figure]) continue;
+      const double v = *m[figure];
+      if (!any || v < lo) lo = v;
+      if (!any || v > hi) hi = v;
+      any = true;
+    }
+  }
+  if (!range) lo = std::min(lo, 0.0);
+  if (hi - lo < 1) hi = lo + 1;
+  const double pad = (hi - lo) * 0.08;
+  if (range) lo -= pad;
+  hi += pad;
+  auto y_of = [&](double v) {
+    return kMonthBottom - (v - lo) * (kMonthBottom - kMonthTop) / (hi - lo);
+  };
+  const double slot =
+      static_cast<double>(kRight - kLeft) / static_cast<double>(months.size());
+  auto middle_of = [&](std::size_t i) {
+    return coordinate(kLeft + slot * (static_cast<double>(i) + 0.5));
+  };
+  auto number = [&](double v) { return french(v, quantity.decimals); };
+
+  std::string out;
+  open_svg(out, row.id, row.title, row.description, kWidth, kMonthHeight);
+  out += "<text class=\"unit\" x=\"" + std::to_string(kRight) +
+         "\" y=\"14\" text-anchor=\"end\">" + escaped(unit) + "</text>";
+  out += "<g class=\"grid\"><line x1=\"" + std::to_string(kLeft) + "\" x2=\"" +
+         std::to_string(kRight) + "\" y1=\"" +
+         coordinate(y_of(range ? lo : 0)) + "\" y2=\"" +
+         coordinate(y_of(range ? lo : 0)) + "\"/>";
+  for (std::size_t i = 0; i < months.size(); ++i) {
+    const MonthFigures& m = months[i];
+    out += "<text x=\"" + middle_of(i) + "\" y=\"" +
+           std::to_string(kMonthBottom + 18) + "\" text-anchor=\"middle\">" +
+           month_abbreviation(m.month) + "</text>";
+    if (i == 0 || m.month == 1) {
+      out += "<text x=\"" + middle_of(i) + "\" y=\"" +
+             std::to_string(kMonthBottom + 34) + "\" text-anchor=\"middle\">" +
+             integer_text(m.year) + "</text>";
+    }
+  }
+  out += "</g>";
+  const std::string colour = colour_class(quantity.colour);
+  for (std::size_t i = 0; i < months.size(); ++i) {
+    const MonthFigures& m = months[i];
+    if (!m[row.high]) continue;
+    const double top_value = *m[row.high];
+    const double bottom_value = range ? m[row.low].value_or(top_value) : 0.0;
+    const double top = y_of(top_value);
+    const double bottom = y_of(bottom_value);
+    const double width = std::min(slot * 0.5, 40.0);
+    std::string tip = month_and_year(m.year, m.month) + " : ";
+    tip += range ? number(bottom_value) + " à " + number(top_value)
+                 : number(top_value);
+    tip += kNoBreakSpace + unit;
+    out +=
+        "<rect class=\"bar " + colour + "\" x=\"" +
+        coordinate(kLeft + slot * (static_cast<double>(i) + 0.5) - width / 2) +
+        "\" y=\"" + coordinate(top) + "\" width=\"" + coordinate(width) +
+        "\" height=\"" + coordinate(std::max(bottom - top, 1.0)) +
+        "\"><title>" + escaped(tip) + "</title></rect>";
+    out += "<text x=\"" + middle_of(i) + "\" y=\"" + coordinate(top - 4) +
+           "\" text-anchor=\"middle\">" + number(top_value) + "</text>";
+    if (range) {
+      out += "<text x=\"" + middle_of(i) + "\" y=\"" + coordinate(bottom + 14) +
+             "\" text-anchor=\"middle\">" + number(bottom_value) + "</text>";
+    }
+  }
+  out += "</svg>";
+  return out;
+}
+
 std::string rose_class_label(std::size_t speed_class) {
   if (speed_class == 0) {
     return "moins de " + fixed(kRoseLimits[0], 0) + " km/h";
@@ -312,7 +417,7 @@ std::string rose_class_label(std::size_t speed_class) {
   if (speed_class == kRoseLimits.size()) {
     return fixed(kRoseLimits.back(), 0) + " km/h et plus";
   }
-  return fixed(kRoseLimits[speed_class - 1], 0) + " \xC3\xA0 " +
+  return fixed(kRoseLimits[speed_class - 1], 0) + " à " +
          fixed(kRoseLimits[speed_class], 0) + " km/h";
 }
 
@@ -333,7 +438,7 @@ std::string svg_wind_rose(const RoseChart& chart) {
   }
   const double total =
       static_cast<double>(std::max<std::uint64_t>(rose.total, 1));
-  const double largest_share = largest * 100.0 / total;
+  const double largest_share = share(largest, total);
   const Ticks rings = ticks_for(0, std::max(largest_share, 1.0), true);
   const double scale = kRadius / rings.high;
 
@@ -368,7 +473,7 @@ std::string svg_wind_rose(const RoseChart& chart) {
     for (std::size_t c = 0; c < kRoseClasses; ++c) {
       const std::uint64_t count = rose.counts[k][c];
       if (count == 0) continue;
-      const double outer = inner + count * 100.0 / total * scale;
+      const double outer = inner + share(count, total) * scale;
       const Corner& a = kPetalEdges[k][0];
       const Corner& b = kPetalEdges[k][1];
       out += "<polygon class=\"petal r" + std::to_string(c) + "\" points=\"";
@@ -381,8 +486,8 @@ std::string svg_wind_rose(const RoseChart& chart) {
       out += coordinate(kCentre + inner * a.sin) + ',' +
              coordinate(kCentre - inner * a.cos) + "\"><title>";
       out += escaped(std::string(sector_name(k)) + ", " + rose_class_label(c) +
-                     " : " + french(count * 100.0 / total, 1) + " % (" +
-                     french(sector_total * 100.0 / total, 1) +
+                     " : " + french(share(count, total), 1) + " % (" +
+                     french(share(sector_total, total), 1) +
                      " % du temps au total)");
       out += "</title></polygon>";
       inner = outer;

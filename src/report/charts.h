@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "report/month_summary.h"
+#include "report/quantities.h"
+#include "report/style.h"
 
 namespace ventrelle::report {
 
@@ -24,7 +26,7 @@ struct TimeAxis {
 struct ChartLine {
   std::string label;
   const std::vector<Envelope>* buckets = nullptr;
-  int color = 0;      // index of the page's series colours
+  Colour colour = Colour::kTemperature;
   bool band = false;  // draw the minimum-maximum band behind the line
 };
 
@@ -44,10 +46,22 @@ struct TimeChart {
   bool from_zero = false;  // the vertical axis includes 0
   std::vector<ChartLine> lines;
   std::vector<DayBar> bars;
-  int bar_color = 0;
+  Colour bar_colour = Colour::kTemperature;
   // One tip per day of the axis, shown under the pointer.
   std::vector<std::string> day_tips;
 };
+
+// The values of a vertical axis: from `low` to `high` by `step`.
+struct Ticks {
+  double low;
+  double high;
+  double step;
+  int decimals;  // of their labels
+};
+
+// Round steps of 1, 2 or 5 times a power of ten, about five of them, that
+// span `low` to `high` (and 0 when `from_zero`).
+Ticks ticks_for(double low, double high, bool from_zero);
 
 // Opens an inline chart of `width` by `height` units, with its <title> and
 // <desc> (escaped here) as its accessible name and description.
@@ -64,6 +78,10 @@ struct RoseChart {
 };
 
 std::string svg_wind_rose(const RoseChart& chart);
+
+// The index's chart over `months` (in order) of one row of kMonthCharts.
+std::string svg_month_chart(const std::vector<MonthFigures>& months,
+                            const MonthChartRow& row);
 
 // The legend of the rose's speed classes: "moins de 10 km/h", ...
 std::string rose_class_label(std::size_t speed_class);

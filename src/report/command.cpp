@@ -12,14 +12,11 @@
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 #include "report/page.h"
+#include "report/page_stamp.h"
 
 namespace ventrelle::report {
 
 namespace {
-
-constexpr const char* kIndexName = "WLL_index.html";
-// Enough for a page's first two lines, where its stamp is.
-constexpr std::size_t kStampRoom = 2048;
 
 std::string read_start(const std::string& path, std::size_t limit) {
   files::InputFile file(path);
@@ -116,7 +113,7 @@ class Run {
 
   void index_page(const std::string& folder,
                   const std::map<std::string, MonthFigures>& made) {
-    const std::string path = path_in(folder, kIndexName);
+    const std::string path = path_in(folder, kIndexFileName);
     try {
       std::vector<MonthFigures> months;
       for (const Month& month : months_in(folder)) {
@@ -138,7 +135,7 @@ class Run {
       file.commit();
       output_.out += path + "\n";
     } catch (const std::exception& failure) {
-      fail(kIndexName, failure.what());
+      fail(kIndexFileName, failure.what());
     }
   }
 
@@ -146,7 +143,7 @@ class Run {
     std::vector<Month> months;
     for (const std::string& name : files::file_names_in(folder)) {
       if (const auto month = month_of_file_name(name)) {
-        months.push_back({path_in(folder, name), month->first, month->second});
+        months.push_back({path_in(folder, name), month->year, month->month});
       }
     }
     std::sort(months.begin(), months.end(),
@@ -190,26 +187,6 @@ class Run {
 };
 
 }  // namespace
-
-std::optional<std::pair<int, int>> month_of_file_name(const std::string& name) {
-  // "WLL_yyyy-mm.txt"
-  if (name.size() != 15 || name.compare(0, 4, "WLL_") != 0 || name[8] != '-' ||
-      name.compare(11, 4, ".txt") != 0) {
-    return std::nullopt;
-  }
-  int digits[6];
-  const std::size_t at[6] = {4, 5, 6, 7, 9, 10};
-  for (std::size_t i = 0; i < 6; ++i) {
-    const char c = name[at[i]];
-    if (c < '0' || c > '9') return std::nullopt;
-    digits[i] = c - '0';
-  }
-  const int year =
-      digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-  const int month = digits[4] * 10 + digits[5];
-  if (year < 1970 || month < 1 || month > 12) return std::nullopt;
-  return std::pair{year, month};
-}
 
 std::optional<Options> parse_command_line(const std::vector<std::string>& args,
                                           std::string& error) {
@@ -272,7 +249,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
           run.fail(target, "not a monthly file name (WLL_yyyy-mm.txt)");
           continue;
         }
-        months.push_back({target, month->first, month->second});
+        months.push_back({target, month->year, month->month});
         folder = directory_of(target);
       } else {
         months = Run::months_in(target);
@@ -294,7 +271,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
   for (const std::string& folder : folders) {
     // What a killed run left is found here, not only in the folders that
     // the recorder writes a new month in.
-    files::remove_abandoned_temporaries_beside(path_in(folder, kIndexName));
+    files::remove_abandoned_temporaries_beside(path_in(folder, kIndexFileName));
     run.index_page(folder, made[folder]);
   }
   return std::move(run.output());

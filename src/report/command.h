@@ -35,7 +35,4 @@ struct RunOutput {
 RunOutput run_report(const Options& options, const std::string& own_folder,
                      const std::string& version);
 
-// The year and month of a name "WLL_yyyy-mm.txt".
-std::optional<std::pair<int, int>> month_of_file_name(const std::string& name);
-
 }  // namespace ventrelle::report

@@ -93,7 +93,7 @@ std::string csv_title_row(const Layout& layout) {
   return out;
 }
 
-void append_csv_row(std::string& out, const Observation& observation) {
+void append_csv_row(std::string& out, const Row& observation) {
   append_iso_local_time(out, observation.local, observation.offset);
   // Written in place: a row is never longer than its line with every quote
   // doubled, plus per cell its separator, quotes and apostrophe.
@@ -106,10 +106,7 @@ void append_csv_row(std::string& out, const Observation& observation) {
     const std::string_view text = trimmed(cell);
     const char* c = text.data();
     const std::size_t n = text.size();
-    if ((n == 4 && c[0] == '-' && c[1] == '-' && c[2] == '-' && c[3] == '-') ||
-        (n == 3 && c[0] == '-' && c[1] == ' ' && c[2] == '-')) {
-      continue;
-    }
+    if (is_missing_text(text)) continue;
     // Cells are numbers and compass names; a string reading of the station
     // may hold anything else.
     const bool formula = starts_a_formula(c, n);
@@ -143,7 +140,7 @@ CsvSink::CsvSink(std::function<void(std::string_view)> write)
 
 void CsvSink::start(const Layout& layout) { buffer_ += csv_title_row(layout); }
 
-void CsvSink::observe(const Observation& observation) {
+void CsvSink::observe(const Row& observation) {
   append_csv_row(buffer_, observation);
   if (buffer_.size() >= kPiece) {
     write_(buffer_);

@@ -19,7 +19,7 @@ void append_iso_local_time(std::string& out, const LocalTime& local,
 // The byte-order mark and the title row.
 std::string csv_title_row(const Layout& layout);
 
-void append_csv_row(std::string& out, const Observation& observation);
+void append_csv_row(std::string& out, const Row& observation);
 
 // Writes the export through `write`, in pieces of some tens of kilobytes.
 class CsvSink : public ObservationSink {
@@ -27,7 +27,7 @@ class CsvSink : public ObservationSink {
   explicit CsvSink(std::function<void(std::string_view)> write);
 
   void start(const Layout& layout) override;
-  void observe(const Observation& observation) override;
+  void observe(const Row& observation) override;
   // Writes what is left; call once the file has been read.
   void finish();
 

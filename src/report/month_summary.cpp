@@ -52,18 +52,52 @@ std::optional<double> number_of(std::string_view cell) {
   return value;
 }
 
-int days_in(int year, int month) {
-  const std::int64_t next = month == 12 ? days_from_civil(year + 1, 1, 1)
-                                        : days_from_civil(year, month + 1, 1);
-  return static_cast<int>(next - days_from_civil(year, month, 1));
-}
-
 void widen(Extreme& extreme, double value, std::int64_t instant, int direction,
            bool greater) {
   if (!extreme.set ||
       (greater ? value > extreme.value : value < extreme.value)) {
     extreme = {value, instant, direction, true};
   }
+}
+
+// The rose of the mean wind, from the longest mean that has a direction.
+std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
+  static constexpr const char* kRoses[][2] = {
+      {"wind_speed_avg_last_10_min", "wind_dir_scalar_avg_last_10_min"},
+      {"wind_speed_avg_last_2_min", "wind_dir_scalar_avg_last_2_min"},
+      {"wind_speed_avg_last_1_min", "wind_dir_scalar_avg_last_1_min"},
+      {"wind_speed_last", "wind_dir_last"}};
+  for (const auto& [speed, direction] : kRoses) {
+    const auto s = layout.column_of(block, speed);
+    const auto d = layout.column_of(block, direction);
+    if (s && d) {
+      WindRose rose;
+      rose.speed_column = *s;
+      rose.direction_column = *d;
+      return rose;
+    }
+  }
+  return std::nullopt;
+}
+
+// Counts an observation in the rose: calm, or in its sector and speed class.
+void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
+  const std::optional<double> speed = number_of(cells[rose.speed_column]);
+  if (!speed) return;
+  const auto sector = sector_of(cells[rose.direction_column]);
+  if (*speed < 1) {
+    ++rose.calm;
+  } else if (sector) {
+    std::size_t speed_class = 0;
+    while (speed_class < kRoseLimits.size() &&
+           *speed >= kRoseLimits[speed_class]) {
+      ++speed_class;
+    }
+    ++rose.counts[*sector][speed_class];
+  } else {
+    return;
+  }
+  ++rose.total;
 }
 
 }  // namespace
@@ -106,11 +140,92 @@ double rain_total(const Series& series) {
   return total;
 }
 
-std::int64_t local_midnight(int year, int month, int day) {
-  const std::int64_t wall = days_from_civil(year, static_cast<unsigned>(month),
-                                            static_cast<unsigned>(day)) *
-                            86400;
-  return legal_time_offset(wall - 7200) == 7200 ? wall - 7200 : wall - 3600;
+RunningTotal running_total(const MonthSummary& summary, const Series& series) {
+  RunningTotal total;
+  total.before.assign(series.days.size() + 1, 0);
+  for (std::size_t d = 0; d < series.days.size(); ++d) {
+    total.before[d + 1] =
+        total.before[d] +
+        (series.days[d].last.set ? series.days[d].last.value : 0);
+  }
+  total.buckets = series.buckets;
+  for (std::size_t b = 0; b < total.buckets.size(); ++b) {
+    Envelope& bucket = total.buckets[b];
+    if (bucket.count == 0) continue;
+    const std::size_t d = summary.day_of(
+        summary.start + static_cast<std::int64_t>(b) * kBucketSeconds);
+    // The ten minutes of a day's last reading end at it, so that the line
+    // ends the day, and the month, at the total.
+    const Extreme& last = series.days[d].last;
+    const bool holds_last =
+        last.set && (last.instant - summary.start) / kBucketSeconds ==
+                        static_cast<std::int64_t>(b);
+    bucket.min = static_cast<float>(total.before[d] +
+                                    (holds_last ? last.value : bucket.max));
+    bucket.max = bucket.min;
+    bucket.sum = bucket.min;
+    bucket.count = 1;
+  }
+  return total;
+}
+
+double month_value(const Series& series, Statistic statistic) {
+  switch (statistic) {
+    case Statistic::kMin:
+      return series.month.min.value;
+    case Statistic::kMax:
+      return series.month.max.value;
+    case Statistic::kMean:
+      return series.month.mean();
+    case Statistic::kLast:
+      return series.month.last.value;
+    case Statistic::kTotal:
+      return rain_total(series);
+    default:
+      return 0;
+  }
+}
+
+MonthFigures figures_of(const MonthSummary& summary) {
+  MonthFigures figures;
+  figures.year = summary.year;
+  figures.month = summary.month;
+  figures.observations = summary.observations;
+  // The figures of a record type come from its blocks in order, until one
+  // has the first of them.
+  std::vector<std::int32_t> done;
+  for (const BlockSeries& block : summary.blocks) {
+    if (std::find(done.begin(), done.end(), block.record_type) != done.end()) {
+      continue;
+    }
+    const MonthFigureRow* lead = nullptr;
+    for (const MonthFigureRow& row : kMonthFigures) {
+      if (row_of(row.quantity).record_type != block.record_type) continue;
+      if (lead == nullptr) lead = &row;
+      if (const Series* series = summary.readings(block, row.quantity)) {
+        figures[row.figure] = month_value(*series, row.statistic);
+      }
+    }
+    if (lead != nullptr && figures[lead->figure]) {
+      done.push_back(block.record_type);
+    }
+  }
+  return figures;
+}
+
+const Series* MonthSummary::readings(const BlockSeries& block,
+                                     Quantity quantity) const {
+  const std::optional<std::size_t>& index = block.of(quantity);
+  if (!index || series[*index].month.count == 0) return nullptr;
+  return &series[*index];
+}
+
+const BlockSeries* MonthSummary::first_with(std::int32_t record_type,
+                                            Quantity quantity) const {
+  for (const BlockSeries& block : blocks) {
+    if (block.record_type == record_type && block.of(quantity)) return &block;
+  }
+  return nullptr;
 }
 
 std::size_t MonthSummary::day_of(std::int64_t instant) const {
@@ -125,13 +240,14 @@ std::size_t MonthSummary::day_of(std::int64_t instant) const {
 SummarySink::SummarySink(int year, int month) {
   summary_.year = year;
   summary_.month = month;
-  summary_.days = days_in(year, month);
+  summary_.days = days_in_month(year, static_cast<unsigned>(month));
   for (int day = 1; day <= summary_.days; ++day) {
-    summary_.midnights.push_back(local_midnight(year, month, day));
+    summary_.midnights.push_back(local_midnight(
+        year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
   }
-  summary_.midnights.push_back(month == 12
-                                   ? local_midnight(year + 1, 1, 1)
-                                   : local_midnight(year, month + 1, 1));
+  summary_.midnights.push_back(
+      month == 12 ? local_midnight(year + 1, 1, 1)
+                  : local_midnight(year, static_cast<unsigned>(month + 1), 1));
   summary_.start = summary_.midnights.front();
   summary_.end = summary_.midnights.back();
 }
@@ -148,11 +264,15 @@ std::size_t SummarySink::add_series(std::size_t column,
   return summary_.series.size() - 1;
 }
 
-std::optional<std::size_t> SummarySink::first_series(
-    std::size_t block, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (const auto column = summary_.layout.column_of(block, key)) {
-      return add_series(*column);
+std::optional<std::size_t> SummarySink::first_series(std::size_t block,
+                                                     const QuantityRow& row) {
+  for (const Reading& reading : row.readings) {
+    if (reading.key == nullptr) break;
+    if (const auto column = summary_.layout.column_of(block, reading.key)) {
+      return add_series(
+          *column, reading.direction == nullptr
+                       ? std::nullopt
+                       : summary_.layout.column_of(block, reading.direction));
     }
   }
   return std::nullopt;
@@ -161,66 +281,42 @@ std::optional<std::size_t> SummarySink::first_series(
 void SummarySink::start(const Layout& layout) {
   summary_.layout = layout;
   for (std::size_t block = 0; block < layout.blocks.size(); ++block) {
-    const RecordType* type = layout.blocks[block].type;
-    auto column = [&](const char* key) { return layout.column_of(block, key); };
-    switch (type->type) {
-      case 1: {
-        SuiteFigures suite;
-        suite.block = block;
-        suite.temp = first_series(block, {"temp"});
-        suite.dew = first_series(block, {"dew_point"});
-        suite.hum = first_series(block, {"hum"});
-        suite.wind = first_series(
-            block, {"wind_speed_avg_last_10_min", "wind_speed_avg_last_2_min",
-                    "wind_speed_avg_last_1_min", "wind_speed_last"});
-        static constexpr const char* kGusts[][2] = {
-            {"wind_speed_hi_last_10_min", "wind_dir_at_hi_speed_last_10_min"},
-            {"wind_speed_hi_last_2_min", "wind_dir_at_hi_speed_last_2_min"},
-            {"wind_speed_last", "wind_dir_last"}};
-        for (const auto& [speed, direction] : kGusts) {
-          if (const auto at = column(speed)) {
-            suite.gust = add_series(*at, column(direction));
-            break;
-          }
-        }
-        suite.rain = first_series(block, {"rainfall_daily"});
-        suite.solar = first_series(block, {"solar_rad"});
-        suite.uv = first_series(block, {"uv_index"});
-        static constexpr const char* kRoses[][2] = {
-            {"wind_speed_avg_last_10_min", "wind_dir_scalar_avg_last_10_min"},
-            {"wind_speed_avg_last_2_min", "wind_dir_scalar_avg_last_2_min"},
-            {"wind_speed_avg_last_1_min", "wind_dir_scalar_avg_last_1_min"},
-            {"wind_speed_last", "wind_dir_last"}};
-        for (const auto& [speed, direction] : kRoses) {
-          const auto s = column(speed);
-          const auto d = column(direction);
-          if (s && d) {
-            WindRose rose;
-            rose.speed_column = *s;
-            rose.direction_column = *d;
-            suite.rose = rose;
-            break;
-          }
-        }
-        summary_.suites.push_back(std::move(suite));
-        break;
-      }
-      case 3:
-        if (const auto at = column("bar_sea_level")) {
-          summary_.pressures.emplace_back(block, add_series(*at));
-        }
-        break;
-      case 4:
-        summary_.indoors.push_back({block, first_series(block, {"temp_in"}),
-                                    first_series(block, {"hum_in"})});
-        break;
-      default:
-        break;
+    BlockSeries found;
+    found.block = block;
+    found.record_type = layout.blocks[block].type->type;
+    bool known = false;
+    for (const QuantityRow& row : kQuantities) {
+      if (row.record_type != found.record_type) continue;
+      known = true;
+      found.series[static_cast<std::size_t>(row.quantity)] =
+          first_series(block, row);
     }
+    if (!known) continue;
+    if (found.record_type == kIssType) found.rose = rose_of(layout, block);
+    summary_.blocks.push_back(std::move(found));
   }
 }
 
-void SummarySink::observe(const Observation& observation) {
+void SummarySink::note_interval(std::int64_t instant) {
+  if (has_previous_ && instant > previous_) {
+    const std::int64_t length = instant - previous_;
+    ++interval_counts_[length];
+    const Interval interval{length, previous_};
+    const std::greater<Interval> later_first;
+    if (longest_.size() < MonthSummary::kMaxGaps + 1) {
+      longest_.push_back(interval);
+      std::push_heap(longest_.begin(), longest_.end(), later_first);
+    } else if (interval > longest_.front()) {
+      std::pop_heap(longest_.begin(), longest_.end(), later_first);
+      longest_.back() = interval;
+      std::push_heap(longest_.begin(), longest_.end(), later_first);
+    }
+  }
+  has_previous_ = true;
+  previous_ = instant;
+}
+
+void SummarySink::observe(const Row& observation) {
   if (observation.local.year != summary_.year ||
       observation.local.month != summary_.month) {
     ++summary_.outside_month;
@@ -253,25 +349,8 @@ void SummarySink::observe(const Observation& observation) {
       ++bucket.count;
     }
   }
-  for (SuiteFigures& suite : summary_.suites) {
-    if (!suite.rose) continue;
-    WindRose& rose = *suite.rose;
-    const std::optional<double> speed = number_of(cells[rose.speed_column]);
-    if (!speed) continue;
-    const auto sector = sector_of(cells[rose.direction_column]);
-    if (*speed < 1) {
-      ++rose.calm;
-    } else if (sector) {
-      std::size_t speed_class = 0;
-      while (speed_class < kRoseLimits.size() &&
-             *speed >= kRoseLimits[speed_class]) {
-        ++speed_class;
-      }
-      ++rose.counts[*sector][speed_class];
-    } else {
-      continue;
-    }
-    ++rose.total;
+  for (BlockSeries& block : summary_.blocks) {
+    if (block.rose) count_in_rose(*block.rose, cells);
   }
 
   if (summary_.observations == 0 || instant < summary_.first) {
@@ -283,22 +362,7 @@ void SummarySink::observe(const Observation& observation) {
   }
   ++summary_.observations;
 
-  if (has_previous_ && instant > previous_) {
-    const std::int64_t length = instant - previous_;
-    ++interval_counts_[length];
-    const Interval interval{length, previous_};
-    const std::greater<Interval> later_first;
-    if (longest_.size() < MonthSummary::kMaxGaps + 1) {
-      longest_.push_back(interval);
-      std::push_heap(longest_.begin(), longest_.end(), later_first);
-    } else if (interval > longest_.front()) {
-      std::pop_heap(longest_.begin(), longest_.end(), later_first);
-      longest_.back() = interval;
-      std::push_heap(longest_.begin(), longest_.end(), later_first);
-    }
-  }
-  has_previous_ = true;
-  previous_ = instant;
+  note_interval(instant);
 }
 
 MonthSummary SummarySink::finish() {
@@ -312,9 +376,7 @@ MonthSummary SummarySink::finish() {
       break;
     }
   }
-  // A gap is an interval of two and a half usual ones or more: at least two
-  // observations missing.
-  const std::int64_t threshold = summary_.usual_interval * 5 / 2;
+  const std::int64_t threshold = summary_.gap_threshold();
   std::vector<Gap> gaps;
   std::size_t above = 0;
   for (const Interval& interval : longest_) {

@@ -6,13 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "report/monthly_reader.h"
+#include "report/quantities.h"
 
 namespace ventrelle::report {
 
@@ -39,7 +39,9 @@ struct Aggregate {
   std::uint64_t count = 0;
 
   void add(double value, std::int64_t instant, int direction);
-  double mean() const { return count == 0 ? 0 : sum / count; }
+  double mean() const {
+    return count == 0 ? 0 : sum / static_cast<double>(count);
+  }
 };
 
 struct Envelope {
@@ -70,16 +72,28 @@ struct WindRose {
   std::uint64_t total = 0;
 };
 
-// The series of an outdoor sensor suite, each when the header has it.
-struct SuiteFigures {
+// The series of one block of the header, by quantity, each when the header
+// has its column.
+struct BlockSeries {
   std::size_t block = 0;
-  std::optional<std::size_t> temp, dew, hum, wind, gust, rain, solar, uv;
-  std::optional<WindRose> rose;
+  std::int32_t record_type = 0;
+  std::array<std::optional<std::size_t>, kQuantityCount> series{};
+  std::optional<WindRose> rose;  // of an outdoor sensor suite
+
+  const std::optional<std::size_t>& of(Quantity quantity) const {
+    return series[static_cast<std::size_t>(quantity)];
+  }
 };
 
 struct Gap {
   std::int64_t from = 0;  // the observations on either side
   std::int64_t to = 0;
+};
+
+// Days of the month, 0-based.
+struct DayRange {
+  std::size_t first = 0;
+  std::size_t last = 0;  // inclusive
 };
 
 struct MonthSummary {
@@ -93,15 +107,8 @@ struct MonthSummary {
 
   Layout layout;
   std::vector<Series> series;
-  std::vector<SuiteFigures> suites;
-  // (block, series) of each barometer's sea-level pressure and each indoor
-  // sensor's temperature and humidity.
-  std::vector<std::pair<std::size_t, std::size_t>> pressures;
-  struct Indoor {
-    std::size_t block;
-    std::optional<std::size_t> temp, hum;
-  };
-  std::vector<Indoor> indoors;
+  // Of each block whose type has quantities, in the header's order.
+  std::vector<BlockSeries> blocks;
 
   std::uint64_t observations = 0;
   std::uint64_t outside_month = 0;  // dated in another month
@@ -116,6 +123,28 @@ struct MonthSummary {
 
   // The day (0-based) whose local time holds `instant`.
   std::size_t day_of(std::int64_t instant) const;
+  // Observations further apart than this have two or more missing between
+  // them: two and a half usual intervals.
+  std::int64_t gap_threshold() const { return usual_interval * 5 / 2; }
+  // The days from the first observation to the last.
+  DayRange observed_days() const { return {day_of(first), day_of(last)}; }
+  const std::string& label_of(const BlockSeries& block) const {
+    return layout.blocks[block.block].label;
+  }
+  // Visits the blocks of each record type in turn, in the catalogue's order.
+  template <typename Visit>
+  void by_record_type(Visit visit) const {
+    for (const RecordType& type : record_types()) {
+      for (const BlockSeries& block : blocks) {
+        if (block.record_type == type.type) visit(block);
+      }
+    }
+  }
+  // The block's series of `quantity`, when it has readings.
+  const Series* readings(const BlockSeries& block, Quantity quantity) const;
+  // The first block of `record_type` that has a column for `quantity`.
+  const BlockSeries* first_with(std::int32_t record_type,
+                                Quantity quantity) const;
 };
 
 // Gathers the summary of the month `year`-`month`; observations dated in
@@ -125,15 +154,18 @@ class SummarySink : public ObservationSink {
   SummarySink(int year, int month);
 
   void start(const Layout& layout) override;
-  void observe(const Observation& observation) override;
+  void observe(const Row& observation) override;
   // The summary, once the file has been read.
   MonthSummary finish();
 
  private:
   std::size_t add_series(std::size_t column,
-                         std::optional<std::size_t> direction = {});
-  std::optional<std::size_t> first_series(
-      std::size_t block, std::initializer_list<const char*> keys);
+                         std::optional<std::size_t> direction);
+  std::optional<std::size_t> first_series(std::size_t block,
+                                          const QuantityRow& row);
+  // Keeps the interval since the previous observation, for the usual one
+  // and the gaps.
+  void note_interval(std::int64_t instant);
 
   MonthSummary summary_;
   struct Interval {
@@ -154,7 +186,32 @@ class SummarySink : public ObservationSink {
 // reading.
 double rain_total(const Series& series);
 
-// UTC of local midnight at the start of a calendar day.
-std::int64_t local_midnight(int year, int month, int day);
+// The running total of such a series: the days before plus the day's
+// reading so far.
+struct RunningTotal {
+  std::vector<double> before;     // of each day, and after the last
+  std::vector<Envelope> buckets;  // one reading each
+};
+RunningTotal running_total(const MonthSummary& summary, const Series& series);
+
+// A month's figures for the index and the page's stamp.
+struct MonthFigures {
+  int year = 0;
+  int month = 0;
+  std::uint64_t observations = 0;
+  std::array<std::optional<double>, kMonthFigureCount> values{};
+
+  std::optional<double>& operator[](MonthFigure figure) {
+    return values[static_cast<std::size_t>(figure)];
+  }
+  const std::optional<double>& operator[](MonthFigure figure) const {
+    return values[static_cast<std::size_t>(figure)];
+  }
+};
+
+MonthFigures figures_of(const MonthSummary& summary);
+
+// The value of `statistic` over the month's readings of `series`.
+double month_value(const Series& series, Statistic statistic);
 
 }  // namespace ventrelle::report

@@ -7,12 +7,11 @@
 #include "format/station_time.h"
 #include "platform/files.h"
 #include "recordfile/header_block.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle::report {
 
 namespace {
-
-constexpr std::size_t kLabelWidth = kDashLabel.size() - 1;
 
 // The cells after the label column of a header line: each ends with ';'.
 std::string_view header_cell_text(std::string_view line) {
@@ -25,24 +24,11 @@ std::size_t header_cell_count(std::string_view line) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
 }
 
-std::vector<std::string_view> header_cells(std::string_view line) {
-  std::vector<std::string_view> cells;
-  line = header_cell_text(line);
-  while (!line.empty()) {
-    const std::size_t end = line.find(';');
-    if (end == std::string_view::npos) break;
-    cells.push_back(line.substr(0, end));
-    line.remove_prefix(end + 1);
-  }
-  return cells;
-}
-
 // The block that a station line cell such as "ISS 1 " opens, if it is one.
 const RecordType* label_type(std::string_view cell) {
   const std::string_view text = trimmed(cell);
-  for (std::int32_t value = 1; value <= 4; ++value) {
-    const RecordType* type = find_record_type(value);
-    const std::string_view prefix = type->label_prefix;
+  for (const RecordType& type : record_types()) {
+    const std::string_view prefix = type.label_prefix;
     if (text.size() <= prefix.size() ||
         text.substr(0, prefix.size()) != prefix) {
       continue;
@@ -50,7 +36,7 @@ const RecordType* label_type(std::string_view cell) {
     const std::string_view ordinal = text.substr(prefix.size());
     bool digits = true;
     for (const char c : ordinal) digits = digits && c >= '0' && c <= '9';
-    if (digits) return type;
+    if (digits) return &type;
   }
   return nullptr;
 }
@@ -81,13 +67,6 @@ std::optional<std::size_t> match_key(
   return std::nullopt;
 }
 
-int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
-                                  31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 bool two_digits(std::string_view text, std::size_t at, int& value) {
   const char a = text[at];
   const char b = text[at + 1];
@@ -96,35 +75,9 @@ bool two_digits(std::string_view text, std::size_t at, int& value) {
   return true;
 }
 
-// The first ';' from `p` on, or `end`: eight bytes at a time where the
-// bytes of a word are in memory order of significance.
-const char* next_separator(const char* p, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    constexpr std::uint64_t kSemicolons = kOnes * ';';
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t x = word ^ kSemicolons;
-      // The lowest byte of x that is zero sets the lowest bit found.
-      const std::uint64_t found = (x - kOnes) & ~x & kHighs;
-      if (found != 0) return p + (std::countr_zero(found) >> 3);
-      p += 8;
-    }
-  }
-  while (p < end && *p != ';') ++p;
-  return p;
-}
-
 bool is_separator(char c) { return (c < '0' || c > '9') && c != ';'; }
 
 }  // namespace
-
-bool is_missing(std::string_view cell) {
-  const std::string_view text = trimmed(cell);
-  return text.empty() || text == "----" || text == "- -";
-}
 
 std::optional<std::size_t> Layout::column_of(std::size_t block,
                                              std::string_view key) const {
@@ -136,9 +89,9 @@ std::optional<std::size_t> Layout::column_of(std::size_t block,
 }
 
 std::string Layout::heading(std::size_t column) const {
-  const Column& c = columns[column];
+  const FileColumn& c = columns[column];
   std::string text;
-  if (c.block != Column::kNoBlock) text = blocks[c.block].label;
+  if (c.block != FileColumn::kNoBlock) text = blocks[c.block].label;
   if (!c.title.empty()) {
     if (!text.empty()) text += ' ';
     text += c.title;
@@ -198,7 +151,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
   }
   std::vector<std::string_view> rows[kTitleRows];
   for (std::size_t row = 0; row < kTitleRows; ++row) {
-    rows[row] = header_cells(lines[2 + row]);
+    split_cells(lines[2 + row], rows[row]);
   }
 
   Layout layout;
@@ -206,7 +159,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
   // Columns go to the current block while its type knows their titles;
   // a block begins where its label stands, or where a title its
   // predecessor cannot take (or has taken already) appears.
-  std::size_t current = Column::kNoBlock;
+  std::size_t current = FileColumn::kNoBlock;
   std::vector<bool> taken;
   std::size_t hint = 0;
   auto enter = [&](std::size_t block) {
@@ -220,15 +173,15 @@ Layout read_header(const std::vector<std::string_view>& lines) {
     for (std::size_t row = 0; row < kTitleRows; ++row) {
       titles[row] = trimmed(rows[row][c]);
     }
-    const std::size_t next = current == Column::kNoBlock ? 0 : current + 1;
+    const std::size_t next = current == FileColumn::kNoBlock ? 0 : current + 1;
     if (next < labels.size() && labels[next].position == c) enter(next);
     std::optional<std::size_t> key;
-    if (current != Column::kNoBlock) {
+    if (current != FileColumn::kNoBlock) {
       key = match_key(*layout.blocks[current].type, titles, hint, taken);
     }
     if (!key) {
       const std::size_t following =
-          current == Column::kNoBlock ? 0 : current + 1;
+          current == FileColumn::kNoBlock ? 0 : current + 1;
       if (following < labels.size()) {
         const std::vector<bool> none(layout.blocks[following].type->key_count,
                                      false);
@@ -239,7 +192,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
         }
       }
     }
-    Column column;
+    FileColumn column;
     column.block = current;
     if (key) {
       column.key = key;
@@ -272,7 +225,8 @@ std::optional<LocalTime> parse_local_time(std::string_view label) {
   }
   t.year = century * 100 + year;
   if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > days_in_month(t.year, t.month) || t.hour > 23 || t.minute > 59) {
+      t.day > days_in_month(t.year, static_cast<unsigned>(t.month)) ||
+      t.hour > 23 || t.minute > 59) {
     return std::nullopt;
   }
   return t;
@@ -346,25 +300,8 @@ void MonthlyReader::take_line(std::string_view line) {
 
 void MonthlyReader::take_observation(std::string_view line) {
   if (line.empty()) return;
-  cells_.clear();
-  if (line.size() <= kLabelWidth || line[kLabelWidth] != ';') {
-    ++counts_.mismatched;
-    return;
-  }
-  const std::size_t expected = layout_->columns.size();
-  const char* const end = line.data() + line.size();
-  const char* cell = line.data() + kLabelWidth + 1;
-  while (cell < end) {
-    const char* separator = next_separator(cell, end);
-    if (separator == end) break;
-    if (cells_.size() == expected) {
-      ++counts_.mismatched;
-      return;
-    }
-    cells_.emplace_back(cell, static_cast<std::size_t>(separator - cell));
-    cell = separator + 1;
-  }
-  if (cell != end || cells_.size() != expected) {
+  if (!split_cells(line, cells_, layout_->columns.size()) ||
+      cells_.size() != layout_->columns.size()) {
     ++counts_.mismatched;
     return;
   }
@@ -378,29 +315,18 @@ void MonthlyReader::take_observation(std::string_view line) {
   const std::int64_t day =
       days_from_civil(local->year, static_cast<unsigned>(local->month),
                       static_cast<unsigned>(local->day));
-  const std::int64_t wall =
-      day * 86400 + local->hour * 3600 + local->minute * 60;
-  Observation observation;
+  const std::int64_t wall = wall_seconds(day, local->hour, local->minute);
+  Row observation;
   if (day != offset_day_) {
     offset_day_ = day;
-    // The offset can change once a day at most: the same at both ends of
-    // the local day means the same all day.
-    const std::int64_t at_start = legal_time_offset(day * 86400 - 3600);
-    const std::int64_t at_end = legal_time_offset(day * 86400 + 86399 - 7200);
-    day_offset_ = at_start == at_end ? at_start : 0;
+    day_offset_ = offset_all_day(day);
   }
-  if (day_offset_ != 0) {
-    observation.offset = day_offset_;
-  } else {
-    const bool winter_fits = legal_time_offset(wall - 3600) == 3600;
-    const bool summer_fits = legal_time_offset(wall - 7200) == 7200;
-    // The hour written twice in autumn: its first pass is summer time, and
-    // a time that goes back into it is the second pass, an hour later.
-    observation.offset = summer_fits && (!winter_fits || !has_previous_ ||
-                                         previous_instant_ <= wall - 7200)
-                             ? 7200
-                             : 3600;
-  }
+  observation.offset =
+      day_offset_ != 0
+          ? day_offset_
+          : offset_at_wall_time(wall, has_previous_
+                                          ? std::optional(previous_instant_)
+                                          : std::nullopt);
   observation.instant = wall - observation.offset;
   observation.local = *local;
   observation.line = line;

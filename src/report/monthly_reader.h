@@ -12,6 +12,7 @@
 
 #include "failure/failure.h"
 #include "recordfile/catalogue.h"
+#include "recordfile/line_format.h"
 
 namespace ventrelle::report {
 
@@ -31,7 +32,8 @@ struct Block {
   const RecordType* type = nullptr;
 };
 
-struct Column {
+// One column of the file, as its header titles it.
+struct FileColumn {
   static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
   std::size_t block = kNoBlock;
   // Index in the catalogue's key table of the block's type, when the titles
@@ -43,7 +45,7 @@ struct Column {
 
 struct Layout {
   std::vector<Block> blocks;
-  std::vector<Column> columns;
+  std::vector<FileColumn> columns;
 
   // The column holding `key` in block `block`.
   std::optional<std::size_t> column_of(std::size_t block,
@@ -74,7 +76,8 @@ struct LocalTime {
 // "22-12-2026 05:50" read the same.
 std::optional<LocalTime> parse_local_time(std::string_view label);
 
-struct Observation {
+// One observation line of the file, as read.
+struct Row {
   std::int64_t instant = 0;  // seconds since 1970-01-01 00:00 UTC
   std::int64_t offset = 0;   // seconds the local time is ahead of UTC
   LocalTime local;
@@ -82,19 +85,6 @@ struct Observation {
   // One per column of the layout, as written, padding included.
   const std::vector<std::string_view>* cells = nullptr;
 };
-
-// Whether a cell holds no reading: " ---- ", blank, or "- -" (a direction
-// outside the compass).
-bool is_missing(std::string_view cell);
-
-// The cell's text without the padding spaces around it.
-inline std::string_view trimmed(std::string_view cell) {
-  const char* begin = cell.data();
-  const char* end = begin + cell.size();
-  while (begin < end && *begin == ' ') ++begin;
-  while (end > begin && end[-1] == ' ') --end;
-  return std::string_view(begin, static_cast<std::size_t>(end - begin));
-}
 
 // Lines left out, by reason.
 struct LineCounts {
@@ -109,7 +99,7 @@ class ObservationSink {
  public:
   virtual ~ObservationSink() = default;
   virtual void start(const Layout& layout) = 0;
-  virtual void observe(const Observation& observation) = 0;
+  virtual void observe(const Row& observation) = 0;
 };
 
 // Longer lines are left out (as not fitting the header) unread: whatever a

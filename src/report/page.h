@@ -20,7 +20,4 @@ struct PageFacts {
 std::string compose_month_page(const MonthSummary& summary,
                                const PageFacts& facts);
 
-// The style sheet that the month pages and the index share.
-const char* page_style();
-
 }  // namespace ventrelle::report

@@ -52,37 +52,31 @@ std::string fixed(double value, int decimals, char point) {
 }
 
 const char* month_name(int month) {
-  static constexpr const char* kNames[] = {"janvier",
-                                           "f\xC3\xA9vrier",
-                                           "mars",
-                                           "avril",
-                                           "mai",
-                                           "juin",
-                                           "juillet",
-                                           "ao\xC3\xBBt",
-                                           "septembre",
-                                           "octobre",
-                                           "novembre",
-                                           "d\xC3\xA9"
-                                           "cembre"};
+  static constexpr const char* kNames[] = {
+      "janvier", "février", "mars",      "avril",   "mai",      "juin",
+      "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
   return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
 }
 
 const char* month_abbreviation(int month) {
-  static constexpr const char* kNames[] = {"janv.",
-                                           "f\xC3\xA9vr.",
-                                           "mars",
-                                           "avr.",
-                                           "mai",
-                                           "juin",
-                                           "juil.",
-                                           "ao\xC3\xBBt",
-                                           "sept.",
-                                           "oct.",
-                                           "nov.",
-                                           "d\xC3\xA9"
-                                           "c."};
+  static constexpr const char* kNames[] = {"janv.", "févr.", "mars",  "avr.",
+                                           "mai",   "juin",  "juil.", "août",
+                                           "sept.", "oct.",  "nov.",  "déc."};
   return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
+}
+
+std::string with_unit(double value, int decimals, const std::string& unit) {
+  if (unit.empty()) return french(value, decimals);
+  return french(value, decimals) + kNoBreakSpace + unit;
+}
+
+std::string plural(std::uint64_t count, const char* one, const char* many) {
+  return integer_text(static_cast<std::int64_t>(count)) + ' ' +
+         (count == 1 ? one : many);
+}
+
+std::string month_and_year(int year, int month) {
+  return std::string(month_name(month)) + ' ' + integer_text(year);
 }
 
 std::string date_time_text(std::int64_t instant) {
@@ -91,7 +85,7 @@ std::string date_time_text(std::int64_t instant) {
 
 std::string day_and_time(std::int64_t instant) {
   const std::string text = date_time_text(instant);
-  return text.substr(0, 5) + " \xC3\xA0 " + text.substr(11, 5);
+  return text.substr(0, 5) + " à " + text.substr(11, 5);
 }
 
 std::string day_text(std::int64_t instant) {

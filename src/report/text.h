@@ -9,6 +9,13 @@
 
 namespace ventrelle::report {
 
+// The report's texts are written as UTF-8 and must reach the pages as such.
+static_assert(sizeof("é") == 3 && static_cast<unsigned char>("é"[0]) == 0xC3,
+              "the sources must be read and kept as UTF-8");
+
+inline constexpr const char* kDash = "–";  // en dash: no value
+inline constexpr const char* kNoBreakSpace = "\u00A0";
+
 // `text` with &, <, >, " and ' written as character references.
 std::string escaped(std::string_view text);
 
@@ -21,11 +28,20 @@ inline std::string french(double value, int decimals) {
   return fixed(value, decimals, ',');
 }
 
+// `value` in French with its unit after a no-break space, if it has one.
+std::string with_unit(double value, int decimals, const std::string& unit);
+
+// "1 relevé", "3 relevés".
+std::string plural(std::uint64_t count, const char* one, const char* many);
+
 // "décembre".
 const char* month_name(int month);
 
 // "déc.".
 const char* month_abbreviation(int month);
+
+// "décembre 2026".
+std::string month_and_year(int year, int month);
 
 // "22/12/2026 05:50", "22/12 à 05:50" and "22/12" of a moment in UTC, in
 // French legal time.

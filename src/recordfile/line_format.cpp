@@ -1,0 +1,94 @@
+#include "recordfile/line_format.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace ventrelle {
+
+namespace {
+
+constexpr std::string_view kPrefix = "WLL_";
+constexpr std::string_view kExtension = ".txt";
+
+// The first ';' from `p` on, or `end`: eight bytes at a time where the
+// bytes of a word are in memory order of significance.
+const char* next_cell_end(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    constexpr std::uint64_t kSemicolons = kOnes * kCellEnd;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t x = word ^ kSemicolons;
+      // The lowest byte of x that is zero sets the lowest bit found.
+      const std::uint64_t found = (x - kOnes) & ~x & kHighs;
+      if (found != 0) return p + (std::countr_zero(found) >> 3);
+      p += 8;
+    }
+  }
+  while (p < end && *p != kCellEnd) ++p;
+  return p;
+}
+
+void append_two_digits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+bool split_cells(std::string_view line, std::vector<std::string_view>& cells,
+                 std::size_t limit) {
+  cells.clear();
+  if (line.size() <= kLabelWidth) return false;
+  const bool labelled = line[kLabelWidth] == kCellEnd;
+  const char* const end = line.data() + line.size();
+  const char* cell = line.data() + kLabelWidth + 1;
+  while (cell < end) {
+    const char* cell_end = next_cell_end(cell, end);
+    if (cell_end == end) break;
+    if (cells.size() == limit) return false;
+    cells.emplace_back(cell, static_cast<std::size_t>(cell_end - cell));
+    cell = cell_end + 1;
+  }
+  return labelled && cell == end;
+}
+
+std::string month_stem(int year, int month) {
+  std::string stem(kPrefix);
+  if (year >= 0 && year < 1000)
+    stem += year < 10 ? "000" : year < 100 ? "00" : "0";
+  stem += integer_text(year);
+  stem += '-';
+  append_two_digits(stem, month);
+  return stem;
+}
+
+std::string monthly_file_name(int year, int month) {
+  return month_stem(year, month) + std::string(kExtension);
+}
+
+std::optional<FileMonth> month_of_file_name(std::string_view name) {
+  const std::size_t size = kPrefix.size() + 7 + kExtension.size();
+  if (name.size() != size || name.substr(0, kPrefix.size()) != kPrefix ||
+      name[kPrefix.size() + 4] != '-' ||
+      name.substr(size - kExtension.size()) != kExtension) {
+    return std::nullopt;
+  }
+  int digits[6];
+  const std::size_t at[6] = {0, 1, 2, 3, 5, 6};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char c = name[kPrefix.size() + at[i]];
+    if (c < '0' || c > '9') return std::nullopt;
+    digits[i] = c - '0';
+  }
+  const int year =
+      digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const int month = digits[4] * 10 + digits[5];
+  if (year < 1970 || month < 1 || month > 12) return std::nullopt;
+  return FileMonth{year, month};
+}
+
+}  // namespace ventrelle

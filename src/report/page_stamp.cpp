@@ -1,0 +1,113 @@
+#include "report/page_stamp.h"
+
+#include <charconv>
+
+#include "format/cell_text.h"
+#include "report/text.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+constexpr std::string_view kStampStart = "<!-- ventrelle-report ";
+constexpr std::string_view kStampEnd = " -->";
+
+template <typename Number>
+bool parse_number(std::string_view text, Number& value) {
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// "12:34" with `separator` ':'.
+template <typename First, typename Second>
+bool parse_pair(std::string_view text, char separator, First& first,
+                Second& second) {
+  const std::size_t at = text.find(separator);
+  return at != std::string_view::npos &&
+         parse_number(text.substr(0, at), first) &&
+         parse_number(text.substr(at + 1), second);
+}
+
+// The shortest text that reads back as the same number: the index then
+// rounds a month's figures once, the same from the stamp as from the
+// readings.
+std::string exact_text(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end);
+}
+
+}  // namespace
+
+std::string stamp_line(const PageStamp& stamp) {
+  std::string line(kStampStart);
+  line += stamp.version;
+  line += " source=" + std::to_string(stamp.source.size) + ":" +
+          std::to_string(stamp.source.modified_ns);
+  line += " month=" + integer_text(stamp.figures.year) + "-" +
+          integer_text(stamp.figures.month);
+  line += " observations=" + std::to_string(stamp.figures.observations);
+  for (const MonthFigureRow& row : kMonthFigures) {
+    if (const auto& value = stamp.figures[row.figure]) {
+      line += ' ';
+      line += row.name;
+      line += '=' + exact_text(*value);
+    }
+  }
+  line += kStampEnd;
+  return line;
+}
+
+std::optional<PageStamp> read_stamp(std::string_view page_start) {
+  const std::size_t start = page_start.find(kStampStart);
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view rest = page_start.substr(start + kStampStart.size());
+  const std::size_t end = rest.find(kStampEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  rest = rest.substr(0, end);
+
+  PageStamp stamp;
+  bool has_source = false;
+  bool has_month = false;
+  std::size_t index = 0;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view token = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view()
+                                           : rest.substr(space + 1);
+    if (index++ == 0) {
+      stamp.version = std::string(token);
+      continue;
+    }
+    const std::size_t equals = token.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::string_view name = token.substr(0, equals);
+    const std::string_view value = token.substr(equals + 1);
+    if (name == "source") {
+      if (!parse_pair(value, ':', stamp.source.size,
+                      stamp.source.modified_ns)) {
+        return std::nullopt;
+      }
+      has_source = true;
+    } else if (name == "month") {
+      if (!parse_pair(value, '-', stamp.figures.year, stamp.figures.month)) {
+        return std::nullopt;
+      }
+      has_month = true;
+    } else if (name == "observations") {
+      if (!parse_number(value, stamp.figures.observations)) return std::nullopt;
+    } else {
+      for (const MonthFigureRow& row : kMonthFigures) {
+        if (name != row.name) continue;
+        double number = 0;
+        if (!parse_number(value, number)) return std::nullopt;
+        stamp.figures[row.figure] = number;
+      }
+    }
+  }
+  if (!has_source || !has_month) return std::nullopt;
+  return stamp;
+}
+
+}  // namespace ventrelle::report
