@@ -61,10 +61,13 @@ struct Seen {
 
 class Collector : public ObservationSink {
  public:
-  void start(const Layout& layout) override { layout_ = layout; }
+  void start(const Layout& layout) override {
+    layout_ = layout;
+    labels_ = labels_of(layout);
+  }
   void observe(const Row& observation) override {
     std::string row;
-    append_csv_row(row, observation);
+    append_csv_row(row, observation, labels_);
     seen.push_back({observation.instant, observation.offset, row});
   }
   const Layout& layout() const { return layout_; }
@@ -72,6 +75,7 @@ class Collector : public ObservationSink {
 
  private:
   Layout layout_;
+  std::vector<const ColumnLabel*> labels_;
 };
 
 struct ReadResult {
@@ -311,11 +315,11 @@ TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {
                 line("22/12/2026 05-52", "-0.5", "1.2", " ---- "));
   ASSERT_EQ(result.seen.size(), 3u);
   EXPECT_EQ(result.seen[0].csv_row,
-            "2026-12-22T05:50+01:00;12.5;80.0;SSO;2;0.0;201226;;1013.2\r\n");
+            "2026-12-22T05:50+01:00;12,5;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
   EXPECT_EQ(result.seen[1].csv_row,
-            "2026-12-22T05:51+01:00;;80.0;SSO;2;0.0;201226;;1013.2\r\n");
+            "2026-12-22T05:51+01:00;;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
   EXPECT_EQ(result.seen[2].csv_row,
-            "2026-12-22T05:52+01:00;-0.5;;SSO;2;1.2;201226;;1013.2\r\n");
+            "2026-12-22T05:52+01:00;-0,5;;SSO;2;1,2;2026-12-20;;1013,2\r\n");
   EXPECT_EQ(result.seen[1].instant - result.seen[0].instant, 60);
 }
 
@@ -466,20 +470,28 @@ TEST(ReportSummary, EachSuiteGetsItsOwnFigures) {
                    80);
 }
 
-// A station's string reading must stay text in a spreadsheet: one that
-// would start a formula is kept as text by a leading apostrophe, while
-// negative numbers stay numbers.
-TEST(ReportCsv, TextsThatWouldRunAsFormulasStayText) {
+// A spreadsheet in a French locale must read the numbers as numbers, with
+// the decimal comma that goes with ';', and a station's string reading as
+// text: one that would start a formula is kept as text by a leading
+// apostrophe, while negative numbers stay numbers.
+TEST(ReportCsv, CellsReadAsNumbersOrTextInAFrenchSpreadsheet) {
   struct Row {
     const char* cell;
     const char* csv;
   };
   const Row rows[] = {
-      {"-12.5", ";-12.5;"},
+      {"-12.5", ";-12,5;"},
+      {"1012.6", ";1012,6;"},
+      {"802", ";802;"},
+      // A text reading that is already a French number stays one.
+      {"-3,5", ";-3,5;"},
+      {"1.2.3", ";1.2.3;"},
+      {"-1.2.3", ";'-1.2.3;"},
       {"=1+2", ";'=1+2;"},
       {"+1", ";'+1;"},
       {"@SUM", ";'@SUM;"},
       {"-x", ";'-x;"},
+      {"-3,5x", ";'-3,5x;"},
       {"=\"a", ";\"'=\"\"a\";"},
       {"-", ";'-;"},
       {"a=b", ";a=b;"},
@@ -491,25 +503,26 @@ TEST(ReportCsv, TextsThatWouldRunAsFormulasStayText) {
     const ReadResult result =
         read_text(small_header() + line("22/12/2026 05:50", row.cell));
     ASSERT_EQ(result.seen.size(), 1u) << row.cell;
-    EXPECT_EQ(result.seen[0].csv_row, "2026-12-22T05:50+01:00" +
-                                          std::string(row.csv) +
-                                          "80.0;SSO;2;0.0;201226;;1013.2\r\n")
+    EXPECT_EQ(result.seen[0].csv_row,
+              "2026-12-22T05:50+01:00" + std::string(row.csv) +
+                  "80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n")
         << row.cell;
   }
 }
 
-TEST(ReportCsv, HeadingsAreGuardedLikeCells) {
-  // Two columns before the first block label, and one of an outdoor suite.
+TEST(ReportCsv, HeadingsAreFrenchUniqueAndGuardedLikeCells) {
+  // Three columns before the first block label, two of them alike, and one
+  // of an outdoor suite.
   const std::string label(16, ' ');
   const std::string dashes(16, '-');
   const std::string lines[] = {
-      label + ";      ;      ;ISS 1 ;1;",
+      label + ";      ;      ;      ;ISS 1 ;1;",
       dashes + ";",
-      "   Date/Heure   ;=2*21 ;a\rb;temp;",
-      label + ";;;;",
-      label + ";;;;",
+      "   Date/Heure   ;=2*21 ;a\rb;=2*21;temp;",
+      label + ";;;;;",
+      label + ";;;;;",
       label +
-          ";;;\xC2\xB0"
+          ";;;;\xC2\xB0"
           "C;",
       dashes + ";",
   };
@@ -517,7 +530,8 @@ TEST(ReportCsv, HeadingsAreGuardedLikeCells) {
       std::vector<std::string_view>(std::begin(lines), std::end(lines)));
   EXPECT_EQ(csv_title_row(layout),
             "\xEF\xBB\xBF"
-            "Date/Heure;'=2*21;\"a\rb\";ISS 1 temp (\xC2\xB0"
+            "Date/Heure;'=2*21;\"a\rb\";'=2*21 (2);"
+            "ISS 1 Temp\xC3\xA9rature (\xC2\xB0"
             "C)\r\n");
 }
 

@@ -1,6 +1,8 @@
 #include "report/csv.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ventrelle::report {
 
@@ -14,33 +16,35 @@ void append_two_digits(std::string& out, std::int64_t value) {
   out += static_cast<char>('0' + value % 10);
 }
 
-// Whether a spreadsheet would take the cell for a formula: it starts as one
-// and is not a plain number such as "-12.5".
-bool starts_a_formula(const char* c, std::size_t n) {
-  if (n == 0) return false;
-  if (c[0] != '=' && c[0] != '+' && c[0] != '-' && c[0] != '@') return false;
-  if (c[0] != '-' || n == 1) return true;
+// A plain decimal number such as "-12.5", or "-12,5" as a French text
+// reading might be: a spreadsheet takes it for a number, never a formula.
+bool is_number(const char* c, std::size_t n) {
   bool digits = false;
-  bool point = false;
-  for (std::size_t i = 1; i < n; ++i) {
+  bool mark = false;
+  for (std::size_t i = n > 0 && c[0] == '-' ? 1 : 0; i < n; ++i) {
     if (c[i] >= '0' && c[i] <= '9') {
       digits = true;
-    } else if (c[i] == '.' && !point) {
-      point = true;
+    } else if ((c[i] == '.' || c[i] == ',') && !mark) {
+      mark = true;
     } else {
-      return true;
+      return false;
     }
   }
-  return !digits;
+  return digits;
+}
+
+bool starts_a_formula(const char* c, std::size_t n) {
+  return n > 0 && (c[0] == '=' || c[0] == '+' || c[0] == '-' || c[0] == '@');
 }
 
 // Quoted when it holds a quote or a line break, so that a text reading stays
 // one cell and the observation one row.
 bool needs_quotes(char c) { return c == '"' || c == '\r' || c == '\n'; }
 
-// A cell as spreadsheets read it back, guarded like the readings.
+// A heading as spreadsheets read it back, guarded like the readings.
 void append_cell(std::string& out, std::string_view text) {
-  const bool formula = starts_a_formula(text.data(), text.size());
+  const bool formula = starts_a_formula(text.data(), text.size()) &&
+                       !is_number(text.data(), text.size());
   if (std::none_of(text.begin(), text.end(), needs_quotes)) {
     if (formula) out += '\'';
     out += text;
@@ -82,33 +86,78 @@ std::string iso_local_time(const LocalTime& local, std::int64_t offset) {
   return out;
 }
 
+std::vector<const ColumnLabel*> labels_of(const Layout& layout) {
+  std::vector<const ColumnLabel*> labels;
+  labels.reserve(layout.columns.size());
+  for (const FileColumn& column : layout.columns) {
+    const ColumnLabel* label = nullptr;
+    if (column.key) {
+      const RecordType& type = *layout.blocks[column.block].type;
+      label = find_column_label(type.type, type.keys[*column.key]);
+    }
+    labels.push_back(label);
+  }
+  return labels;
+}
+
 std::string csv_title_row(const Layout& layout) {
+  const std::vector<const ColumnLabel*> labels = labels_of(layout);
+  std::unordered_set<std::string> titles = {"Date/Heure"};
+  std::unordered_map<std::string, int> repeats;
   std::string out(kByteOrderMark);
   out += "Date/Heure";
   for (std::size_t column = 0; column < layout.columns.size(); ++column) {
+    std::string title =
+        labels[column] != nullptr
+            ? french_title(*labels[column],
+                           layout.blocks[layout.columns[column].block].label)
+            : layout.heading(column);
+    // Only titles the catalogue does not know can meet another.
+    if (titles.contains(title)) {
+      int& n = repeats[title];
+      std::string numbered;
+      do {
+        numbered = title + " (" + std::to_string(++n + 1) + ")";
+      } while (titles.contains(numbered));
+      title = std::move(numbered);
+    }
     out += ';';
-    append_cell(out, layout.heading(column));
+    append_cell(out, title);
+    titles.insert(std::move(title));
   }
   out += "\r\n";
   return out;
 }
 
-void append_csv_row(std::string& out, const Row& observation) {
+void append_csv_row(std::string& out, const Row& observation,
+                    std::span<const ColumnLabel* const> labels) {
   append_iso_local_time(out, observation.local, observation.offset);
   // Written in place: a row is never longer than its line with every quote
-  // doubled, plus per cell its separator, quotes and apostrophe.
+  // doubled, plus per cell its separator, quotes and apostrophe; a date code
+  // of six digits and its separator become eleven bytes, within that.
   const std::size_t start = out.size();
   out.resize(start + 2 * observation.line.size() + 2 +
              2 * observation.cells->size());
   char* p = out.data() + start;
-  for (const std::string_view cell : *observation.cells) {
+  for (std::size_t column = 0; column < observation.cells->size(); ++column) {
     *p++ = ';';
-    const std::string_view text = trimmed(cell);
+    const std::string_view text = trimmed((*observation.cells)[column]);
     const char* c = text.data();
     const std::size_t n = text.size();
     if (is_missing_text(text)) continue;
-    // Cells are numbers and compass names; a string reading of the station
-    // may hold anything else.
+    const ColumnLabel* label = labels[column];
+    if (label != nullptr && label->kind == ValueKind::kDate) {
+      if (const std::optional<std::string> date = iso_date(*label, text)) {
+        p = std::copy(date->begin(), date->end(), p);
+        continue;
+      }
+    }
+    if (is_number(c, n)) {
+      for (std::size_t i = 0; i < n; ++i) *p++ = c[i] == '.' ? ',' : c[i];
+      continue;
+    }
+    // Cells are numbers, compass names and codes; a string reading of the
+    // station may hold anything else.
     const bool formula = starts_a_formula(c, n);
     bool quote = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -138,10 +187,13 @@ CsvSink::CsvSink(std::function<void(std::string_view)> write)
   buffer_.reserve(kPiece + 4096);
 }
 
-void CsvSink::start(const Layout& layout) { buffer_ += csv_title_row(layout); }
+void CsvSink::start(const Layout& layout) {
+  labels_ = labels_of(layout);
+  buffer_ += csv_title_row(layout);
+}
 
 void CsvSink::observe(const Row& observation) {
-  append_csv_row(buffer_, observation);
+  append_csv_row(buffer_, observation, labels_);
   if (buffer_.size() >= kPiece) {
     write_(buffer_);
     buffer_.clear();

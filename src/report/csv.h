@@ -1,12 +1,16 @@
 // The spreadsheet export of a monthly file: one title row, then one row per
 // observation with its ISO 8601 local time and the readings without padding,
-// ';' separated, UTF-8 with a byte-order mark, CR LF line ends.
+// ';' separated, UTF-8 with a byte-order mark, CR LF line ends; numbers with
+// the decimal comma that goes with ';', date codes as ISO dates.
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "report/column_labels.h"
 #include "report/monthly_reader.h"
 
 namespace ventrelle::report {
@@ -16,10 +20,17 @@ std::string iso_local_time(const LocalTime& local, std::int64_t offset);
 void append_iso_local_time(std::string& out, const LocalTime& local,
                            std::int64_t offset);
 
-// The byte-order mark and the title row.
+// The catalogue's row of each column of `layout`, nullptr where it has none.
+std::vector<const ColumnLabel*> labels_of(const Layout& layout);
+
+// The byte-order mark and the title row: "ISS 1 Température (°C)" for a
+// column of the catalogue, the file's own titles for any other; each title
+// once, a repeated one numbered "(2)", "(3)".
 std::string csv_title_row(const Layout& layout);
 
-void append_csv_row(std::string& out, const Row& observation);
+// `labels` as labels_of gives them for the row's layout.
+void append_csv_row(std::string& out, const Row& observation,
+                    std::span<const ColumnLabel* const> labels);
 
 // Writes the export through `write`, in pieces of some tens of kilobytes.
 class CsvSink : public ObservationSink {
@@ -33,6 +44,7 @@ class CsvSink : public ObservationSink {
 
  private:
   std::function<void(std::string_view)> write_;
+  std::vector<const ColumnLabel*> labels_;
   std::string buffer_;
 };
 
