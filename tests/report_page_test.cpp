@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +19,7 @@
 #include "report/page.h"
 #include "report/page_stamp.h"
 #include "report/quantities.h"
+#include "report/text.h"
 #include "support/matches.h"
 #include "support/process.h"
 
@@ -253,6 +256,69 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
         std::string("<!-- ventrelle-report 1.2.3 source=12 month=2026-3 -->"),
         page.substr(0, page.size() - 12)}) {
     EXPECT_FALSE(read_stamp(broken)) << broken;
+  }
+}
+
+// A stamp edited or damaged: its page is redone, not trusted for the index.
+TEST(ReportStamp, FiguresNoPageCanHaveWrittenAreRefused) {
+  const std::string start =
+      "<!-- ventrelle-report 1.2.3 source=51502:1 month=2026-12 ";
+  const std::string sound = "observations=144 temp_min=-1.4 temp_max=10.2";
+  ASSERT_TRUE(read_stamp(start + sound + " -->"));
+  for (const char* figures : {
+           "observations=144 temp_min=1e300",
+           "observations=144 gust=9.3e18",
+           "observations=144 rain=inf",
+           "observations=144 temp_mean=nan",
+           "observations=144 pressure_max=-1e200",
+           "observations=144 temp_min=12 temp_max=3",
+           "observations=144 pressure_min=1020 pressure_max=990",
+           "observations=51503",
+       }) {
+    EXPECT_FALSE(read_stamp(start + figures + " -->")) << figures;
+  }
+  for (const char* month : {"2026-13", "2026-0", "1969-12", "99999-1"}) {
+    EXPECT_FALSE(read_stamp("<!-- ventrelle-report 1.2.3 source=51502:1 month=" +
+                            std::string(month) + " " + sound + " -->"))
+        << month;
+  }
+}
+
+TEST(ReportText, FixedIsDefinedForEveryDouble) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kInf, 1, "?"},
+      {-kInf, 0, "?"},
+      {std::numeric_limits<double>::quiet_NaN(), 2, "?"},
+      {-0.04, 1, "0.0"},
+      {-std::numeric_limits<double>::denorm_min(), 3, "0.000"},
+      {2.5, 0, "3"},
+      {-2.5, 0, "-3"},
+      {1e15, 3, "1000000000000000.000"},
+      {1e16, 3, "10000000000000000.000"},
+      {0x1p62 - 1024, 0, "4611686018427386880"},
+      {0x1p62, 0, "4611686018427387904"},
+      {9.3e18, 0, "9300000000000000000"},
+      {0x1p63, 1, "9223372036854775808.0"},
+      {-0x1p63, 0, "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.text;
+  }
+  // The largest come out whole, every digit of them.
+  for (const double value : {1e300, -1e300, std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::lowest()}) {
+    const std::string text = french(value, 2);
+    ASSERT_GT(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), ",00");
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size() - 3, back);
+    EXPECT_EQ(back, value) << text;
   }
 }
 

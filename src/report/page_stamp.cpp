@@ -1,6 +1,7 @@
 #include "report/page_stamp.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "format/cell_text.h"
 #include "report/text.h"
@@ -36,6 +37,28 @@ std::string exact_text(double value) {
   char text[32];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value);
   return std::string(text, end);
+}
+
+// No figure of the readings a page takes (those below 1e9 in magnitude) goes
+// beyond a month of 31 days of them added up.
+constexpr double kLargestFigure = 31e9;
+
+// Whether the stamp's figures are ones a page can have written: a stamp
+// edited by hand or damaged is no source for the index.
+bool is_sound(const PageStamp& stamp) {
+  const MonthFigures& figures = stamp.figures;
+  if (figures.year < 1970 || figures.year > 9999 || figures.month < 1 ||
+      figures.month > 12 || figures.observations > stamp.source.size) {
+    return false;
+  }
+  for (const std::optional<double>& value : figures.values) {
+    if (value && !(std::fabs(*value) <= kLargestFigure)) return false;
+  }
+  const auto ordered = [&](MonthFigure low, MonthFigure high) {
+    return !figures[low] || !figures[high] || *figures[low] <= *figures[high];
+  };
+  return ordered(MonthFigure::kTempMin, MonthFigure::kTempMax) &&
+         ordered(MonthFigure::kPressureMin, MonthFigure::kPressureMax);
 }
 
 }  // namespace
@@ -106,7 +129,7 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
       }
     }
   }
-  if (!has_source || !has_month) return std::nullopt;
+  if (!has_source || !has_month || !is_sound(stamp)) return std::nullopt;
   return stamp;
 }
 

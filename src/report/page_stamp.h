@@ -26,7 +26,10 @@ inline constexpr std::size_t kStampRoom = 2048;
 // "<!-- ventrelle-report VERSION source=SIZE:NANOSECONDS month=2026-12 ... -->"
 std::string stamp_line(const PageStamp& stamp);
 
-// The stamp found in the first bytes of a page, if any.
+// The stamp found in the first bytes of a page, if any that a page can have
+// written: figures finite and within what readings give, minima not above
+// maxima, a month of the calendar, no more observations than the file's
+// bytes. The page of a stamp refused is redone.
 std::optional<PageStamp> read_stamp(std::string_view page_start);
 
 }  // namespace ventrelle::report

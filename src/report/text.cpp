@@ -1,5 +1,6 @@
 #include "report/text.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "format/cell_text.h"
@@ -38,7 +39,20 @@ std::string fixed(double value, int decimals, char point) {
   static constexpr double kScale[] = {1, 10, 100, 1000};
   static constexpr std::int64_t kDivisor[] = {1, 10, 100, 1000};
   if (!std::isfinite(value)) return "?";
-  const std::int64_t scaled = std::llround(value * kScale[decimals]);
+  const double scaled_value = value * kScale[decimals];
+  if (!(std::fabs(scaled_value) < 0x1p62)) {
+    // Beyond what an integer holds: every such double is a whole number,
+    // written exactly, in full.
+    char text[400];
+    const auto [end, error] = std::to_chars(
+        text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    std::string out(text, end);
+    if (const std::size_t at = out.find('.'); at != std::string::npos) {
+      out[at] = point;
+    }
+    return out;
+  }
+  const std::int64_t scaled = std::llround(scaled_value);
   const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
   std::string out = scaled < 0 ? "-" : "";
   out += integer_text(magnitude / kDivisor[decimals]);

@@ -20,7 +20,8 @@ inline constexpr const char* kNoBreakSpace = "\u00A0";
 std::string escaped(std::string_view text);
 
 // `value` rounded to `decimals` (0 to 3) digits after the point, half away
-// from zero; "-" only when the rounded value is below zero.
+// from zero; "-" only when the rounded value is below zero. Any finite
+// double comes out in full, however large; infinities and NaN as "?".
 std::string fixed(double value, int decimals, char point = '.');
 
 // The same with the French decimal comma: "-3,2".
