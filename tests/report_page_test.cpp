@@ -322,6 +322,24 @@ TEST(ReportText, FixedIsDefinedForEveryDouble) {
   }
 }
 
+TEST(ReportPage, ColumnsNotRecognisedAreNoticed) {
+  // Resaved in an encoding that writes "°" as a byte no UTF-8 reader places.
+  std::string month;
+  for (const char c : fixture_month()) {
+    if (c == '\xB0' && !month.empty() && month.back() == '\xC2') {
+      month.back() = '\xA1';
+    } else {
+      month += c;
+    }
+  }
+  EXPECT_EQ(count_of(page_of(fixture_month(), 2026, 12).page, "non reconnue"),
+            0u);
+  const std::string page = page_of(month, 2026, 12).page;
+  EXPECT_EQ(count_of(page, "<p class=\"notice\">10 colonnes non reconnues "
+                           "dans l'en-tête"),
+            1u);
+}
+
 TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
   MonthFigures december;
   december.year = 2026;

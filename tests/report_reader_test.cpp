@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -135,12 +136,96 @@ TEST(ReportHeader, ColumnsAreFoundByTheirTitlesInEveryBlock) {
     ++block;
   }
   EXPECT_EQ(column, layout.columns.size());
+  EXPECT_EQ(unrecognised_columns_notice(layout), "");
   EXPECT_EQ(labels,
             (std::vector<std::string>{"ISS 1", "ISS 2", "INTE 1", "BARO 1"}));
   EXPECT_EQ(layout.heading(*layout.column_of(0, "temp")), "ISS 1 temp (°C)");
   EXPECT_EQ(layout.heading(*layout.column_of(3, "bar_sea_level")),
             "BARO 1 bar sea level (hPa)");
   EXPECT_NE(layout.column_of(1, "temp"), layout.column_of(0, "temp"));
+}
+
+std::vector<std::string_view> header_lines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; lines.size() < kHeaderLines;) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(std::string_view(text).substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string replaced(const std::string& text, const std::string& from,
+                     const std::string& to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, start)) {
+    out.append(text, start, at - start);
+    out += to;
+    start = at + from.size();
+  }
+  return out.append(text, start);
+}
+
+// The unit row holds "°C" and "W/m²"; an editor may save it again in
+// Latin-1, or in an encoding the reader cannot tell.
+TEST(ReportHeader, UnitsSavedAsLatin1ReadAsTheCataloguesOthersAreNamed) {
+  const std::string header =
+      read_file(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt")
+          .substr(0, 4096);
+  const Layout layout = read_header(header_lines(header));
+  ASSERT_EQ(layout.columns.size(), 46u);
+  EXPECT_EQ(unrecognised_columns_notice(layout), "");
+
+  const std::string latin1 = replaced(replaced(header, "\xC2\xB0", "\xB0"),
+                                      "\xC2\xB2", "\xB2");
+  ASSERT_NE(latin1, header);
+  const Layout read = read_header(header_lines(latin1));
+  EXPECT_EQ(unrecognised_columns_notice(read), "");
+  for (std::size_t column = 0; column < layout.columns.size(); ++column) {
+    EXPECT_EQ(read.heading(column), layout.heading(column));
+  }
+
+  // A stray byte no UTF-8 reader can place, and a header title "<b>".
+  const std::string unknown =
+      replaced(replaced(header, "\xC2\xB0", "\xA1"), " rad ", "<b>h");
+  const Layout other = read_header(header_lines(unknown));
+  EXPECT_EQ(other.unrecognised().size(), 11u);
+  EXPECT_EQ(unrecognised_columns_notice(other),
+            "11 colonnes non reconnues dans l'en-tête, absentes des chiffres "
+            "et des graphiques : ISS 1 temp (\xEF\xBF\xBD"
+            "C), ISS 1 dew point (\xEF\xBF\xBD"
+            "C), ISS 1 wet bulb (\xEF\xBF\xBD"
+            "C), ISS 1 heat index (\xEF\xBF\xBD"
+            "C), ISS 1 wind chill (\xEF\xBF\xBD"
+            "C) et 6 autres");
+  EXPECT_NE(std::find(other.unrecognised().begin(), other.unrecognised().end(),
+                      29u),
+            other.unrecognised().end());
+  EXPECT_EQ(other.heading(29), "ISS 1 solar <b>h (W/m\xC2\xB2)");
+}
+
+// Whatever a header's titles hold, the notice is one line of HTML.
+TEST(ReportHeader, TheNoticeOfUnknownColumnsIsBoundedAndEscaped) {
+  const std::string label(16, ' ');
+  const std::string dashes(16, '-');
+  const std::string long_title(100, 'x');
+  const std::string lines[] = {
+      label + ";      ;ISS 1 ;1;",
+      dashes + ";",
+      "   Date/Heure   ;<i>&\"';" + long_title + "\xC3\xA9;",
+      label + ";;;",
+      label + ";;;",
+      label + ";;;",
+      dashes + ";",
+  };
+  const Layout layout = read_header(
+      std::vector<std::string_view>(std::begin(lines), std::end(lines)));
+  EXPECT_EQ(unrecognised_columns_notice(layout),
+            "2 colonnes non reconnues dans l'en-tête, absentes des chiffres "
+            "et des graphiques : &lt;i&gt;&amp;&quot;&#39;, ISS 1 " +
+                std::string(kLongestNamed - 6, 'x') + "…");
 }
 
 TEST(ReportHeader, ReadingsOutOfTableOrderAndTwinTitlesKeepTheirKeys) {

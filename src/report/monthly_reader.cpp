@@ -4,10 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include "format/cell_text.h"
 #include "format/station_time.h"
 #include "platform/files.h"
 #include "recordfile/header_block.h"
 #include "recordfile/line_format.h"
+#include "report/text.h"
 
 namespace ventrelle::report {
 
@@ -46,12 +48,31 @@ struct StationLabel {
   std::size_t position;
 };
 
+// Whether `file` is `unit`, or `unit` with its "°" and "²" as the single
+// bytes of Latin-1 and Windows-1252: a unit row saved again by an editor.
+// Such a lone byte is no UTF-8, so it cannot mean anything else.
+bool same_unit(std::string_view unit, std::string_view file) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < unit.size(); ++i, ++at) {
+    if (at == file.size()) return false;
+    if (unit[i] == '\xC2' && i + 1 < unit.size() &&
+        (unit[i + 1] == '\xB0' || unit[i + 1] == '\xB2') &&
+        file[at] == unit[i + 1]) {
+      ++i;
+    } else if (file[at] != unit[i]) {
+      return false;
+    }
+  }
+  return at == file.size();
+}
+
 bool titles_match(const RecordType& type, std::size_t key,
                   const std::string_view (&titles)[kTitleRows]) {
-  for (std::size_t row = 0; row < kTitleRows; ++row) {
+  for (std::size_t row = 0; row + 1 < kTitleRows; ++row) {
     if (trimmed(type.titles[row][key]) != titles[row]) return false;
   }
-  return true;
+  return same_unit(trimmed(type.titles[kTitleRows - 1][key]),
+                   titles[kTitleRows - 1]);
 }
 
 // The first key of `type` from `hint` on (wrapping around) that bears these
@@ -76,6 +97,68 @@ bool two_digits(std::string_view text, std::size_t at, int& value) {
 }
 
 bool is_separator(char c) { return (c < '0' || c > '9') && c != ';'; }
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the UTF-8 character at the start of `text`, 0 when it is
+// not one.
+std::size_t character_length(std::string_view text) {
+  const auto at = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned char lead = at(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!is_continuation(at(i))) return 0;
+  }
+  return length;
+}
+
+// `text` with each byte that is no UTF-8 replaced by U+FFFD, so that a
+// title saved in another encoding reaches the page and the CSV as valid
+// text.
+std::string as_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = character_length(text);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+    } else {
+      out += text.substr(0, length);
+      text.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
+// At most `most` bytes of a valid UTF-8 `text`, cut between characters.
+std::string_view cut(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return text;
+  std::size_t end = most;
+  while (end > 0 && is_continuation(static_cast<unsigned char>(text[end]))) {
+    --end;
+  }
+  return text.substr(0, end);
+}
 
 }  // namespace
 
@@ -102,6 +185,39 @@ std::string Layout::heading(std::size_t column) const {
     text += ')';
   }
   return text;
+}
+
+std::vector<std::size_t> Layout::unrecognised() const {
+  std::vector<std::size_t> found;
+  for (std::size_t column = 0; column < columns.size(); ++column) {
+    if (!columns[column].key) found.push_back(column);
+  }
+  return found;
+}
+
+std::string unrecognised_columns_notice(const Layout& layout) {
+  const std::vector<std::size_t> columns = layout.unrecognised();
+  if (columns.empty()) return std::string();
+  std::string out = plural(columns.size(),
+                           "colonne non reconnue dans l'en-tête, absente des "
+                           "chiffres et des graphiques",
+                           "colonnes non reconnues dans l'en-tête, absentes "
+                           "des chiffres et des graphiques");
+  out += " : ";
+  const std::size_t named = std::min(columns.size(), kNamedColumns);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) out += ", ";
+    const std::string heading = layout.heading(columns[i]);
+    const std::string_view shown = cut(heading, kLongestNamed);
+    out += heading.empty() ? "(sans titre)" : escaped(shown);
+    if (shown.size() < heading.size()) out += "…";
+  }
+  if (named < columns.size()) {
+    out += " et " + integer_text(static_cast<std::int64_t>(columns.size() -
+                                                           named)) +
+           (columns.size() - named == 1 ? " autre" : " autres");
+  }
+  return out;
 }
 
 Layout read_header(const std::vector<std::string_view>& lines) {
@@ -194,7 +310,10 @@ Layout read_header(const std::vector<std::string_view>& lines) {
     }
     FileColumn column;
     column.block = current;
+    // The catalogue's spelling of a unit the file spells otherwise.
+    std::string_view unit = titles[kTitleRows - 1];
     if (key) {
+      unit = trimmed(layout.blocks[current].type->titles[kTitleRows - 1][*key]);
       column.key = key;
       taken[*key] = true;
       layout.blocks[current].key_columns[*key] = layout.columns.size();
@@ -205,7 +324,8 @@ Layout read_header(const std::vector<std::string_view>& lines) {
       if (!column.title.empty()) column.title += ' ';
       column.title += titles[row];
     }
-    column.unit = std::string(titles[kTitleRows - 1]);
+    column.title = as_utf8(column.title);
+    column.unit = as_utf8(unit);
     layout.columns.push_back(std::move(column));
   }
   return layout;

@@ -39,6 +39,7 @@ struct FileColumn {
   // Index in the catalogue's key table of the block's type, when the titles
   // are those of one of its keys.
   std::optional<std::size_t> key;
+  // As UTF-8, each byte that is none replaced by U+FFFD.
   std::string title;  // title rows 1 to 3, joined by spaces: "bar sea level"
   std::string unit;   // title row 4, trimmed: "°C", "hPa", or empty
 };
@@ -52,13 +53,28 @@ struct Layout {
                                        std::string_view key) const;
   // "ISS 1 temp (°C)": the block label, the title and the unit.
   std::string heading(std::size_t column) const;
+  // The columns whose titles are none of the catalogue's, in file order.
+  std::vector<std::size_t> unrecognised() const;
 };
+
+// The most columns the notice of unrecognised ones names, and the most bytes
+// of each heading it shows: a hostile header gives a line, not a page.
+inline constexpr std::size_t kNamedColumns = 5;
+inline constexpr std::size_t kLongestNamed = 60;
+
+// The page's notice of the columns not recognised, HTML escaped: "2 colonnes
+// non reconnues dans l'en-tête, absentes des chiffres et des graphiques :
+// ISS 1 temp (°C), ISS 1 solar rad (W/m²)", the first kNamedColumns named
+// and the others counted; empty when every column is recognised.
+std::string unrecognised_columns_notice(const Layout& layout);
 
 // The most sensors a header may name: a gateway has a few (eight
 // transmitters at most), and each takes the page hundreds of kilobytes.
 inline constexpr std::size_t kMostBlocks = 64;
 
 // The layout that the seven header lines (without their line ends) describe.
+// A unit row whose "°" and "²" an editor saved as Latin-1 or Windows-1252
+// bytes reads as the catalogue's.
 // Throws FormatError when they are not a header block, when they name more
 // than kMostBlocks sensors, or when they are wider than any the recorder
 // writes: more columns than the sensors' types have keys.

@@ -42,6 +42,10 @@ std::vector<std::string> notices(const MonthSummary& summary,
   if (counts.cut > 0) {
     out.push_back("La dernière ligne, coupée avant sa fin, est ignorée");
   }
+  if (std::string columns = unrecognised_columns_notice(summary.layout);
+      !columns.empty()) {
+    out.push_back(std::move(columns));
+  }
   if (summary.outside_month > 0) {
     out.push_back(plural(summary.outside_month,
                          "relevé daté d'un autre mois est laissé de côté",
