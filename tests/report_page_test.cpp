@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <limits>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -278,8 +278,9 @@ TEST(ReportStamp, FiguresNoPageCanHaveWrittenAreRefused) {
     EXPECT_FALSE(read_stamp(start + figures + " -->")) << figures;
   }
   for (const char* month : {"2026-13", "2026-0", "1969-12", "99999-1"}) {
-    EXPECT_FALSE(read_stamp("<!-- ventrelle-report 1.2.3 source=51502:1 month=" +
-                            std::string(month) + " " + sound + " -->"))
+    EXPECT_FALSE(
+        read_stamp("<!-- ventrelle-report 1.2.3 source=51502:1 month=" +
+                   std::string(month) + " " + sound + " -->"))
         << month;
   }
 }
@@ -335,8 +336,9 @@ TEST(ReportPage, ColumnsNotRecognisedAreNoticed) {
   EXPECT_EQ(count_of(page_of(fixture_month(), 2026, 12).page, "non reconnue"),
             0u);
   const std::string page = page_of(month, 2026, 12).page;
-  EXPECT_EQ(count_of(page, "<p class=\"notice\">10 colonnes non reconnues "
-                           "dans l'en-tête"),
+  EXPECT_EQ(count_of(page,
+                     "<p class=\"notice\">10 colonnes non reconnues "
+                     "dans l'en-tête"),
             1u);
 }
 

@@ -178,8 +178,8 @@ TEST(ReportHeader, UnitsSavedAsLatin1ReadAsTheCataloguesOthersAreNamed) {
   ASSERT_EQ(layout.columns.size(), 46u);
   EXPECT_EQ(unrecognised_columns_notice(layout), "");
 
-  const std::string latin1 = replaced(replaced(header, "\xC2\xB0", "\xB0"),
-                                      "\xC2\xB2", "\xB2");
+  const std::string latin1 =
+      replaced(replaced(header, "\xC2\xB0", "\xB0"), "\xC2\xB2", "\xB2");
   ASSERT_NE(latin1, header);
   const Layout read = read_header(header_lines(latin1));
   EXPECT_EQ(unrecognised_columns_notice(read), "");
@@ -200,9 +200,9 @@ TEST(ReportHeader, UnitsSavedAsLatin1ReadAsTheCataloguesOthersAreNamed) {
             "C), ISS 1 heat index (\xEF\xBF\xBD"
             "C), ISS 1 wind chill (\xEF\xBF\xBD"
             "C) et 6 autres");
-  EXPECT_NE(std::find(other.unrecognised().begin(), other.unrecognised().end(),
-                      29u),
-            other.unrecognised().end());
+  EXPECT_NE(
+      std::find(other.unrecognised().begin(), other.unrecognised().end(), 29u),
+      other.unrecognised().end());
   EXPECT_EQ(other.heading(29), "ISS 1 solar <b>h (W/m\xC2\xB2)");
 }
 
@@ -399,8 +399,9 @@ TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {
                 line("22-12-2026 05:51", " ---- ") +
                 line("22/12/2026 05-52", "-0.5", "1.2", " ---- "));
   ASSERT_EQ(result.seen.size(), 3u);
-  EXPECT_EQ(result.seen[0].csv_row,
-            "2026-12-22T05:50+01:00;12,5;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
+  EXPECT_EQ(
+      result.seen[0].csv_row,
+      "2026-12-22T05:50+01:00;12,5;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
   EXPECT_EQ(result.seen[1].csv_row,
             "2026-12-22T05:51+01:00;;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
   EXPECT_EQ(result.seen[2].csv_row,

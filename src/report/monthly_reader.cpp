@@ -213,8 +213,8 @@ std::string unrecognised_columns_notice(const Layout& layout) {
     if (shown.size() < heading.size()) out += "…";
   }
   if (named < columns.size()) {
-    out += " et " + integer_text(static_cast<std::int64_t>(columns.size() -
-                                                           named)) +
+    out += " et " +
+           integer_text(static_cast<std::int64_t>(columns.size() - named)) +
            (columns.size() - named == 1 ? " autre" : " autres");
   }
   return out;

@@ -44,8 +44,8 @@ std::string fixed(double value, int decimals, char point) {
     // Beyond what an integer holds: every such double is a whole number,
     // written exactly, in full.
     char text[400];
-    const auto [end, error] = std::to_chars(
-        text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value,
+                                            std::chars_format::fixed, decimals);
     std::string out(text, end);
     if (const std::size_t at = out.find('.'); at != std::string::npos) {
       out[at] = point;
