@@ -220,7 +220,11 @@ std::string unrecognised_columns_notice(const Layout& layout) {
   return out;
 }
 
-Layout read_header(const std::vector<std::string_view>& lines) {
+namespace {
+
+// The count of columns the title rows agree on, once the block's shape is
+// checked.
+std::size_t header_width(const std::vector<std::string_view>& lines) {
   if (lines.size() != kHeaderLines ||
       lines[1].substr(0, kDashLabel.size()) != kDashLabel ||
       lines[2].substr(0, kTitleLabel.size()) != kTitleLabel ||
@@ -233,12 +237,17 @@ Layout read_header(const std::vector<std::string_view>& lines) {
       throw FormatError("the title rows of the header differ in length");
     }
   }
+  return width;
+}
 
-  // Counted before anything is kept for them, so that a hostile header
-  // costs no more than a look at its bytes.
+// The blocks the station line opens, refused before anything is kept for
+// their columns when there are more, or more columns, than the recorder
+// writes: a hostile header then costs no more than a look at its bytes.
+std::vector<StationLabel> station_labels(std::string_view station_line,
+                                         std::size_t width) {
   std::vector<StationLabel> labels;
   std::size_t keys = 0;
-  std::string_view station = header_cell_text(lines[0]);
+  std::string_view station = header_cell_text(station_line);
   for (std::size_t i = 0;; ++i) {
     const std::size_t end = station.find(';');
     if (end == std::string_view::npos) break;
@@ -265,6 +274,14 @@ Layout read_header(const std::vector<std::string_view>& lines) {
                       std::to_string(width) + " columns for sensors of " +
                       std::to_string(keys) + " readings");
   }
+  return labels;
+}
+
+}  // namespace
+
+Layout read_header(const std::vector<std::string_view>& lines) {
+  const std::size_t width = header_width(lines);
+  const std::vector<StationLabel> labels = station_labels(lines[0], width);
   std::vector<std::string_view> rows[kTitleRows];
   for (std::size_t row = 0; row < kTitleRows; ++row) {
     split_cells(lines[2 + row], rows[row]);
