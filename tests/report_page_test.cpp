@@ -47,9 +47,11 @@ Made page_of(const std::string& text, int year, int month) {
   reader.feed(text);
   reader.finish();
   Made made{sink.finish(), reader.counts(), ""};
-  PageStamp stamp{"9.9.9", {text.size(), 1}, figures_of(made.summary)};
-  made.page = compose_month_page(
-      made.summary, {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts});
+  const PageStamp stamp{
+      "9.9.9", {text.size(), 1}, figures_of(made.summary), {}, {}};
+  made.page =
+      compose_month_page(made.summary, {"WLL_test.txt", stamp_line(stamp),
+                                        "9.9.9", made.counts, {}, {}});
   return made;
 }
 
@@ -82,11 +84,52 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
       page.substr(table, page.find("</table>", table) - table);
   EXPECT_EQ(matches(days, "<tr><th>([0-9/]+)</th>"),
             (std::vector<std::string>{"20/12", "21/12", "22/12"}));
+  // Below the days, the month: means of the daily figures (mean Tn and Tx),
+  // extremes, rain; each extreme stands out in its day's row.
+  EXPECT_NE(days.find("<tr><th>Moyenne du mois</th><td>-0,5</td><td>9,5</td>"
+                      "<td>4,5</td>"),
+            std::string::npos);
+  EXPECT_NE(days.find("<tr><th>Extrêmes du mois</th><td>-1,4</td><td>10,2"
+                      "</td>"),
+            std::string::npos);
+  EXPECT_NE(days.find("<tr><th>Jours de pluie (≥ 1 mm)</th>"),
+            std::string::npos);
+  EXPECT_NE(days.find("<tr><th>22/12</th><td>-0,1</td><td class=\"extreme\" "
+                      "title=\"maximum du mois\"><b>10,2</b></td>"),
+            std::string::npos);
 
-  // The day's rain is its last reading: 2.8, 2.0 and 8.6 mm in the file.
-  EXPECT_NE(page.find("<dt>Pluie du mois</dt><dd><b>13,4\xC2\xA0mm</b></dd>"),
+  // The latest observation in the page's words and units.
+  for (const char* row :
+       {"<td>ISS 1</td><td>Intensité de pluie max. (15 min)</td><td>4,8</td>"
+        "<td>mm/h</td>",
+        "<td>ISS 1</td><td>Début de l&#39;averse en cours</td><td>21/12/2026"
+        "</td><td></td>",
+        "<td>ISS 1</td><td>Auget du pluviomètre</td><td>0,2 mm</td>"}) {
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+  }
+
+  // The day's rain is its last reading: 2.8, 2.0 and 8.6 mm in the file,
+  // which starts on the 20th while the station counts from the 1st.
+  EXPECT_NE(page.find("<dt>Pluie du mois</dt><dd><b>13,4\xC2\xA0mm</b><br>sur "
+                      "les jours relevés, du 20/12 au 22/12 ; compteur du "
+                      "mois de la station : <b>76,4\xC2\xA0mm</b></dd>"),
             std::string::npos);
   EXPECT_NE(page.find("<b>144</b>"), std::string::npos);
+  EXPECT_NE(page.find("<dt>Couverture</dt><dd>partielle : 9\xC2\xA0% du "
+                      "mois</dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<b>27,4\xC2\xA0km/h</b> du sud-sud-ouest le 22/12"),
+            std::string::npos);
+  EXPECT_EQ(matches(page, "<h2>([^<]+) <span class=\"lsid\">"),
+            (std::vector<std::string>{"Extérieur", "Baromètre", "Intérieur"}));
+  EXPECT_NE(page.find("<h2>Extérieur <span class=\"lsid\">ISS 1 "
+                      "(412307)</span></h2>"),
+            std::string::npos);
+  // Tips and descriptions give the cards' decimals, whatever the axis.
+  EXPECT_NE(page.find("pression : minimum 1011,7\xC2\xA0hPa le 20/12 à 08:30"),
+            std::string::npos);
+  EXPECT_NE(page.find("<footer>Page générée par ventrelle-report"),
+            std::string::npos);
   EXPECT_NE(page.find("Aucune interruption"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   // Nothing to fetch: the only address is the SVG name space.
@@ -203,7 +246,8 @@ TEST(ReportPage, AMinuteByMinuteMonthGivesAPageUnderOneMegabyte) {
   EXPECT_LT(made.page.size(), 1000000u);
   EXPECT_EQ(count_of(made.page, "<table class=\"days\">"), 2u);
   EXPECT_EQ(matches(made.page, "<section class=\"charts\" id=\"([^\"]+)\""),
-            (std::vector<std::string>{"iss-1", "iss-2", "pression-interieur"}));
+            (std::vector<std::string>{"iss-1", "iss-2", "baro-1", "inte-1"}));
+  EXPECT_NE(made.page.find("<b>44\u202F640</b>"), std::string::npos);
 }
 
 // A misspelt key would leave its quantity out of every page without a word.
