@@ -49,9 +49,9 @@ Made page_of(const std::string& text, int year, int month) {
   Made made{sink.finish(), reader.counts(), ""};
   const PageStamp stamp{
       "9.9.9", {text.size(), 1}, figures_of(made.summary), {}, {}};
-  made.page =
-      compose_month_page(made.summary, {"WLL_test.txt", stamp_line(stamp),
-                                        "9.9.9", made.counts, {}, {}});
+  made.page = compose_month_page(
+      made.summary,
+      {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts, {}, {}});
   return made;
 }
 
@@ -224,19 +224,19 @@ TEST(ReportPage, TheRainRunningTotalEndsAtTheMonthsRain) {
 // month counter: all of the 1st, none on the 2nd, half of the 3rd.
 std::string three_days(const char* month_counter) {
   const Json conditions = member(
-      member(parse_document(
-                 R"({"data":{"ts":0,"conditions":[{"lsid":7,)"
-                 R"("data_structure_type":1,"txid":1,"temp":50,)"
-                 R"("rainfall_daily":0,"rainfall_monthly":0}]}})"),
+      member(parse_document(R"({"data":{"ts":0,"conditions":[{"lsid":7,)"
+                            R"("data_structure_type":1,"txid":1,"temp":50,)"
+                            R"("rainfall_daily":0,"rainfall_monthly":0}]}})"),
              "data"),
       "conditions");
   std::string text = compose_header_block(conditions);
   auto add = [&](int day, int count, const char* rain, const char* month) {
     for (int i = 0; i < count; ++i) {
       char label[17];
-      std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day,
-                    i / 6, i % 6 * 10);
-      text += std::string(label) + "; 10.0 ; " + rain + " ; " + month + " ;\r\n";
+      std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day, i / 6,
+                    i % 6 * 10);
+      text +=
+          std::string(label) + "; 10.0 ; " + rain + " ; " + month + " ;\r\n";
     }
   };
   add(1, 144, "2.0", "2.0");
@@ -250,10 +250,11 @@ TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
   const std::size_t table = page.find("<tbody>", page.find("class=\"days\""));
   const std::string days =
       page.substr(table, page.find("</tbody>", table) - table);
-  EXPECT_EQ(matches(days, "<tr><th>(.*?)</th>"),
-            (std::vector<std::string>{
-                "01/12", "02/12",
-                "03/12 <small class=\"partial\">partiel, 50\xC2\xA0%</small>"}));
+  EXPECT_EQ(
+      matches(days, "<tr><th>(.*?)</th>"),
+      (std::vector<std::string>{
+          "01/12", "02/12",
+          "03/12 <small class=\"partial\">partiel, 50\xC2\xA0%</small>"}));
   EXPECT_NE(days.find("<td class=\"none\" colspan=\"4\">aucun relevé</td>"),
             std::string::npos);
   // One rain day of 1 mm or more; the month's rain is that of the file's days,
@@ -283,9 +284,9 @@ TEST(ReportPage, LinksToTheNeighbouringMonthsThatHaveFiles) {
   EXPECT_EQ(links(), (std::vector<std::string>{"WLL_index.html"}));
   facts.previous = FileMonth{2026, 10};
   facts.next = FileMonth{2027, 1};
-  EXPECT_EQ(links(), (std::vector<std::string>{"WLL_2026-10.html",
-                                               "WLL_index.html",
-                                               "WLL_2027-01.html"}));
+  EXPECT_EQ(links(),
+            (std::vector<std::string>{"WLL_2026-10.html", "WLL_index.html",
+                                      "WLL_2027-01.html"}));
 }
 
 // A month at one observation a minute, from two outdoor suites: the page
@@ -404,11 +405,11 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   // Oldest first, as the charts; each year first with its figures.
   const std::string three =
       compose_index_page({january, december, november}, "1.0.0");
-  EXPECT_EQ(matches(three, "<tr[^>]*><th>(Année [0-9]+|<a href=\"[^\"]+\")"),
-            (std::vector<std::string>{
-                "Année 2026", "<a href=\"WLL_2026-11.html\"",
-                "<a href=\"WLL_2026-12.html\"", "Année 2027",
-                "<a href=\"WLL_2027-01.html\""}));
+  EXPECT_EQ(
+      matches(three, "<tr[^>]*><th>(Année [0-9]+|<a href=\"[^\"]+\")"),
+      (std::vector<std::string>{"Année 2026", "<a href=\"WLL_2026-11.html\"",
+                                "<a href=\"WLL_2026-12.html\"", "Année 2027",
+                                "<a href=\"WLL_2027-01.html\""}));
   // Of 2026: the lowest minimum, the highest maximum, the rain summed; no
   // mean of the months' means.
   EXPECT_NE(three.find("<th>Année 2026 <small class=\"partial\">partiel, "

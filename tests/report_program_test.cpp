@@ -266,8 +266,7 @@ TEST(ReportProgram, TemporaryFilesAreNotLeftBehind) {
   }
   const RunResult result = folder.run({"--csv"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err,
-            "WLL_2026-11.txt: pas d'en-tête au début du fichier\n");
+  EXPECT_EQ(result.err, "WLL_2026-11.txt: pas d'en-tête au début du fichier\n");
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     names.insert(entry.path().filename().string());

@@ -96,9 +96,8 @@ std::string card_row(const std::string& term, const std::string& detail) {
 }
 
 std::string observations_card(const MonthSummary& summary) {
-  std::string rows = card_row(
-      "Nombre",
-      "<b>" + count_text(summary.observations) + "</b>");
+  std::string rows =
+      card_row("Nombre", "<b>" + count_text(summary.observations) + "</b>");
   if (summary.observations > 0) {
     rows += card_row(
         "Première et dernière",

@@ -95,12 +95,11 @@ Neighbours neighbours_in(const std::vector<Month>& folder, const Month& month) {
   Neighbours out;
   for (const Month& other : folder) {
     const int at = key(other.year, other.month);
-    if (at < own && (!out.previous ||
-                     at > key(out.previous->year, out.previous->month))) {
+    if (at < own &&
+        (!out.previous || at > key(out.previous->year, out.previous->month))) {
       out.previous = FileMonth{other.year, other.month};
     }
-    if (at > own &&
-        (!out.next || at < key(out.next->year, out.next->month))) {
+    if (at > own && (!out.next || at < key(out.next->year, out.next->month))) {
       out.next = FileMonth{other.year, other.month};
     }
   }
@@ -121,7 +120,7 @@ class Run {
   // Makes the page of one monthly file, unless it is up to date; gives the
   // month's figures for the index.
   std::optional<MonthFigures> month_page(const Month& month,
-                                        const Neighbours& neighbours) {
+                                         const Neighbours& neighbours) {
     const std::string name = name_of(month.path);
     try {
       const std::optional<files::FileStamp> source =
@@ -152,7 +151,7 @@ class Run {
 
       stamp = PageStamp{version_, *source, figures_of(summary),
                         neighbours.previous, neighbours.next};
-      PageFacts facts{name,   stamp_line(*stamp), version_,
+      PageFacts facts{name,   stamp_line(*stamp),  version_,
                       counts, neighbours.previous, neighbours.next};
       const std::string bytes = compose_month_page(summary, facts);
       if (csv_sink) {

@@ -97,8 +97,10 @@ std::string month_cell(const ColumnGroup& column, Statistic statistic,
       if (statistic == Statistic::kMax) {
         return french(series.month.max.value, decimals);
       }
-      if (statistic == Statistic::kDirection && series.month.max.direction >= 0) {
-        return sector_name(static_cast<std::size_t>(series.month.max.direction));
+      if (statistic == Statistic::kDirection &&
+          series.month.max.direction >= 0) {
+        return sector_name(
+            static_cast<std::size_t>(series.month.max.direction));
       }
       break;
     case MonthRow::kTotal:
@@ -190,11 +192,12 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
         const bool highest = statistic == Statistic::kMax &&
                              series.month.count > 0 &&
                              summary.day_of(series.month.max.instant) == d;
-        out += lowest    ? "<td class=\"extreme\" title=\"minimum du mois\"><b>" +
+        out += lowest ? "<td class=\"extreme\" title=\"minimum du mois\"><b>" +
                             text + "</b></td>"
-               : highest ? "<td class=\"extreme\" title=\"maximum du mois\"><b>" +
-                             text + "</b></td>"
-                         : "<td>" + text + "</td>";
+               : highest
+                   ? "<td class=\"extreme\" title=\"maximum du mois\"><b>" +
+                         text + "</b></td>"
+                   : "<td>" + text + "</td>";
       }
     }
     out += "</tr>";
@@ -219,7 +222,8 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
     for (const ColumnGroup& column : columns) {
       for (const Statistic statistic : column.row->day.statistics) {
         if (statistic == Statistic::kNone) continue;
-        out += "<td>" + month_cell(column, statistic, footer.row, days) + "</td>";
+        out +=
+            "<td>" + month_cell(column, statistic, footer.row, days) + "</td>";
       }
     }
     out += "</tr>";
@@ -248,15 +252,14 @@ std::string latest_table(const MonthSummary& summary) {
       }
     }
     // A column the catalogue does not know keeps the file's own titles.
-    const std::string value =
-        label != nullptr     ? shown_value(*label, cells[c])
-        : is_missing(cells[c]) ? std::string(kDash)
-                               : std::string(trimmed(cells[c]));
+    const std::string value = label != nullptr ? shown_value(*label, cells[c])
+                              : is_missing(cells[c])
+                                  ? std::string(kDash)
+                                  : std::string(trimmed(cells[c]));
     out += "<tr><td>" + escaped(block) + "</td><td>" +
            escaped(label != nullptr ? label->label : column.title) +
            "</td><td>" + escaped(value) + "</td><td>" +
-           escaped(label != nullptr ? label->unit : column.unit) +
-           "</td></tr>";
+           escaped(label != nullptr ? label->unit : column.unit) + "</td></tr>";
   }
   out += "</tbody></table>";
   return out;

@@ -103,8 +103,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out +=
       "</style>\n</head>\n<body>\n<header><h1>Relevés par mois</h1><p "
       "class=\"sub\">" +
-      count_text(months.size()) + " mois" +
-      "</p></header>\n";
+      count_text(months.size()) + " mois" + "</p></header>\n";
   out += months_table(months);
   if (months.size() >= 2) {
     out += "<section><h2>Mois par mois</h2>";

@@ -191,8 +191,8 @@ MonthFigures figures_of(const MonthSummary& summary) {
   figures.year = summary.year;
   figures.month = summary.month;
   figures.observations = summary.observations;
-  figures.coverage = summary.coverage(
-      {0, static_cast<std::size_t>(summary.days) - 1});
+  figures.coverage =
+      summary.coverage({0, static_cast<std::size_t>(summary.days) - 1});
   // The figures of a record type come from its blocks in order, until one
   // has the first of them.
   std::vector<std::int32_t> done;
@@ -235,8 +235,8 @@ double MonthSummary::coverage(DayRange range) const {
   for (std::size_t d = range.first; d <= range.last; ++d) {
     count += day_observations[d];
   }
-  const double span = static_cast<double>(midnights[range.last + 1] -
-                                          midnights[range.first]);
+  const double span =
+      static_cast<double>(midnights[range.last + 1] - midnights[range.first]);
   const double covered =
       static_cast<double>(count) * static_cast<double>(usual_interval);
   return usual_interval == 0 ? (count > 0 ? 1.0 : 0.0)

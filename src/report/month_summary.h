@@ -118,7 +118,7 @@ struct MonthSummary {
 
   std::uint64_t observations = 0;
   std::vector<std::uint64_t> day_observations;  // of each day
-  std::uint64_t outside_month = 0;  // dated in another month
+  std::uint64_t outside_month = 0;              // dated in another month
   std::int64_t first = 0;
   std::int64_t last = 0;
   std::string last_line;  // the latest observation, as written

@@ -114,7 +114,8 @@ Layout read_header(const std::vector<std::string_view>& lines) {
   const std::size_t width = header_cell_count(lines[2]);
   for (std::size_t row = 1; row < kTitleRows; ++row) {
     if (header_cell_count(lines[2 + row]) != width) {
-      throw FormatError("les lignes de titres de l'en-tête n'ont pas la même longueur");
+      throw FormatError(
+          "les lignes de titres de l'en-tête n'ont pas la même longueur");
     }
   }
 

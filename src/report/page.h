@@ -7,7 +7,6 @@
 #include <string>
 
 #include "recordfile/line_format.h"
-
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 

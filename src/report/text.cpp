@@ -86,8 +86,7 @@ std::string count_text(std::uint64_t count) {
 
 std::string share_text(double share) {
   const double percent = std::floor(std::clamp(share, 0.0, 1.0) * 100.0);
-  return integer_text(static_cast<std::int64_t>(percent)) + kNoBreakSpace +
-         "%";
+  return integer_text(static_cast<std::int64_t>(percent)) + kNoBreakSpace + "%";
 }
 
 std::string plural(std::uint64_t count, const char* one, const char* many) {
@@ -96,12 +95,10 @@ std::string plural(std::uint64_t count, const char* one, const char* many) {
 
 std::string wind_from(std::size_t sector) {
   static constexpr const char* kNames[] = {
-      "du nord",        "du nord-nord-est", "du nord-est",
-      "d'est-nord-est", "d'est",            "d'est-sud-est",
-      "du sud-est",     "du sud-sud-est",   "du sud",
-      "du sud-sud-ouest", "du sud-ouest",   "d'ouest-sud-ouest",
-      "d'ouest",        "d'ouest-nord-ouest", "du nord-ouest",
-      "du nord-nord-ouest"};
+      "du nord", "du nord-nord-est",   "du nord-est",   "d'est-nord-est",
+      "d'est",   "d'est-sud-est",      "du sud-est",    "du sud-sud-est",
+      "du sud",  "du sud-sud-ouest",   "du sud-ouest",  "d'ouest-sud-ouest",
+      "d'ouest", "d'ouest-nord-ouest", "du nord-ouest", "du nord-nord-ouest"};
   return sector < std::size(kNames) ? kNames[sector] : "?";
 }
 
