@@ -283,18 +283,15 @@ std::string month_link(const FileMonth& month, const char* rel,
          month_and_year(month.year, month.month) + arrow_after + "</a>";
 }
 
-// The page's links to the other pages.
+// The page's links to the other pages, in a line.
 std::string month_links(const PageFacts& facts) {
-  std::string out = "<nav class=\"months\"><ul>";
+  std::string out = "<nav class=\"months\">";
   if (facts.previous) {
-    out += "<li>" + month_link(*facts.previous, "prev", "← ", "") + "</li>";
+    out += month_link(*facts.previous, "prev", "← ", "") + " · ";
   }
-  out += std::string("<li><a href=\"") + kIndexFileName +
-         "\">tous les mois</a></li>";
-  if (facts.next) {
-    out += "<li>" + month_link(*facts.next, "next", "", " →") + "</li>";
-  }
-  return out + "</ul></nav>";
+  out += std::string("<a href=\"") + kIndexFileName + "\">tous les mois</a>";
+  if (facts.next) out += " · " + month_link(*facts.next, "next", "", " →");
+  return out + "</nav>";
 }
 
 std::string interruptions(const MonthSummary& summary) {
