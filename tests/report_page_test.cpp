@@ -395,7 +395,8 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   MonthFigures january = december;
   january.year = 2027;
   january.month = 1;
-  january[MonthFigure::kRain].reset();
+  january.observations = 0;
+  january.coverage = 0;
 
   const std::string one = compose_index_page({december}, "1.0.0");
   EXPECT_NE(one.find("<a href=\"WLL_2026-12.html\">décembre 2026</a>"),
@@ -420,6 +421,9 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
                        "34\xC2\xA0%</small></th>"),
             std::string::npos);
   EXPECT_NE(three.find("décembre 2026</a></th>"), std::string::npos);
+  EXPECT_NE(three.find("janvier 2027</a> <small class=\"partial\">aucun "
+                       "relevé</small></th>"),
+            std::string::npos);
   EXPECT_EQ(count_of(three, "<svg "), 2u);
   EXPECT_EQ(count_of(three, "<desc id="), 2u);
 }

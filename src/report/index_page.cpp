@@ -30,7 +30,11 @@ std::optional<double> year_value(const MonthFigureRow& row,
   }
 }
 
-std::string partial_mark(double coverage) {
+// Nothing for a month or year that its readings cover.
+std::string coverage_mark(std::uint64_t observations, double coverage) {
+  if (observations == 0)
+    return " <small class=\"partial\">aucun relevé</small>";
+  if (coverage >= kFullCoverage) return {};
   return " <small class=\"partial\">partiel, " + share_text(coverage) +
          "</small>";
 }
@@ -73,13 +77,13 @@ std::string months_table(const std::vector<MonthFigures>& months) {
     }
     out += "<tbody><tr class=\"year\"><th>Année " + integer_text(year.year);
     // Of the twelve months' time, as the months' marks.
-    if (covered / 12 < kFullCoverage) out += partial_mark(covered / 12);
+    out += coverage_mark(year.observations, covered / 12);
     out += "</th>" + figure_cells(year) + "</tr>";
     for (; first < end; ++first) {
       const MonthFigures& month = months[first];
       out += "<tr><th><a href=\"" + month_stem(month.year, month.month) +
              ".html\">" + month_and_year(month.year, month.month) + "</a>";
-      if (month.coverage < kFullCoverage) out += partial_mark(month.coverage);
+      out += coverage_mark(month.observations, month.coverage);
       out += "</th>" + figure_cells(month) + "</tr>";
     }
     out += "</tbody>";
