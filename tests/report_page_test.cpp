@@ -17,6 +17,7 @@
 #include "report/page.h"
 #include "report/page_stamp.h"
 #include "report/quantities.h"
+#include "report/text.h"
 #include "support/matches.h"
 #include "support/process.h"
 
@@ -333,6 +334,23 @@ TEST(ReportQuantities, EveryRowReadsKeysOfItsRecordType) {
       }
     }
   }
+}
+
+TEST(ReportText, CountsAndWindsReadAsInFrench) {
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {count_text(9999), "9999"},
+      {count_text(44640), "44\u202F640"},
+      {count_text(1234567), "1\u202F234\u202F567"},
+      {wind_from(0), "du nord"},
+      {wind_from(12), "d'ouest"},
+      {wind_from(3), "d'est-nord-est"},
+      {share_text(0.999), "99\u00A0%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(ReportStamp, ReadsBackWhatItWrote) {
