@@ -239,8 +239,8 @@ double MonthSummary::coverage(DayRange range) const {
       static_cast<double>(midnights[range.last + 1] - midnights[range.first]);
   const double covered =
       static_cast<double>(count) * static_cast<double>(usual_interval);
-  return usual_interval == 0 ? (count > 0 ? 1.0 : 0.0)
-                             : std::min(1.0, covered / span);
+  // A lone observation has no interval: it covers next to nothing.
+  return std::min(1.0, covered / span);
 }
 
 std::size_t MonthSummary::day_of(std::int64_t instant) const {
