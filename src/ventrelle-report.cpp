@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         report::parse_command_line(program_arguments(argc, argv), error);
     if (!options) {
       write_text(Stream::kError, "ventrelle-report: " + error +
-                                     "\nTry 'ventrelle-report --help'.\n");
+                                     "\nVoir « ventrelle-report --help ».\n");
       return report::kBadCommandLine;
     }
     if (options->help) {

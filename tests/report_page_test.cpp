@@ -50,9 +50,11 @@ Made page_of(const std::string& text, int year, int month) {
   reader.feed(text);
   reader.finish();
   Made made{sink.finish(), reader.counts(), ""};
-  PageStamp stamp{"9.9.9", {text.size(), 1}, figures_of(made.summary)};
+  const PageStamp stamp{
+      "9.9.9", {text.size(), 1}, figures_of(made.summary), {}, {}};
   made.page = compose_month_page(
-      made.summary, {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts});
+      made.summary,
+      {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts, {}, {}});
   return made;
 }
 
@@ -85,11 +87,52 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
       page.substr(table, page.find("</table>", table) - table);
   EXPECT_EQ(matches(days, "<tr><th>([0-9/]+)</th>"),
             (std::vector<std::string>{"20/12", "21/12", "22/12"}));
+  // Below the days, the month: means of the daily figures (mean Tn and Tx),
+  // extremes, rain; each extreme stands out in its day's row.
+  EXPECT_NE(days.find("<tr><th>Moyenne du mois</th><td>-0,5</td><td>9,5</td>"
+                      "<td>4,5</td>"),
+            std::string::npos);
+  EXPECT_NE(days.find("<tr><th>Extrêmes du mois</th><td>-1,4</td><td>10,2"
+                      "</td>"),
+            std::string::npos);
+  EXPECT_NE(days.find("<tr><th>Jours de pluie (≥ 1 mm)</th>"),
+            std::string::npos);
+  EXPECT_NE(days.find("<tr><th>22/12</th><td>-0,1</td><td class=\"extreme\" "
+                      "title=\"maximum du mois\"><b>10,2</b></td>"),
+            std::string::npos);
 
-  // The day's rain is its last reading: 2.8, 2.0 and 8.6 mm in the file.
-  EXPECT_NE(page.find("<dt>Pluie du mois</dt><dd><b>13,4\xC2\xA0mm</b></dd>"),
+  // The latest observation in the page's words and units.
+  for (const char* row :
+       {"<td>ISS 1</td><td>Intensité de pluie max. (15 min)</td><td>4,8</td>"
+        "<td>mm/h</td>",
+        "<td>ISS 1</td><td>Début de l&#39;averse en cours</td><td>21/12/2026"
+        "</td><td></td>",
+        "<td>ISS 1</td><td>Auget du pluviomètre</td><td>0,2 mm</td>"}) {
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+  }
+
+  // The day's rain is its last reading: 2.8, 2.0 and 8.6 mm in the file,
+  // which starts on the 20th while the station counts from the 1st.
+  EXPECT_NE(page.find("<dt>Pluie du mois</dt><dd><b>13,4\xC2\xA0mm</b><br>sur "
+                      "les jours relevés, du 20/12 au 22/12 ; compteur du "
+                      "mois de la station : <b>76,4\xC2\xA0mm</b></dd>"),
             std::string::npos);
   EXPECT_NE(page.find("<b>144</b>"), std::string::npos);
+  EXPECT_NE(page.find("<dt>Couverture</dt><dd>partielle : 9\xC2\xA0% du "
+                      "mois</dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<b>27,4\xC2\xA0km/h</b> du sud-sud-ouest le 22/12"),
+            std::string::npos);
+  EXPECT_EQ(matches(page, "<h2>([^<]+) <span class=\"lsid\">"),
+            (std::vector<std::string>{"Extérieur", "Baromètre", "Intérieur"}));
+  EXPECT_NE(page.find("<h2>Extérieur <span class=\"lsid\">ISS 1 "
+                      "(412307)</span></h2>"),
+            std::string::npos);
+  // Tips and descriptions give the cards' decimals, whatever the axis.
+  EXPECT_NE(page.find("pression : minimum 1011,7\xC2\xA0hPa le 20/12 à 08:30"),
+            std::string::npos);
+  EXPECT_NE(page.find("<footer>Page générée par ventrelle-report"),
+            std::string::npos);
   EXPECT_NE(page.find("Aucune interruption"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   // Nothing to fetch: the only address is the SVG name space.
@@ -180,6 +223,75 @@ TEST(ReportPage, TheRainRunningTotalEndsAtTheMonthsRain) {
   EXPECT_EQ(corrected, rain_chart(days + "21/12/2026 10:04; 4.0  ;\r\n"));
 }
 
+// Ten-minute observations of temperature, the day's rain and the station's
+// month counter: all of the 1st, none on the 2nd, half of the 3rd.
+std::string three_days(const char* month_counter) {
+  const Json conditions = member(
+      member(parse_document(R"({"data":{"ts":0,"conditions":[{"lsid":7,)"
+                            R"("data_structure_type":1,"txid":1,"temp":50,)"
+                            R"("rainfall_daily":0,"rainfall_monthly":0}]}})"),
+             "data"),
+      "conditions");
+  std::string text = compose_header_block(conditions);
+  auto add = [&](int day, int count, const char* rain, const char* month) {
+    for (int i = 0; i < count; ++i) {
+      char label[17];
+      std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day, i / 6,
+                    i % 6 * 10);
+      text +=
+          std::string(label) + "; 10.0 ; " + rain + " ; " + month + " ;\r\n";
+    }
+  };
+  add(1, 144, "2.0", "2.0");
+  add(3, 72, "0.4", month_counter);
+  return text;
+}
+
+TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
+  const Made made = page_of(three_days("44.8"), 2026, 12);
+  const std::string& page = made.page;
+  const std::size_t table = page.find("<tbody>", page.find("class=\"days\""));
+  const std::string days =
+      page.substr(table, page.find("</tbody>", table) - table);
+  EXPECT_EQ(
+      matches(days, "<tr><th>(.*?)</th>"),
+      (std::vector<std::string>{
+          "01/12", "02/12",
+          "03/12 <small class=\"partial\">partiel, 50\xC2\xA0%</small>"}));
+  EXPECT_NE(days.find("<td class=\"none\" colspan=\"4\">aucun relevé</td>"),
+            std::string::npos);
+  // One rain day of 1 mm or more; the month's rain is that of the file's days,
+  // which the station's counter does not agree with.
+  EXPECT_NE(page.find("<tr><th>Jours de pluie (≥ 1 mm)</th><td></td><td></td>"
+                      "<td></td><td>1</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<b>2,4\xC2\xA0mm</b><br>sur les jours relevés, du "
+                      "01/12 au 03/12 ; compteur du mois de la station : "
+                      "<b>44,8\xC2\xA0mm</b>"),
+            std::string::npos);
+  EXPECT_NE(page.find("partielle : 4\xC2\xA0% du mois"), std::string::npos);
+
+  // A counter that agrees needs no word.
+  const std::string agreed = page_of(three_days("2.4"), 2026, 12).page;
+  EXPECT_NE(agreed.find("<dt>Pluie du mois</dt><dd><b>2,4\xC2\xA0mm</b></dd>"),
+            std::string::npos);
+}
+
+TEST(ReportPage, LinksToTheNeighbouringMonthsThatHaveFiles) {
+  const Made made = page_of(fixture_month(), 2026, 12);
+  PageFacts facts{"WLL_2026-12.txt", "", "9.9.9", made.counts, {}, {}};
+  auto links = [&] {
+    const std::string page = compose_month_page(made.summary, facts);
+    return matches(page.substr(0, page.find("</nav>")), "href=\"([^\"]+)\"");
+  };
+  EXPECT_EQ(links(), (std::vector<std::string>{"WLL_index.html"}));
+  facts.previous = FileMonth{2026, 10};
+  facts.next = FileMonth{2027, 1};
+  EXPECT_EQ(links(),
+            (std::vector<std::string>{"WLL_2026-10.html", "WLL_index.html",
+                                      "WLL_2027-01.html"}));
+}
+
 // A month at one observation a minute, from two outdoor suites: the page
 // stays small because the charts follow pixels, not observations.
 TEST(ReportPage, AMinuteByMinuteMonthGivesAPageUnderOneMegabyte) {
@@ -206,7 +318,8 @@ TEST(ReportPage, AMinuteByMinuteMonthGivesAPageUnderOneMegabyte) {
   EXPECT_LT(made.page.size(), 1000000u);
   EXPECT_EQ(count_of(made.page, "<table class=\"days\">"), 2u);
   EXPECT_EQ(matches(made.page, "<section class=\"charts\" id=\"([^\"]+)\""),
-            (std::vector<std::string>{"iss-1", "iss-2", "pression-interieur"}));
+            (std::vector<std::string>{"iss-1", "iss-2", "baro-1", "inte-1"}));
+  EXPECT_NE(made.page.find("<b>44\u202F640</b>"), std::string::npos);
 }
 
 // A misspelt key would leave its quantity out of every page without a word.
@@ -225,6 +338,23 @@ TEST(ReportQuantities, EveryRowReadsKeysOfItsRecordType) {
   }
 }
 
+TEST(ReportText, CountsAndWindsReadAsInFrench) {
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {count_text(9999), "9999"},
+      {count_text(44640), "44\u202F640"},
+      {count_text(1234567), "1\u202F234\u202F567"},
+      {wind_from(0), "du nord"},
+      {wind_from(12), "d'ouest"},
+      {wind_from(3), "d'est-nord-est"},
+      {share_text(0.999), "99\u00A0%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
 TEST(ReportStamp, ReadsBackWhatItWrote) {
   PageStamp stamp;
   stamp.version = "1.2.3";
@@ -232,6 +362,9 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   stamp.figures.year = 2026;
   stamp.figures.month = 3;
   stamp.figures.observations = 144;
+  stamp.figures.coverage = 0.0967741935483871;
+  stamp.previous = FileMonth{2026, 1};
+  stamp.next = FileMonth{2027, 11};
   stamp.figures[MonthFigure::kTempMin] = -1.4;
   stamp.figures[MonthFigure::kRain] = 13.4;
   // Kept exactly: the index shows 10,6 whether the page was made now or in
@@ -244,6 +377,11 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->source, stamp.source);
   EXPECT_EQ(read->figures.month, 3);
   EXPECT_EQ(read->figures.observations, 144u);
+  EXPECT_EQ(read->figures.coverage, stamp.figures.coverage);
+  ASSERT_TRUE(read->previous && read->next);
+  EXPECT_EQ(read->previous->month, 1);
+  EXPECT_EQ(read->next->year, 2027);
+  EXPECT_EQ(read->next->month, 11);
   EXPECT_EQ(read->figures[MonthFigure::kTempMin], -1.4);
   EXPECT_EQ(read->figures[MonthFigure::kRain], 13.4);
   EXPECT_FALSE(read->figures[MonthFigure::kGust]);
@@ -274,6 +412,8 @@ TEST(ReportStamp, FiguresNoPageCanHaveWrittenAreRefused) {
            "observations=144 temp_min=12 temp_max=3",
            "observations=144 pressure_min=1020 pressure_max=990",
            "observations=51503",
+           "observations=144 coverage=1.5",
+           "observations=144 coverage=-nan",
        }) {
     EXPECT_FALSE(read_stamp(start + figures + " -->")) << figures;
   }
@@ -342,29 +482,55 @@ TEST(ReportPage, ColumnsNotRecognisedAreNoticed) {
             1u);
 }
 
-TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
+TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   MonthFigures december;
   december.year = 2026;
   december.month = 12;
-  december.observations = 144;
+  december.observations = 44640;
   december[MonthFigure::kTempMin] = -1.4;
   december[MonthFigure::kTempMax] = 10.2;
+  december[MonthFigure::kTempMean] = 4.5;
   december[MonthFigure::kRain] = 13.4;
   MonthFigures november = december;
   november.month = 11;
-  november[MonthFigure::kRain].reset();
+  november.coverage = 0.345;
+  november[MonthFigure::kTempMin] = 2.5;
+  november[MonthFigure::kTempMax] = 15.0;
+  november[MonthFigure::kRain] = 20.2;
+  MonthFigures january = december;
+  january.year = 2027;
+  january.month = 1;
+  january.observations = 0;
+  january.coverage = 0;
 
   const std::string one = compose_index_page({december}, "1.0.0");
   EXPECT_NE(one.find("<a href=\"WLL_2026-12.html\">décembre 2026</a>"),
             std::string::npos);
   EXPECT_EQ(count_of(one, "<svg "), 0u);
 
-  const std::string two = compose_index_page({december, november}, "1.0.0");
-  EXPECT_EQ(matches(two, "<a href=\"(WLL_[0-9-]+\\.html)\">"),
-            (std::vector<std::string>{"WLL_2026-12.html", "WLL_2026-11.html"}));
-  EXPECT_EQ(count_of(two, "<svg "), 2u);
-  EXPECT_EQ(count_of(two, "<desc id="), 2u);
-  EXPECT_NE(two.find("<td>13,4</td>"), std::string::npos);
+  // Oldest first, as the charts; each year first with its figures.
+  const std::string three =
+      compose_index_page({january, december, november}, "1.0.0");
+  EXPECT_EQ(
+      matches(three, "<tr[^>]*><th>(Année [0-9]+|<a href=\"[^\"]+\")"),
+      (std::vector<std::string>{"Année 2026", "<a href=\"WLL_2026-11.html\"",
+                                "<a href=\"WLL_2026-12.html\"", "Année 2027",
+                                "<a href=\"WLL_2027-01.html\""}));
+  // Of 2026: the lowest minimum, the highest maximum, the rain summed; no
+  // mean of the months' means.
+  EXPECT_NE(three.find("<th>Année 2026 <small class=\"partial\">partiel, "
+                       "11\xC2\xA0%</small></th><td>89\u202F280</td>"
+                       "<td>-1,4</td><td>15,0</td><td>–</td><td>33,6</td>"),
+            std::string::npos);
+  EXPECT_NE(three.find("novembre 2026</a> <small class=\"partial\">partiel, "
+                       "34\xC2\xA0%</small></th>"),
+            std::string::npos);
+  EXPECT_NE(three.find("décembre 2026</a></th>"), std::string::npos);
+  EXPECT_NE(three.find("janvier 2027</a> <small class=\"partial\">aucun "
+                       "relevé</small></th>"),
+            std::string::npos);
+  EXPECT_EQ(count_of(three, "<svg "), 2u);
+  EXPECT_EQ(count_of(three, "<desc id="), 2u);
 }
 
 }  // namespace

@@ -82,12 +82,16 @@ TEST(ReportProgram, CommandLineOptions) {
   const Case cases[] = {
       {{"--help"},
        0,
-       "Usage: ventrelle-report [--csv] [FOLDER | FILE...]\n",
+       "Utilisation : ventrelle-report [--csv] [DOSSIER | FICHIER...]\n",
        ""},
-      {{"-h"}, 0, "Usage: ventrelle-report", ""},
+      {{"-h"}, 0, "Utilisation : ventrelle-report", ""},
       {{"--version"}, 0, "ventrelle-report " VENTRELLE_VERSION "\n", ""},
-      {{"--pages"}, 2, "", "ventrelle-report: unknown option '--pages'\n"},
-      {{"--csv", "-x"}, 2, "", "unknown option '-x'"},
+      {{"--pages"},
+       2,
+       "",
+       "ventrelle-report: option inconnue « --pages »\n"
+       "Voir « ventrelle-report --help ».\n"},
+      {{"--csv", "-x"}, 2, "", "option inconnue « -x »"},
   };
   const ReportFolder folder;
   for (const Case& c : cases) {
@@ -137,6 +141,33 @@ TEST(ReportProgram, OwnFolderPagesAreRedoneOnlyWhenTheirMonthChanges) {
   EXPECT_NE(folder.changed("WLL_2026-12.html"), written);
 }
 
+// A new month's file changes its neighbour's "next" link: that page is
+// redone once, whether the run is on the folder or on the new file alone.
+TEST(ReportProgram, APageIsRedoneWhenItsNeighbouringMonthsChange) {
+  const ReportFolder folder;
+  ASSERT_EQ(folder.run().exit_status, 0);
+  auto links = [&](const char* name) {
+    const std::string page = folder.read(name);
+    return page.substr(0, page.find("</nav>"));
+  };
+  EXPECT_EQ(links("WLL_2026-12.html").find("rel="), std::string::npos);
+
+  fs::copy_file(folder.path() + "WLL_2026-12.txt",
+                folder.path() + "WLL_2027-01.txt");
+  RunResult result = folder.run({folder.path() + "WLL_2027-01.txt"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(links("WLL_2027-01.html")
+                .find("<a rel=\"prev\" href=\"WLL_2026-12.html\">"),
+            std::string::npos);
+  // The earlier page learns of it at the next run on the folder.
+  result = folder.run();
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n");
+  EXPECT_NE(links("WLL_2026-12.html")
+                .find("<a rel=\"next\" href=\"WLL_2027-01.html\">"),
+            std::string::npos);
+  EXPECT_EQ(folder.run().out, "");
+}
+
 TEST(ReportProgram, CsvOfAFileArgumentHasTheGoldenBytes) {
   const ReportFolder folder;
   const RunResult result =
@@ -163,10 +194,10 @@ TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
                   folder.path() + "notes.txt"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "WLL_2026-11.txt: no header block at the start of the file\n" +
-                folder.path() + "WLL_2026-10.txt: File not found\n" +
+            "WLL_2026-11.txt: pas d'en-tête au début du fichier\n" +
+                folder.path() + "WLL_2026-10.txt: fichier introuvable\n" +
                 folder.path() +
-                "notes.txt: not a monthly file name (WLL_yyyy-mm.txt)\n");
+                "notes.txt: pas un nom de fichier mensuel (WLL_aaaa-mm.txt)\n");
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_2026-12.html"));
   EXPECT_FALSE(fs::exists(folder.path() + "WLL_2026-11.html"));
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
@@ -193,7 +224,7 @@ TEST(ReportProgram, TheIndexListsEveryMonthAndIsNamedWhenNotWritten) {
   fs::create_directory(folder.path() + "WLL_index.html");
   result = folder.run();
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "WLL_index.html: Access denied\n");
+  EXPECT_EQ(result.err, "WLL_index.html: accès refusé\n");
 }
 
 // Nothing the report opens may block it or never end: a FIFO where a page
@@ -212,9 +243,9 @@ TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
   const RunResult result = run_program(folder.program(), options);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
-            "WLL_2026-11.html: Access denied\n"
-            "WLL_2026-10.txt: Access denied\n"
-            "WLL_index.html: Access denied\n");
+            "WLL_2026-11.html: accès refusé\n"
+            "WLL_2026-10.txt: accès refusé\n"
+            "WLL_index.html: accès refusé\n");
   EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n");
 }
 
@@ -235,8 +266,7 @@ TEST(ReportProgram, TemporaryFilesAreNotLeftBehind) {
   }
   const RunResult result = folder.run({"--csv"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err,
-            "WLL_2026-11.txt: no header block at the start of the file\n");
+  EXPECT_EQ(result.err, "WLL_2026-11.txt: pas d'en-tête au début du fichier\n");
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     names.insert(entry.path().filename().string());

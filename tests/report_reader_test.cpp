@@ -309,9 +309,9 @@ TEST(ReportHeader, HeadersWiderThanTheRecordersAreRefused) {
   const Case cases[] = {
       {"one sensor more",
        compose_header_block(conditions_of(indoor_records(kMostBlocks + 1))),
-       "the header names more than 64 sensors"},
+       "l'en-tête nomme plus de 64 capteurs"},
       {"more columns than keys", unmatched,
-       "the header is wider than any the recorder writes"},
+       "l'en-tête est plus large que ceux qu'écrit l'enregistreur"},
   };
   for (const Case& c : cases) {
     MonthlyReader reader({});

@@ -1,6 +1,11 @@
 #include "report/cards.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "format/cell_text.h"
+#include "recordfile/line_format.h"
 #include "report/quantities.h"
 #include "report/text.h"
 
@@ -18,6 +23,36 @@ std::string range_text(const Series& series, int decimals,
                        const std::string& unit) {
   return "min " + extreme_text(series.month.min, decimals, unit) + "<br>max " +
          extreme_text(series.month.max, decimals, unit);
+}
+
+// The station's own rain of the month at the latest observation, if the
+// block records it.
+std::optional<double> station_month_rain(const MonthSummary& summary,
+                                         const BlockSeries& block) {
+  const auto column = summary.layout.column_of(block.block, "rainfall_monthly");
+  if (!column) return std::nullopt;
+  std::vector<std::string_view> cells;
+  split_cells(summary.last_line, cells);
+  if (*column >= cells.size()) return std::nullopt;
+  return number_of(cells[*column]);
+}
+
+// What the month's total covers, when the station counts otherwise: the
+// days of the file.
+std::string rain_note(const MonthSummary& summary, const BlockSeries& block,
+                      const QuantityRow& row, const Series& series) {
+  const std::optional<double> station = station_month_rain(summary, block);
+  if (!station || summary.observations == 0 ||
+      french(*station, row.decimals) ==
+          french(rain_total(series), row.decimals)) {
+    return {};
+  }
+  const DayRange days = summary.observed_days();
+  return "<br>sur les jours relevés, du " +
+         day_text(summary.midnights[days.first]) + " au " +
+         day_text(summary.midnights[days.last]) +
+         " ; compteur du mois de la station : <b>" +
+         with_unit(*station, row.decimals, row.unit) + "</b>";
 }
 
 // The card's text of one quantity.
@@ -39,8 +74,7 @@ std::string card_text(const QuantityRow& row, const Series& series) {
       std::string text =
           "<b>" + with_unit(max.value, row.decimals, unit) + "</b>";
       if (max.direction >= 0) {
-        text += std::string(" de ") +
-                sector_name(static_cast<std::size_t>(max.direction));
+        text += ' ' + wind_from(static_cast<std::size_t>(max.direction));
       }
       return text + " le " + day_and_time(max.instant);
     }
@@ -62,14 +96,18 @@ std::string card_row(const std::string& term, const std::string& detail) {
 }
 
 std::string observations_card(const MonthSummary& summary) {
-  std::string rows = card_row(
-      "Nombre",
-      "<b>" + integer_text(static_cast<std::int64_t>(summary.observations)) +
-          "</b>");
+  std::string rows =
+      card_row("Nombre", "<b>" + count_text(summary.observations) + "</b>");
   if (summary.observations > 0) {
     rows += card_row(
         "Première et dernière",
         date_time_text(summary.first) + "<br>" + date_time_text(summary.last));
+    const double coverage =
+        summary.coverage({0, static_cast<std::size_t>(summary.days) - 1});
+    if (coverage < kFullCoverage) {
+      rows += card_row("Couverture",
+                       "partielle : " + share_text(coverage) + " du mois");
+    }
     if (summary.usual_interval > 0) {
       rows += card_row("Intervalle habituel",
                        duration_text(summary.usual_interval));
@@ -94,7 +132,11 @@ std::string headline_cards(const MonthSummary& summary) {
     for (const QuantityRow& row : kQuantities) {
       if (row.card.form == CardForm::kNone) continue;
       if (const Series* series = summary.readings(block, row.quantity)) {
-        rows += card_row(row.card.title, card_text(row, *series));
+        std::string text = card_text(row, *series);
+        if (row.card.form == CardForm::kTotal) {
+          text += rain_note(summary, block, row, *series);
+        }
+        rows += card_row(row.card.title, text);
       }
     }
     if (!rows.empty()) out += card_html(block_title(summary, block), rows);
@@ -104,11 +146,25 @@ std::string headline_cards(const MonthSummary& summary) {
 
 std::string block_title(const MonthSummary& summary, const BlockSeries& block) {
   const Block& b = summary.layout.blocks[block.block];
-  std::string title = escaped(b.label);
-  if (!b.lsid.empty()) {
-    title += " <span class=\"lsid\">(" + escaped(b.lsid) + ")</span>";
+  std::string detail = escaped(b.label);
+  if (!b.lsid.empty()) detail += " (" + escaped(b.lsid) + ")";
+  return std::string(measured_by(block.record_type)) +
+         " <span class=\"lsid\">" + detail + "</span>";
+}
+
+const char* measured_by(std::int32_t record_type) {
+  switch (record_type) {
+    case kIssType:
+      return "Extérieur";
+    case kAgriType:
+      return "Sol et feuillage";
+    case kBaroType:
+      return "Baromètre";
+    case kIndoorType:
+      return "Intérieur";
+    default:
+      return "Capteur";
   }
-  return title;
 }
 
 }  // namespace ventrelle::report

@@ -2,6 +2,7 @@
 // card, and the observations' card.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "report/month_summary.h"
@@ -10,7 +11,11 @@ namespace ventrelle::report {
 
 std::string headline_cards(const MonthSummary& summary);
 
-// The block's heading: its label and, smaller, its identifier.
+// The block's heading: what it measures ("Extérieur") and, smaller, its
+// label and identifier.
 std::string block_title(const MonthSummary& summary, const BlockSeries& block);
+
+// What the blocks of a record type measure: "Extérieur", "Baromètre", ...
+const char* measured_by(std::int32_t record_type);
 
 }  // namespace ventrelle::report

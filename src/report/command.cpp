@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "platform/files.h"
@@ -51,11 +52,65 @@ std::optional<PageStamp> existing_stamp(const std::string& page,
   return stamp;
 }
 
+// The causes the file functions name, as the report says them.
+std::string in_french(const std::string& cause) {
+  struct Cause {
+    const char* english;
+    const char* french;
+  };
+  static constexpr Cause kCauses[] = {
+      {"Access denied", "accès refusé"},
+      {"Disk Full", "disque plein"},
+      {"File not found", "fichier introuvable"},
+      {"Path not found", "chemin introuvable"},
+      {"Too many open files", "trop de fichiers ouverts"},
+      {"File locked by another program",
+       "fichier verrouillé par un autre programme"},
+      {"Input/output error", "erreur d'entrée-sortie"},
+  };
+  for (const Cause& known : kCauses) {
+    const std::string_view english = known.english;
+    if (cause.compare(0, english.size(), english) == 0) {
+      return known.french + cause.substr(english.size());
+    }
+  }
+  return cause;
+}
+
 struct Month {
   std::string path;  // of the monthly file
   int year;
   int month;
 };
+
+// The months before and after `month` among the folder's files.
+struct Neighbours {
+  std::optional<FileMonth> previous;
+  std::optional<FileMonth> next;
+};
+
+Neighbours neighbours_in(const std::vector<Month>& folder, const Month& month) {
+  auto key = [](int year, int m) { return year * 12 + m; };
+  const int own = key(month.year, month.month);
+  Neighbours out;
+  for (const Month& other : folder) {
+    const int at = key(other.year, other.month);
+    if (at < own &&
+        (!out.previous || at > key(out.previous->year, out.previous->month))) {
+      out.previous = FileMonth{other.year, other.month};
+    }
+    if (at > own && (!out.next || at < key(out.next->year, out.next->month))) {
+      out.next = FileMonth{other.year, other.month};
+    }
+  }
+  return out;
+}
+
+bool same_month(const std::optional<FileMonth>& a,
+                const std::optional<FileMonth>& b) {
+  return a.has_value() == b.has_value() &&
+         (!a || (a->year == b->year && a->month == b->month));
+}
 
 class Run {
  public:
@@ -64,17 +119,20 @@ class Run {
 
   // Makes the page of one monthly file, unless it is up to date; gives the
   // month's figures for the index.
-  std::optional<MonthFigures> month_page(const Month& month) {
+  std::optional<MonthFigures> month_page(const Month& month,
+                                         const Neighbours& neighbours) {
     const std::string name = name_of(month.path);
     try {
       const std::optional<files::FileStamp> source =
           files::stamp_of(month.path);
-      if (!source) throw IoError("File not found");
+      if (!source) throw IoError("fichier introuvable");
       const std::string page = with_extension(month.path, ".html");
       const std::string csv = with_extension(month.path, ".csv");
       std::optional<PageStamp> stamp;
       if (!page_stamp(page, stamp)) return std::nullopt;
-      if (stamp && stamp->source == *source && csv_is_current(csv, *source)) {
+      if (stamp && stamp->source == *source && csv_is_current(csv, *source) &&
+          same_month(stamp->previous, neighbours.previous) &&
+          same_month(stamp->next, neighbours.next)) {
         return stamp->figures;
       }
 
@@ -91,8 +149,10 @@ class Run {
       const LineCounts counts = read_monthly_file(month.path, sinks);
       const MonthSummary summary = summary_sink.finish();
 
-      stamp = PageStamp{version_, *source, figures_of(summary)};
-      PageFacts facts{name, stamp_line(*stamp), version_, counts};
+      stamp = PageStamp{version_, *source, figures_of(summary),
+                        neighbours.previous, neighbours.next};
+      PageFacts facts{name,   stamp_line(*stamp),  version_,
+                      counts, neighbours.previous, neighbours.next};
       const std::string bytes = compose_month_page(summary, facts);
       if (csv_sink) {
         csv_sink->finish();
@@ -153,7 +213,7 @@ class Run {
 
   void fail(const std::string& name, const std::string& message) {
     // A page that cannot be read is met by its month and by the index.
-    const std::string line = name + ": " + message + "\n";
+    const std::string line = name + ": " + in_french(message) + "\n";
     if (!reported_.insert(line).second) return;
     output_.err += line;
     output_.status = kSomeFileFailed;
@@ -204,7 +264,7 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& args,
     } else if (arg == "-V" || arg == "--version") {
       options.version = true;
     } else {
-      error = "unknown option '" + shown(arg) + "'";
+      error = "option inconnue « " + shown(arg) + " »";
       return std::nullopt;
     }
   }
@@ -212,21 +272,22 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& args,
 }
 
 std::string help_text() {
-  return "Usage: ventrelle-report [--csv] [FOLDER | FILE...]\n"
+  return "Utilisation : ventrelle-report [--csv] [DOSSIER | FICHIER...]\n"
          "\n"
-         "Writes WLL_yyyy-mm.html beside each monthly file WLL_yyyy-mm.txt,\n"
-         "a page of charts and daily figures, and WLL_index.html listing the\n"
-         "months. Without FOLDER or FILE, the folder of the program itself.\n"
-         "A page whose monthly file has not changed since it was written is\n"
-         "left alone.\n"
+         "Écrit WLL_aaaa-mm.html à côté de chaque fichier mensuel\n"
+         "WLL_aaaa-mm.txt, une page de graphiques et de chiffres du jour, et\n"
+         "WLL_index.html, la liste des mois. Sans DOSSIER ni FICHIER, le\n"
+         "dossier du programme lui-même. Une page dont le fichier mensuel et\n"
+         "les mois voisins n'ont pas changé depuis qu'elle a été écrite est\n"
+         "laissée telle quelle.\n"
          "\n"
-         "  --csv          also write WLL_yyyy-mm.csv, the readings for\n"
-         "                 spreadsheets\n"
-         "  -h, --help     show this help\n"
-         "  -V, --version  show the version\n"
+         "  --csv          écrit aussi WLL_aaaa-mm.csv, les relevés pour\n"
+         "                 les tableurs\n"
+         "  -h, --help     affiche cette aide\n"
+         "  -V, --version  affiche la version\n"
          "\n"
-         "Exit status: 0 done, 1 some file could not be read or written,\n"
-         "2 bad command line.\n";
+         "Code de sortie : 0 fait, 1 un fichier n'a pu être lu ou écrit,\n"
+         "2 ligne de commande incorrecte.\n";
 }
 
 RunOutput run_report(const Options& options, const std::string& own_folder,
@@ -241,19 +302,26 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
   std::map<std::string, std::map<std::string, MonthFigures>> made;
   for (const std::string& target : targets) {
     std::vector<Month> months;
+    std::vector<Month> in_folder;  // for the pages' links
     std::string folder;
     try {
       if (files::stamp_of(target)) {
         const auto month = month_of_file_name(name_of(target));
         if (!month) {
-          run.fail(target, "not a monthly file name (WLL_yyyy-mm.txt)");
+          run.fail(target, "pas un nom de fichier mensuel (WLL_aaaa-mm.txt)");
           continue;
         }
         months.push_back({target, month->year, month->month});
         folder = directory_of(target);
+        try {
+          in_folder = Run::months_in(folder);
+        } catch (const std::exception&) {
+          // The file is still done, without links to its neighbours.
+        }
       } else {
         months = Run::months_in(target);
         folder = target;
+        in_folder = months;
       }
     } catch (const std::exception& failure) {
       run.fail(target, failure.what());
@@ -263,7 +331,8 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
       folders.push_back(folder);
     }
     for (const Month& month : months) {
-      if (const auto figures = run.month_page(month)) {
+      if (const auto figures =
+              run.month_page(month, neighbours_in(in_folder, month))) {
         made[folder][month.path] = *figures;
       }
     }

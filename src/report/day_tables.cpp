@@ -4,6 +4,7 @@
 
 #include "format/cell_text.h"
 #include "recordfile/line_format.h"
+#include "report/column_labels.h"
 #include "report/quantities.h"
 #include "report/text.h"
 
@@ -59,7 +60,66 @@ std::string day_cell(const Aggregate& day, Statistic statistic, int decimals) {
         break;
     }
   }
-  return "<td>" + text + "</td>";
+  return text;
+}
+
+// The month's rows below the days.
+enum class MonthRow { kMean, kExtreme, kTotal, kRainDays };
+
+// A rain day has at least this much rain.
+constexpr double kRainDay = 1.0;
+
+std::string month_cell(const ColumnGroup& column, Statistic statistic,
+                       MonthRow row, DayRange days) {
+  const Series& series = *column.series;
+  const int decimals = column.row->decimals;
+  if (series.month.count == 0) return kDash;
+  switch (row) {
+    case MonthRow::kMean: {
+      if (statistic == Statistic::kMean) {
+        return french(series.month.mean(), decimals);
+      }
+      if (statistic != Statistic::kMin && statistic != Statistic::kMax) break;
+      double sum = 0;
+      std::size_t count = 0;
+      for (std::size_t d = days.first; d <= days.last; ++d) {
+        const Aggregate& day = series.days[d];
+        if (day.count == 0) continue;
+        sum += statistic == Statistic::kMin ? day.min.value : day.max.value;
+        ++count;
+      }
+      return french(sum / static_cast<double>(count), decimals);
+    }
+    case MonthRow::kExtreme:
+      if (statistic == Statistic::kMin) {
+        return french(series.month.min.value, decimals);
+      }
+      if (statistic == Statistic::kMax) {
+        return french(series.month.max.value, decimals);
+      }
+      if (statistic == Statistic::kDirection &&
+          series.month.max.direction >= 0) {
+        return sector_name(
+            static_cast<std::size_t>(series.month.max.direction));
+      }
+      break;
+    case MonthRow::kTotal:
+      if (statistic == Statistic::kLast) {
+        return french(rain_total(series), decimals);
+      }
+      break;
+    case MonthRow::kRainDays:
+      if (statistic == Statistic::kLast) {
+        std::uint64_t count = 0;
+        for (std::size_t d = days.first; d <= days.last; ++d) {
+          const Extreme& last = series.days[d].last;
+          if (last.set && last.value >= kRainDay) ++count;
+        }
+        return count_text(count);
+      }
+      break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -87,14 +147,18 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
   std::string out =
       "<table class=\"days\"><thead><tr><th rowspan=\"2\">Jour</th>";
   std::string second;
+  std::size_t cells = 0;
+  bool has_total = false;
   for (const ColumnGroup& column : columns) {
     const DayColumns& day = column.row->day;
     std::size_t count = 0;
     for (const Statistic statistic : day.statistics) {
       if (statistic == Statistic::kNone) continue;
       ++count;
+      has_total = has_total || statistic == Statistic::kLast;
       second += std::string("<th>") + statistic_heading(statistic) + "</th>";
     }
+    cells += count;
     std::string title = day.title;
     if (*column.row->unit != '\0') {
       title += std::string(" (") + column.row->unit + ")";
@@ -103,17 +167,68 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
   }
   out += "</tr><tr>" + second + "</tr></thead><tbody>";
   for (std::size_t d = days.first; d <= days.last; ++d) {
-    out += "<tr><th>" + day_text(summary.midnights[d]) + "</th>";
+    out += "<tr><th>" + day_text(summary.midnights[d]);
+    if (summary.day_observations[d] == 0) {
+      out += "</th><td class=\"none\" colspan=\"" + std::to_string(cells) +
+             "\">aucun relevé</td></tr>";
+      continue;
+    }
+    const double coverage = summary.coverage({d, d});
+    if (coverage < kFullCoverage) {
+      out += " <small class=\"partial\">partiel, " + share_text(coverage) +
+             "</small>";
+    }
+    out += "</th>";
     for (const ColumnGroup& column : columns) {
+      const Series& series = *column.series;
       for (const Statistic statistic : column.row->day.statistics) {
         if (statistic == Statistic::kNone) continue;
-        out +=
-            day_cell(column.series->days[d], statistic, column.row->decimals);
+        const std::string text =
+            day_cell(series.days[d], statistic, column.row->decimals);
+        // The day of the month's extreme stands out in its column.
+        const bool lowest = statistic == Statistic::kMin &&
+                            series.month.count > 0 &&
+                            summary.day_of(series.month.min.instant) == d;
+        const bool highest = statistic == Statistic::kMax &&
+                             series.month.count > 0 &&
+                             summary.day_of(series.month.max.instant) == d;
+        out += lowest ? "<td class=\"extreme\" title=\"minimum du mois\"><b>" +
+                            text + "</b></td>"
+               : highest
+                   ? "<td class=\"extreme\" title=\"maximum du mois\"><b>" +
+                         text + "</b></td>"
+                   : "<td>" + text + "</td>";
       }
     }
     out += "</tr>";
   }
-  out += "</tbody></table>";
+  out += "</tbody><tfoot>";
+  struct Footer {
+    MonthRow row;
+    const char* heading;
+  };
+  static constexpr Footer kFooters[] = {
+      {MonthRow::kMean, "Moyenne du mois"},
+      {MonthRow::kExtreme, "Extrêmes du mois"},
+      {MonthRow::kTotal, "Total du mois"},
+      {MonthRow::kRainDays, "Jours de pluie (≥ 1 mm)"},
+  };
+  for (const Footer& footer : kFooters) {
+    if (!has_total &&
+        (footer.row == MonthRow::kTotal || footer.row == MonthRow::kRainDays)) {
+      continue;
+    }
+    out += std::string("<tr><th>") + footer.heading + "</th>";
+    for (const ColumnGroup& column : columns) {
+      for (const Statistic statistic : column.row->day.statistics) {
+        if (statistic == Statistic::kNone) continue;
+        out +=
+            "<td>" + month_cell(column, statistic, footer.row, days) + "</td>";
+      }
+    }
+    out += "</tr>";
+  }
+  out += "</tfoot></table>";
   return out;
 }
 
@@ -122,19 +237,29 @@ std::string latest_table(const MonthSummary& summary) {
   split_cells(summary.last_line, cells);
   const Layout& layout = summary.layout;
   std::string out =
-      "<table class=\"latest\"><thead><tr><th>Bloc</th>"
-      "<th>Colonne</th><th>Valeur</th><th>Unité</th>"
+      "<table class=\"latest\"><thead><tr><th>Capteur</th>"
+      "<th>Mesure</th><th>Valeur</th><th>Unité</th>"
       "</tr></thead><tbody>";
   for (std::size_t c = 0; c < layout.columns.size() && c < cells.size(); ++c) {
     const FileColumn& column = layout.columns[c];
-    const std::string block = column.block == FileColumn::kNoBlock
-                                  ? std::string()
-                                  : layout.blocks[column.block].label;
-    out += "<tr><td>" + escaped(block) + "</td><td>" + escaped(column.title) +
-           "</td><td>" +
-           (is_missing(cells[c]) ? std::string(kDash)
-                                 : escaped(trimmed(cells[c]))) +
-           "</td><td>" + escaped(column.unit) + "</td></tr>";
+    std::string block;
+    const ColumnLabel* label = nullptr;
+    if (column.block != FileColumn::kNoBlock) {
+      const Block& b = layout.blocks[column.block];
+      block = b.label;
+      if (column.key && b.type != nullptr) {
+        label = find_column_label(b.type->type, b.type->keys[*column.key]);
+      }
+    }
+    // A column the catalogue does not know keeps the file's own titles.
+    const std::string value = label != nullptr ? shown_value(*label, cells[c])
+                              : is_missing(cells[c])
+                                  ? std::string(kDash)
+                                  : std::string(trimmed(cells[c]));
+    out += "<tr><td>" + escaped(block) + "</td><td>" +
+           escaped(label != nullptr ? label->label : column.title) +
+           "</td><td>" + escaped(value) + "</td><td>" +
+           escaped(label != nullptr ? label->unit : column.unit) + "</td></tr>";
   }
   out += "</tbody></table>";
   return out;

@@ -12,6 +12,46 @@ namespace ventrelle::report {
 
 namespace {
 
+// The figure of a year from its months' figures: the lowest of the minima,
+// the highest of the maxima, the sum of the totals; no mean of means.
+std::optional<double> year_value(const MonthFigureRow& row,
+                                 const std::optional<double>& so_far,
+                                 const std::optional<double>& month) {
+  if (!month) return so_far;
+  switch (row.statistic) {
+    case Statistic::kMin:
+      return so_far ? std::min(*so_far, *month) : *month;
+    case Statistic::kMax:
+      return so_far ? std::max(*so_far, *month) : *month;
+    case Statistic::kTotal:
+      return so_far.value_or(0) + *month;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Nothing for a month or year that its readings cover.
+std::string coverage_mark(std::uint64_t observations, double coverage) {
+  if (observations == 0)
+    return " <small class=\"partial\">aucun relevé</small>";
+  if (coverage >= kFullCoverage) return {};
+  return " <small class=\"partial\">partiel, " + share_text(coverage) +
+         "</small>";
+}
+
+std::string figure_cells(const MonthFigures& figures) {
+  std::string out = "<td>" + count_text(figures.observations) + "</td>";
+  for (const MonthFigureRow& row : kMonthFigures) {
+    const std::optional<double>& value = figures[row.figure];
+    out += "<td>" +
+           (value ? french(*value, row_of(row.quantity).decimals)
+                  : std::string(kDash)) +
+           "</td>";
+  }
+  return out;
+}
+
+// Oldest first, as the charts: a group of rows per year, its figures first.
 std::string months_table(const std::vector<MonthFigures>& months) {
   std::string out =
       "<section><div class=\"scroll\"><table class=\"months\"><thead><tr>"
@@ -20,21 +60,35 @@ std::string months_table(const std::vector<MonthFigures>& months) {
     out += std::string("<th>") + row.heading + " (" +
            row_of(row.quantity).unit + ")</th>";
   }
-  out += "</tr></thead><tbody>";
-  for (auto m = months.rbegin(); m != months.rend(); ++m) {
-    out += "<tr><th><a href=\"" + month_stem(m->year, m->month) + ".html\">" +
-           month_and_year(m->year, m->month) + "</a></th><td>" +
-           std::to_string(m->observations) + "</td>";
-    for (const MonthFigureRow& row : kMonthFigures) {
-      const std::optional<double>& value = (*m)[row.figure];
-      out += "<td>" +
-             (value ? french(*value, row_of(row.quantity).decimals)
-                    : std::string(kDash)) +
-             "</td>";
+  out += "</tr></thead>";
+  for (std::size_t first = 0; first < months.size();) {
+    std::size_t end = first;
+    MonthFigures year;
+    year.year = months[first].year;
+    double covered = 0;
+    while (end < months.size() && months[end].year == year.year) {
+      const MonthFigures& month = months[end];
+      year.observations += month.observations;
+      covered += month.coverage;
+      for (const MonthFigureRow& row : kMonthFigures) {
+        year[row.figure] = year_value(row, year[row.figure], month[row.figure]);
+      }
+      ++end;
     }
-    out += "</tr>";
+    out += "<tbody><tr class=\"year\"><th>Année " + integer_text(year.year);
+    // Of the twelve months' time, as the months' marks.
+    out += coverage_mark(year.observations, covered / 12);
+    out += "</th>" + figure_cells(year) + "</tr>";
+    for (; first < end; ++first) {
+      const MonthFigures& month = months[first];
+      out += "<tr><th><a href=\"" + month_stem(month.year, month.month) +
+             ".html\">" + month_and_year(month.year, month.month) + "</a>";
+      out += coverage_mark(month.observations, month.coverage);
+      out += "</th>" + figure_cells(month) + "</tr>";
+    }
+    out += "</tbody>";
   }
-  return out + "</tbody></table></div></section>\n";
+  return out + "</table></div></section>\n";
 }
 
 }  // namespace
@@ -53,8 +107,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out +=
       "</style>\n</head>\n<body>\n<header><h1>Relevés par mois</h1><p "
       "class=\"sub\">" +
-      integer_text(static_cast<std::int64_t>(months.size())) + " mois" +
-      "</p></header>\n";
+      count_text(months.size()) + " mois" + "</p></header>\n";
   out += months_table(months);
   if (months.size() >= 2) {
     out += "<section><h2>Mois par mois</h2>";
@@ -65,7 +118,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
     }
     out += "</section>\n";
   }
-  out += "<footer>Page écrite par ventrelle-report " + escaped(version) +
+  out += "<footer>Page générée par ventrelle-report " + escaped(version) +
          ".</footer>\n</body>\n</html>\n";
   return out;
 }

@@ -11,8 +11,6 @@
 
 namespace ventrelle::report {
 
-namespace {
-
 std::optional<double> number_of(std::string_view cell) {
   const std::string_view text = trimmed(cell);
   if (text.empty()) return std::nullopt;
@@ -51,6 +49,8 @@ std::optional<double> number_of(std::string_view cell) {
   }
   return value;
 }
+
+namespace {
 
 void widen(Extreme& extreme, double value, std::int64_t instant, int direction,
            bool greater) {
@@ -191,6 +191,8 @@ MonthFigures figures_of(const MonthSummary& summary) {
   figures.year = summary.year;
   figures.month = summary.month;
   figures.observations = summary.observations;
+  figures.coverage =
+      summary.coverage({0, static_cast<std::size_t>(summary.days) - 1});
   // The figures of a record type come from its blocks in order, until one
   // has the first of them.
   std::vector<std::int32_t> done;
@@ -228,6 +230,19 @@ const BlockSeries* MonthSummary::first_with(std::int32_t record_type,
   return nullptr;
 }
 
+double MonthSummary::coverage(DayRange range) const {
+  std::uint64_t count = 0;
+  for (std::size_t d = range.first; d <= range.last; ++d) {
+    count += day_observations[d];
+  }
+  const double span =
+      static_cast<double>(midnights[range.last + 1] - midnights[range.first]);
+  const double covered =
+      static_cast<double>(count) * static_cast<double>(usual_interval);
+  // A lone observation has no interval: it covers next to nothing.
+  return std::min(1.0, covered / span);
+}
+
 std::size_t MonthSummary::day_of(std::int64_t instant) const {
   const auto after =
       std::upper_bound(midnights.begin(), midnights.end(), instant);
@@ -248,6 +263,7 @@ SummarySink::SummarySink(int year, int month) {
   summary_.midnights.push_back(
       month == 12 ? local_midnight(year + 1, 1, 1)
                   : local_midnight(year, static_cast<unsigned>(month + 1), 1));
+  summary_.day_observations.resize(static_cast<std::size_t>(summary_.days));
   summary_.start = summary_.midnights.front();
   summary_.end = summary_.midnights.back();
 }
@@ -361,6 +377,7 @@ void SummarySink::observe(const Row& observation) {
     summary_.last_line.assign(observation.line);
   }
   ++summary_.observations;
+  ++summary_.day_observations[day];
 
   note_interval(instant);
 }

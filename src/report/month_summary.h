@@ -24,6 +24,9 @@ const char* sector_name(std::size_t sector);
 // The sector of a compass name as the file writes it ("NNE", "O", ...).
 std::optional<std::size_t> sector_of(std::string_view name);
 
+// The number a cell of the file holds, if any.
+std::optional<double> number_of(std::string_view cell);
+
 struct Extreme {
   double value = 0;
   std::int64_t instant = 0;
@@ -96,6 +99,9 @@ struct DayRange {
   std::size_t last = 0;  // inclusive
 };
 
+// A day or month whose coverage is below this is shown as partial.
+inline constexpr double kFullCoverage = 0.95;
+
 struct MonthSummary {
   int year = 0;
   int month = 0;
@@ -111,7 +117,8 @@ struct MonthSummary {
   std::vector<BlockSeries> blocks;
 
   std::uint64_t observations = 0;
-  std::uint64_t outside_month = 0;  // dated in another month
+  std::vector<std::uint64_t> day_observations;  // of each day
+  std::uint64_t outside_month = 0;              // dated in another month
   std::int64_t first = 0;
   std::int64_t last = 0;
   std::string last_line;  // the latest observation, as written
@@ -126,6 +133,9 @@ struct MonthSummary {
   // Observations further apart than this have two or more missing between
   // them: two and a half usual intervals.
   std::int64_t gap_threshold() const { return usual_interval * 5 / 2; }
+  // The share of the days' time that the observations cover, each standing
+  // for a usual interval: from 0 to 1.
+  double coverage(DayRange range) const;
   // The days from the first observation to the last.
   DayRange observed_days() const { return {day_of(first), day_of(last)}; }
   const std::string& label_of(const BlockSeries& block) const {
@@ -199,6 +209,7 @@ struct MonthFigures {
   int year = 0;
   int month = 0;
   std::uint64_t observations = 0;
+  double coverage = 1;  // of the whole month, as MonthSummary::coverage
   std::array<std::optional<double>, kMonthFigureCount> values{};
 
   std::optional<double>& operator[](MonthFigure figure) {

@@ -229,12 +229,13 @@ std::size_t header_width(const std::vector<std::string_view>& lines) {
       lines[1].substr(0, kDashLabel.size()) != kDashLabel ||
       lines[2].substr(0, kTitleLabel.size()) != kTitleLabel ||
       lines[6].substr(0, kDashLabel.size()) != kDashLabel) {
-    throw FormatError("no header block at the start of the file");
+    throw FormatError("pas d'en-tête au début du fichier");
   }
   const std::size_t width = header_cell_count(lines[2]);
   for (std::size_t row = 1; row < kTitleRows; ++row) {
     if (header_cell_count(lines[2 + row]) != width) {
-      throw FormatError("the title rows of the header differ in length");
+      throw FormatError(
+          "les lignes de titres de l'en-tête n'ont pas la même longueur");
     }
   }
   return width;
@@ -259,9 +260,9 @@ std::vector<StationLabel> station_labels(std::string_view station_line,
     const RecordType* type = label_type(cell);
     if (type == nullptr) continue;
     if (labels.size() == kMostBlocks) {
-      throw FormatError("the header names more than " +
+      throw FormatError("l'en-tête nomme plus de " +
                         std::to_string(kMostBlocks) +
-                        " sensors, more than a page can show");
+                        " capteurs, plus qu'une page ne peut en montrer");
     }
     Block block;
     block.label = std::string(trimmed(cell));
@@ -270,9 +271,10 @@ std::vector<StationLabel> station_labels(std::string_view station_line,
     labels.push_back({std::move(block), i});
   }
   if (width > keys) {
-    throw FormatError("the header is wider than any the recorder writes: " +
-                      std::to_string(width) + " columns for sensors of " +
-                      std::to_string(keys) + " readings");
+    throw FormatError(
+        "l'en-tête est plus large que ceux qu'écrit l'enregistreur : " +
+        std::to_string(width) + " colonnes pour des capteurs de " +
+        std::to_string(keys) + " mesures");
   }
   return labels;
 }
@@ -390,7 +392,7 @@ void MonthlyReader::feed(std::string_view bytes) {
     if (overlong_) {
       overlong_ = false;
       if (!layout_) {
-        throw FormatError("no header block at the start of the file");
+        throw FormatError("pas d'en-tête au début du fichier");
       }
       ++counts_.mismatched;
     } else {
@@ -419,7 +421,7 @@ void MonthlyReader::finish() {
     pending_.clear();
     overlong_ = false;
   }
-  if (!layout_) throw FormatError("no header block at the start of the file");
+  if (!layout_) throw FormatError("pas d'en-tête au début du fichier");
 }
 
 void MonthlyReader::take_line(std::string_view line) {

@@ -80,15 +80,18 @@ struct Line {
   const Series* series;
 };
 
+// Figures with their quantity's decimals, as the cards and tables give them;
+// only the axis follows the chart's.
 std::vector<std::string> range_tips(const ChartFrame& frame,
                                     const std::vector<Line>& lines,
-                                    int decimals, const std::string& unit) {
+                                    const std::string& unit) {
   std::vector<std::string> tips;
   for (std::size_t d = frame.days.first; d <= frame.days.last; ++d) {
     std::string tip = day_text(frame.summary.midnights[d]);
     for (const Line& line : lines) {
       const Aggregate& day = line.series->days[d];
       if (day.count == 0) continue;
+      const int decimals = line.row->decimals;
       tip += std::string("\n") + line.row->label + " : " +
              with_unit(day.min.value, decimals, unit) + " à " +
              with_unit(day.max.value, decimals, unit) + ", moyenne " +
@@ -128,9 +131,9 @@ std::string line_chart(const ChartFrame& frame, const ChartRow& spec,
                            line.row->colour, line.row->band});
     if (!chart.description.empty()) chart.description += ' ';
     chart.description += range_description(line.row->label, *line.series,
-                                           spec.decimals, chart.unit);
+                                           line.row->decimals, chart.unit);
   }
-  chart.day_tips = range_tips(frame, lines, spec.decimals, chart.unit);
+  chart.day_tips = range_tips(frame, lines, chart.unit);
   return figure_html(title, svg_time_chart(chart, frame.axis));
 }
 
@@ -142,7 +145,7 @@ std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
   const Series& series = *line.series;
   const std::string unit = line.row->unit;
   auto amount = [&](double value) {
-    return with_unit(value, spec.decimals, unit);
+    return with_unit(value, line.row->decimals, unit);
   };
   TimeChart chart;
   chart.id = id;
@@ -252,34 +255,47 @@ std::string page_head(const std::string& title, const PageFacts& facts) {
          "</title>\n<style>\n" + page_style() + "</style>\n</head>\n<body>\n";
 }
 
-// A section per outdoor suite, then one for the other blocks' charts.
+// A section per block, named for what it measures; an outdoor suite's has
+// its wind rose and daily table.
 std::string chart_sections(const MonthSummary& summary) {
   const DayRange days = summary.observed_days();
   const TimeAxis axis = axis_for(summary, days);
   const ChartFrame frame{summary, axis, days};
   std::string out;
-  std::string others;
   summary.by_record_type([&](const BlockSeries& block) {
-    if (block.record_type != kIssType) {
-      others += block_charts(frame, block);
-      return;
-    }
+    const std::string charts = block_charts(frame, block);
+    if (charts.empty() && block.record_type != kIssType) return;
     const std::string id = anchor(summary, block);
     out += "<section class=\"charts\" id=\"" + id + "\"><h2>" +
-           block_title(summary, block) + "</h2>\n" + block_charts(frame, block);
-    if (block.rose && block.rose->total > 0) {
-      out += rose_figure(summary, block, id + "-rose") + "\n";
+           block_title(summary, block) + "</h2>\n" + charts;
+    if (block.record_type == kIssType) {
+      if (block.rose && block.rose->total > 0) {
+        out += rose_figure(summary, block, id + "-rose") + "\n";
+      }
+      out += "<h3>Jour par jour</h3><div class=\"scroll\">" +
+             daily_table(summary, block, days) + "</div>\n";
     }
-    out += "<h3>Jour par jour</h3><div class=\"scroll\">" +
-           daily_table(summary, block, days) + "</div>\n</section>\n";
+    out += "</section>\n";
   });
-  if (!others.empty()) {
-    out +=
-        "<section class=\"charts\" id=\"pression-interieur\"><h2>"
-        "Pression et intérieur</h2>\n" +
-        others + "</section>\n";
-  }
   return out;
+}
+
+std::string month_link(const FileMonth& month, const char* rel,
+                       const char* arrow_before, const char* arrow_after) {
+  return std::string("<a rel=\"") + rel + "\" href=\"" +
+         month_stem(month.year, month.month) + ".html\">" + arrow_before +
+         month_and_year(month.year, month.month) + arrow_after + "</a>";
+}
+
+// The page's links to the other pages, in a line.
+std::string month_links(const PageFacts& facts) {
+  std::string out = "<nav class=\"months\">";
+  if (facts.previous) {
+    out += month_link(*facts.previous, "prev", "← ", "") + " · ";
+  }
+  out += std::string("<a href=\"") + kIndexFileName + "\">tous les mois</a>";
+  if (facts.next) out += " · " + month_link(*facts.next, "next", "", " →");
+  return out + "</nav>";
 }
 
 std::string interruptions(const MonthSummary& summary) {
@@ -319,8 +335,8 @@ std::string compose_month_page(const MonthSummary& summary,
   out.reserve(1 << 19);
   out += page_head(title, facts);
   out += "<header><h1>" + title + "</h1><p class=\"sub\">D'après " +
-         escaped(facts.source_name) + " · <a href=\"" + kIndexFileName +
-         "\">tous les mois</a></p></header>\n";
+         escaped(facts.source_name) + "</p>" + month_links(facts) +
+         "</header>\n";
   for (const std::string& notice : notices(summary, facts.counts)) {
     out += "<p class=\"notice\">" + notice + ".</p>\n";
   }
@@ -337,7 +353,7 @@ std::string compose_month_page(const MonthSummary& summary,
            date_time_text(summary.last) + "</h2><div class=\"scroll\">" +
            latest_table(summary) + "</div></section>\n";
   }
-  out += "<footer>Page écrite par ventrelle-report " + escaped(facts.version) +
+  out += "<footer>Page générée par ventrelle-report " + escaped(facts.version) +
          " d'après " + escaped(facts.source_name) +
          ".</footer>\n</body>\n</html>\n";
   return out;

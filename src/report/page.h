@@ -3,8 +3,10 @@
 // needs nothing else to be read or printed.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "recordfile/line_format.h"
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 
@@ -15,6 +17,9 @@ struct PageFacts {
   std::string stamp_line;   // carried on the page's second line
   std::string version;
   LineCounts counts;
+  // The months before and after that have files, linked from the page.
+  std::optional<FileMonth> previous;
+  std::optional<FileMonth> next;
 };
 
 std::string compose_month_page(const MonthSummary& summary,

@@ -54,11 +54,17 @@ bool is_sound(const PageStamp& stamp) {
   for (const std::optional<double>& value : figures.values) {
     if (value && !(std::fabs(*value) <= kLargestFigure)) return false;
   }
+  // A share of the month's time.
+  if (!(figures.coverage >= 0 && figures.coverage <= 1)) return false;
   const auto ordered = [&](MonthFigure low, MonthFigure high) {
     return !figures[low] || !figures[high] || *figures[low] <= *figures[high];
   };
   return ordered(MonthFigure::kTempMin, MonthFigure::kTempMax) &&
          ordered(MonthFigure::kPressureMin, MonthFigure::kPressureMax);
+}
+
+std::string month_text(const FileMonth& month) {
+  return integer_text(month.year) + "-" + integer_text(month.month);
 }
 
 }  // namespace
@@ -68,9 +74,11 @@ std::string stamp_line(const PageStamp& stamp) {
   line += stamp.version;
   line += " source=" + std::to_string(stamp.source.size) + ":" +
           std::to_string(stamp.source.modified_ns);
-  line += " month=" + integer_text(stamp.figures.year) + "-" +
-          integer_text(stamp.figures.month);
+  line += " month=" + month_text({stamp.figures.year, stamp.figures.month});
   line += " observations=" + std::to_string(stamp.figures.observations);
+  line += " coverage=" + exact_text(stamp.figures.coverage);
+  if (stamp.previous) line += " previous=" + month_text(*stamp.previous);
+  if (stamp.next) line += " next=" + month_text(*stamp.next);
   for (const MonthFigureRow& row : kMonthFigures) {
     if (const auto& value = stamp.figures[row.figure]) {
       line += ' ';
@@ -118,6 +126,12 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
         return std::nullopt;
       }
       has_month = true;
+    } else if (name == "previous" || name == "next") {
+      FileMonth month;
+      if (!parse_pair(value, '-', month.year, month.month)) return std::nullopt;
+      (name == "previous" ? stamp.previous : stamp.next) = month;
+    } else if (name == "coverage") {
+      if (!parse_number(value, stamp.figures.coverage)) return std::nullopt;
     } else if (name == "observations") {
       if (!parse_number(value, stamp.figures.observations)) return std::nullopt;
     } else {

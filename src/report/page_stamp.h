@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "recordfile/line_format.h"
 #include "report/month_summary.h"
 
 namespace ventrelle::report {
@@ -18,12 +19,17 @@ struct PageStamp {
   std::string version;
   files::FileStamp source;
   MonthFigures figures;
+  // The neighbouring months the page links to: the page is redone when
+  // they change.
+  std::optional<FileMonth> previous;
+  std::optional<FileMonth> next;
 };
 
 // Enough of a page's first bytes to hold its stamp, on its second line.
 inline constexpr std::size_t kStampRoom = 2048;
 
-// "<!-- ventrelle-report VERSION source=SIZE:NANOSECONDS month=2026-12 ... -->"
+// "<!-- ventrelle-report VERSION source=SIZE:NANOSECONDS month=2026-12
+// observations=144 coverage=1 previous=2026-11 ... -->"
 std::string stamp_line(const PageStamp& stamp);
 
 // The stamp found in the first bytes of a page, if any that a page can have

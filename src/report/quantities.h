@@ -109,7 +109,7 @@ struct ChartRow {
   Chart chart;
   const char* id;          // after the block's anchor: "iss-1-vent"
   const char* title;       // before the block's label: "Vent, ISS 1"
-  int decimals;            // of its axis, tips and description
+  int decimals;            // of its axis; tips take their quantity's
   bool from_zero = false;  // the vertical axis includes 0
   ChartKind kind = ChartKind::kLines;
   // For a daily total: the running total's legend and colour, and the
@@ -196,7 +196,8 @@ inline constexpr QuantityRow kQuantities[] = {
      .unit = "km/h",
      .decimals = 1,
      .colour = Colour::kWindMean,
-     .chart = Chart::kWind},
+     .chart = Chart::kWind,
+     .day = {"Vent moyen", {Statistic::kMean}, 5}},
     {.quantity = Quantity::kGust,
      .record_type = kIssType,
      .readings =

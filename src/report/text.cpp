@@ -1,7 +1,10 @@
 #include "report/text.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "format/cell_text.h"
 #include "format/station_time.h"
@@ -84,9 +87,33 @@ std::string with_unit(double value, int decimals, const std::string& unit) {
   return french(value, decimals) + kNoBreakSpace + unit;
 }
 
+std::string count_text(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  if (digits.size() < 5) return digits;
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += kNarrowNoBreakSpace;
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string share_text(double share) {
+  const double percent = std::floor(std::clamp(share, 0.0, 1.0) * 100.0);
+  return integer_text(static_cast<std::int64_t>(percent)) + kNoBreakSpace + "%";
+}
+
 std::string plural(std::uint64_t count, const char* one, const char* many) {
-  return integer_text(static_cast<std::int64_t>(count)) + ' ' +
-         (count == 1 ? one : many);
+  return count_text(count) + ' ' + (count == 1 ? one : many);
+}
+
+std::string wind_from(std::size_t sector) {
+  static constexpr const char* kNames[] = {
+      "du nord", "du nord-nord-est",   "du nord-est",   "d'est-nord-est",
+      "d'est",   "d'est-sud-est",      "du sud-est",    "du sud-sud-est",
+      "du sud",  "du sud-sud-ouest",   "du sud-ouest",  "d'ouest-sud-ouest",
+      "d'ouest", "d'ouest-nord-ouest", "du nord-ouest", "du nord-nord-ouest"};
+  return sector < std::size(kNames) ? kNames[sector] : "?";
 }
 
 std::string month_and_year(int year, int month) {

@@ -3,6 +3,7 @@
 // functions, so that the pages are the same bytes on every platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ static_assert(sizeof("é") == 3 && static_cast<unsigned char>("é"[0]) == 0xC3,
 
 inline constexpr const char* kDash = "–";  // en dash: no value
 inline constexpr const char* kNoBreakSpace = "\u00A0";
+// Between groups of three digits: "44 640".
+inline constexpr const char* kNarrowNoBreakSpace = "\u202F";
 
 // `text` with &, <, >, " and ' written as character references.
 std::string escaped(std::string_view text);
@@ -32,8 +35,20 @@ inline std::string french(double value, int decimals) {
 // `value` in French with its unit after a no-break space, if it has one.
 std::string with_unit(double value, int decimals, const std::string& unit);
 
-// "1 relevé", "3 relevés".
+// A count in French: its digits grouped by three from 10 000 on, "44 640";
+// "1440" stays whole, as four-digit numbers are written.
+std::string count_text(std::uint64_t count);
+
+// A share from 0 to 1 as a percentage rounded down, so that nothing short of
+// the whole reads "100 %": "partiel, 72 %".
+std::string share_text(double share);
+
+// "1 relevé", "3 relevés", "44 640 relevés".
 std::string plural(std::uint64_t count, const char* one, const char* many);
+
+// Where a wind blows from, of a sector 0 (north) to 15 clockwise: "du nord",
+// "d'ouest", "du sud-sud-ouest".
+std::string wind_from(std::size_t sector);
 
 // "décembre".
 const char* month_name(int month);

@@ -39,4 +39,4 @@ python3 "$check_page" "$page" --png "$out/page.png" --window-size 1120,2400 \
   --expect-text "Relevés de" --expect-text "Rose des vents" || status=$?
 [ "$status" -eq 0 ] || exit "$status"
 python3 "$check_page" "$out/demo/WLL_index.html" --self-contained \
-  --expect "table.months tbody tr = 1" --min-ink 500
+  --expect "table.months tbody tr = 2" --min-ink 500
