@@ -19,19 +19,19 @@ struct Frame {
   int width;
   int height;
   int left;
-  int right;        // without a right axis
-  int right_axis;   // with one: room for its values
+  int right;       // without a right axis
+  int right_axis;  // with one: room for its values
   int top;
   int bottom;
-  int legend_y;     // baseline of the keys' labels
-  int unit_y;       // of the unit, right-aligned with the plot
+  int legend_y;  // baseline of the keys' labels
+  int unit_y;    // of the unit, right-aligned with the plot
   const char* classes;
 };
 
 constexpr Frame kWideFrame{800, 290, 56, 784, 744, 34, 250, 19, 19, "chart"};
 // Shown at 340 to 540 CSS pixels wide, its text stays 12 pixels or more.
-constexpr Frame kNarrowFrame{360,         260, 44, 348, 318, 46, 222, 18, 38,
-                             "chart narrow"};
+constexpr Frame kNarrowFrame{360, 260, 44, 348, 318,
+                             46,  222, 18, 38,  "chart narrow"};
 
 // Fewest units from one day's label to the next.
 constexpr std::int64_t kDayLabelSpacing = 44;
@@ -128,8 +128,8 @@ struct Scale {
   int top;
   int bottom;
   double y_of(double value) const {
-    return bottom - (value - ticks.low) * (bottom - top) /
-                        (ticks.high - ticks.low);
+    return bottom -
+           (value - ticks.low) * (bottom - top) / (ticks.high - ticks.low);
   }
 };
 
@@ -137,8 +137,8 @@ struct Plot {
   const TimeAxis& axis;
   const Frame& frame;
   int right;
-  Scale left_scale;   // of the grid: the bars, else the lines
-  Scale line_scale;   // of the lines
+  Scale left_scale;  // of the grid: the bars, else the lines
+  Scale line_scale;  // of the lines
 
   std::int64_t columns() const { return right - frame.left; }
   double x_of(std::int64_t instant) const {
@@ -183,8 +183,7 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
   const Scale& scale = plot.line_scale;
   const std::string colour = colour_class(line.colour);
   auto value_of = [&](const Pixel& pixel) {
-    return line.peak ? static_cast<double>(pixel.max)
-                     : pixel.sum / pixel.count;
+    return line.peak ? static_cast<double>(pixel.max) : pixel.sum / pixel.count;
   };
   std::vector<std::size_t> segment;
   auto flush = [&] {
@@ -328,7 +327,8 @@ void draw_grid(std::string& out, const Plot& plot, bool right_axis,
   const std::size_t days = midnights.size() - 1;
   const std::size_t every = static_cast<std::size_t>(std::max<std::int64_t>(
       1, (static_cast<std::int64_t>(days) * kDayLabelSpacing + plot.columns() -
-          1) / plot.columns()));
+          1) /
+             plot.columns()));
   for (std::size_t d = 0; d <= days; ++d) {
     const std::string mx = coordinate(plot.x_of(midnights[d]));
     out += "<line class=\"day\" x1=\"" + mx + "\" x2=\"" + mx + "\" y1=\"" +
@@ -363,12 +363,12 @@ std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis,
   const Frame& frame = wide ? kWideFrame : kNarrowFrame;
   const bool right_axis = !chart.bars.empty() && !chart.lines.empty();
   const Ticks lines = line_ticks(chart, axis);
-  const Plot plot{axis,
-                  frame,
-                  right_axis ? frame.right_axis : frame.right,
-                  {chart.bars.empty() ? lines : bar_ticks(chart), frame.top,
-                   frame.bottom},
-                  {lines, frame.top, frame.bottom}};
+  const Plot plot{
+      axis,
+      frame,
+      right_axis ? frame.right_axis : frame.right,
+      {chart.bars.empty() ? lines : bar_ticks(chart), frame.top, frame.bottom},
+      {lines, frame.top, frame.bottom}};
   std::string out;
   out.reserve(32768);
   open_svg(out, wide ? chart.id : chart.id + "-n", chart.title,
@@ -437,8 +437,8 @@ std::string svg_month_chart(const std::vector<MonthFigures>& months,
   };
   // Each month gets room for its labels, and the box never shows the text
   // below 11 pixels: a long run of months scrolls.
-  const int box_width = std::max(
-      360, kLeft + 16 + kMonthSlot * static_cast<int>(months.size()));
+  const int box_width =
+      std::max(360, kLeft + 16 + kMonthSlot * static_cast<int>(months.size()));
   const int right = box_width - 16;
   const double slot =
       static_cast<double>(right - kLeft) / static_cast<double>(months.size());
@@ -449,16 +449,14 @@ std::string svg_month_chart(const std::vector<MonthFigures>& months,
 
   std::string out = "<div class=\"scroll\">";
   open_svg(out, row.id, row.title, row.description, box_width, kMonthHeight);
-  out.insert(out.find(" viewBox"), " style=\"min-width:" +
-                                       integer(box_width * 11 / 13) +
-                                       "px;max-width:" +
-                                       integer(box_width * 8 / 5) + "px\"");
+  out.insert(out.find(" viewBox"),
+             " style=\"min-width:" + integer(box_width * 11 / 13) +
+                 "px;max-width:" + integer(box_width * 8 / 5) + "px\"");
   out += "<text class=\"unit\" x=\"" + std::to_string(right) +
          "\" y=\"14\" text-anchor=\"end\">" + escaped(unit) + "</text>";
   out += "<g class=\"grid\"><line x1=\"" + std::to_string(kLeft) + "\" x2=\"" +
-         std::to_string(right) + "\" y1=\"" +
-         coordinate(y_of(range ? lo : 0)) + "\" y2=\"" +
-         coordinate(y_of(range ? lo : 0)) + "\"/>";
+         std::to_string(right) + "\" y1=\"" + coordinate(y_of(range ? lo : 0)) +
+         "\" y2=\"" + coordinate(y_of(range ? lo : 0)) + "\"/>";
   for (std::size_t i = 0; i < months.size(); ++i) {
     const MonthFigures& m = months[i];
     out += "<text x=\"" + middle_of(i) + "\" y=\"" +
@@ -514,7 +512,8 @@ RoseClasses rose_classes(const WindRose& rose) {
   // The speed that 98 % of the readings stay below.
   std::size_t high = 1;
   std::uint64_t below = 0;
-  while (high < kRoseSpeeds && (below + by_speed[high - 1]) * 50 < moving * 49) {
+  while (high < kRoseSpeeds &&
+         (below + by_speed[high - 1]) * 50 < moving * 49) {
     below += by_speed[high - 1];
     ++high;
   }
@@ -597,10 +596,9 @@ std::string svg_wind_rose(const RoseChart& chart) {
     const double sine = (a.sin + b.sin) / 2;
     const double cosine = (a.cos + b.cos) / 2;
     const double norm = std::sqrt(sine * sine + cosine * cosine);
-    out += std::string("<text class=\"") +
-           (k % 4 == 0 ? "compass" : "point") + "\" x=\"" +
-           coordinate(kCentre + kNameRadius * sine / norm) + "\" y=\"" +
-           coordinate(kCentre - kNameRadius * cosine / norm + 5) +
+    out += std::string("<text class=\"") + (k % 4 == 0 ? "compass" : "point") +
+           "\" x=\"" + coordinate(kCentre + kNameRadius * sine / norm) +
+           "\" y=\"" + coordinate(kCentre - kNameRadius * cosine / norm + 5) +
            "\" text-anchor=\"middle\">" + sector_name(k) + "</text>";
   }
   out += "</g>";
@@ -624,11 +622,10 @@ std::string svg_wind_rose(const RoseChart& chart) {
              coordinate(kCentre - inner * b.cos) + ' ';
       out += coordinate(kCentre + inner * a.sin) + ',' +
              coordinate(kCentre - inner * a.cos) + "\"><title>";
-      out += escaped(std::string(sector_name(k)) + ", " +
-                     rose_class_label(classes, c) + " : " +
-                     french(share(count, total), 1) + " % (" +
-                     french(share(sector_total, total), 1) +
-                     " % du temps au total)");
+      out += escaped(
+          std::string(sector_name(k)) + ", " + rose_class_label(classes, c) +
+          " : " + french(share(count, total), 1) + " % (" +
+          french(share(sector_total, total), 1) + " % du temps au total)");
       out += "</title></polygon>";
       inner = outer;
     }

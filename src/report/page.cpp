@@ -113,7 +113,9 @@ std::string figure_html(const std::string& title, const TimeChart& chart,
                     "</figcaption>" + svg_time_chart(chart, axis) +
                     svg_time_chart(chart, axis, ChartForm::kNarrow);
   if (!chart.day_tips.empty()) {
-    out += "<details><summary>Valeurs jour par jour</summary><ul class=\"values\">";
+    out +=
+        "<details><summary>Valeurs jour par jour</summary><ul "
+        "class=\"values\">";
     // A tip starts with its day, "20/12", then a line per series or " : ".
     for (const std::string& tip : chart.day_tips) {
       std::string rest = tip.substr(std::min<std::size_t>(tip.size(), 5));

@@ -15,7 +15,8 @@ static_assert(colours_in_order());
 // Text on the charts is 13 units (the legend 14): a chart is shown at 697
 // CSS pixels or more wide when it is 800 units wide, and at 340 to 540 when
 // 360, so that it never reads below 11 pixels.
-constexpr const char* kBeforeColours = R"(:root{color-scheme:light dark;--bg:#fff;--fg:#1f2a33;--soft:#56636e;--faint:#76828c;--chart:#3d4953;--rule:#e3e8ec;--line:#dde3e8;--day:#c9d1d8;--cell:#e6eaee;--head:#f3f6f8;--border:#d8dee3;--link:#1f5f99;--notice:#fff6e0;--hover:rgba(31,42,51,.06)}
+constexpr const char* kBeforeColours =
+    R"(:root{color-scheme:light dark;--bg:#fff;--fg:#1f2a33;--soft:#56636e;--faint:#76828c;--chart:#3d4953;--rule:#e3e8ec;--line:#dde3e8;--day:#c9d1d8;--cell:#e6eaee;--head:#f3f6f8;--border:#d8dee3;--link:#1f5f99;--notice:#fff6e0;--hover:rgba(31,42,51,.06)}
 @media screen and (prefers-color-scheme:dark){:root{--bg:#14191e;--fg:#e1e7ec;--soft:#a3afb9;--faint:#8b97a1;--chart:#bac5ce;--rule:#2c353d;--line:#2a333b;--day:#3c4851;--cell:#273038;--head:#1d252c;--border:#34404a;--link:#8cc4f5;--notice:#3a2f12;--hover:rgba(255,255,255,.08)}}
 *{box-sizing:border-box}
 body{font-family:system-ui,-apple-system,"Segoe UI",Roboto,"Helvetica Neue",Arial,sans-serif;margin:0 auto;max-width:1080px;padding:18px 22px 40px;color:var(--fg);background:var(--bg);line-height:1.45}
