@@ -62,7 +62,7 @@ svg.chart title+desc+*{pointer-events:none}
 .bar{opacity:.75}
 .tip{fill:transparent}
 .tip:hover{fill:var(--hover)}
-@media (max-width:740px){body{padding:12px 12px 32px}figure:not(.rose)>svg.chart:not(.narrow){display:none}svg.narrow{display:block}figure.rose{grid-template-columns:minmax(0,1fr)}table.months{font-size:.8rem}table.months th,table.months td{padding:3px 4px}table.months tbody th{white-space:normal}table.months thead th{font-weight:600;white-space:normal}}
+@media (max-width:740px){body{padding:12px 12px 32px}figure:not(.rose)>svg.chart:not(.narrow){display:none}svg.narrow{display:block}figure.rose{grid-template-columns:minmax(0,1fr)}table.months{font-size:.75rem}table.months th,table.months td{padding:3px 2px}table.months tbody th{white-space:normal}table.months thead th{writing-mode:vertical-rl;transform:rotate(180deg);text-align:left;vertical-align:middle;white-space:nowrap;padding:5px 2px}}
 )";
 
 constexpr const char* kAfterColours =

@@ -22,6 +22,8 @@ a script added that measures the laid-out page: MEASURE is one of
   chart-text-px      the smallest size at which chart text is drawn, in CSS
                      pixels (its font size times its chart's scale)
   overflow-px        how far the page is wider than the window
+  table-overflow-px  how far a table, but the daily one that scrolls, is
+                     wider than its box
   day-column-px      how far the daily table's day cells move once their
                      box is scrolled to its right end (0 when they stick)
   background-light   the page background's luminance, 0 (black) to 1
@@ -113,7 +115,15 @@ MEASURE_SCRIPT = r"""<script>
     });
     box.scrollLeft = 0;
   }
+  let wider = 0;
+  for (const table of document.querySelectorAll("table:not(.days)")) {
+    if (shown(table)) {
+      wider = Math.max(wider, table.getBoundingClientRect().width -
+                                  table.parentElement.clientWidth);
+    }
+  }
   const out = {
+    "table-overflow-px": wider,
     "chart-text-px": sizes.length ? Math.min(...sizes) : null,
     "overflow-px": document.documentElement.scrollWidth - innerWidth,
     "day-column-px": moved,
@@ -133,7 +143,7 @@ MEASURE_SCRIPT = r"""<script>
   document.body.append(pre);
 })();
 </script>"""
-MEASURES = ("chart-text-px", "overflow-px", "day-column-px",
+MEASURES = ("chart-text-px", "overflow-px", "table-overflow-px", "day-column-px",
             "background-light", "chart-text-light")
 DARK_FLAG = "--blink-settings=preferredColorScheme=0"
 
