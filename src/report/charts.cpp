@@ -30,7 +30,7 @@ struct Frame {
 
 constexpr Frame kWideFrame{800, 290, 56, 784, 744, 34, 250, 19, 19, "chart"};
 // Shown at 340 to 540 CSS pixels wide, its text stays 12 pixels or more.
-constexpr Frame kNarrowFrame{360, 260, 44, 348, 318,
+constexpr Frame kNarrowFrame{360, 260, 44, 342, 316,
                              46,  222, 18, 38,  "chart narrow"};
 
 // Fewest units from one day's label to the next.

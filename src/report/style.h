@@ -50,11 +50,11 @@ struct RoseColour {
 
 // The wind rose's speed classes, slowest first: class "r" and its number.
 // The slowest stands out from either background, the fastest the most.
-inline constexpr RoseColour kRoseColours[] = {{"#7fb8e3", "#2f6fae"},
-                                              {"#3f8fd0", "#4a93d6"},
-                                              {"#2463a8", "#7ab6ea"},
-                                              {"#173f7d", "#b2d6f6"},
-                                              {"#0b1d48", "#eef7ff"}};
+inline constexpr RoseColour kRoseColours[] = {{"#a1dab4", "#225ea8"},
+                                              {"#41b6c4", "#1d91c0"},
+                                              {"#2c7fb8", "#41b6c4"},
+                                              {"#253494", "#a1dab4"},
+                                              {"#081d58", "#edf8b1"}};
 
 // "c3".
 std::string colour_class(Colour colour);
