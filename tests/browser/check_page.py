@@ -550,10 +550,15 @@ def check_measures(browser, options, page, flags):
     return problems
 
 
+def pdf_page_count(data):
+    """The page objects of a PDF file (not its page tree's nodes)."""
+    return len(re.findall(rb"/Type\s*/Page(?![a-zA-Z])", data))
+
+
 def pdf_pages(pdf_path):
     """The text of each page, or None for each when pdftotext is missing."""
     with open(pdf_path, "rb") as file:
-        count = len(re.findall(rb"/Type\s*/Page(?![a-z])", file.read()))
+        count = pdf_page_count(file.read())
     if shutil.which("pdftotext") is None:
         return [None] * count
     text = subprocess.run(["pdftotext", "-layout", pdf_path, "-"],
@@ -599,7 +604,7 @@ def window_size(text):
     return int(match.group(1)), int(match.group(2))
 
 
-MEASURE = re.compile(r"^(\S+)\s*(>=|<=|==|=|>|<)\s*(-?[\d.]+)$")
+MEASURE = re.compile(r"^([a-z-]+)\s*(>=|<=|==|=|>|<)\s*(-?[\d.]+)$")
 SHOWN = re.compile(r"^(.*?)\s*(>=|<=|==|=|>|<)\s*(\d+)$")
 
 
