@@ -29,18 +29,18 @@ a{color:var(--link)}
 .cards{display:grid;grid-template-columns:repeat(auto-fit,minmax(250px,1fr));gap:12px}
 .card{border:1px solid var(--border);border-radius:8px;padding:10px 14px;break-inside:avoid}
 .card dl{margin:0}
-.card dt{font-size:.85rem;color:var(--soft);margin-top:.45em}
+.card dt{font-size:.85em;color:var(--soft);margin-top:.45em}
 .card dd{margin:0}
 .lsid{font-weight:normal;color:var(--faint);font-size:.85em}
 figure{margin:0 0 22px;break-inside:avoid}
 figure.rose{display:grid;grid-template-columns:minmax(0,480px) minmax(0,1fr);gap:4px 28px;align-items:start}
 figure.rose>.title{grid-column:1/-1}
-figcaption{font-size:.9rem;color:var(--chart)}
-figcaption.title{font-size:1rem;font-weight:600;color:var(--fg);margin-bottom:2px}
+figcaption{font-size:.9em;color:var(--chart)}
+figcaption.title{font-size:1.1em;font-weight:600;color:var(--fg);margin-bottom:2px}
 .classes{list-style:none;padding:0;margin:4px 0;display:flex;flex-wrap:wrap;gap:4px 14px}
 .sectors{list-style:none;padding:0;margin:4px 0;display:grid;grid-template-columns:repeat(4,auto);gap:2px 14px;justify-content:start;font-variant-numeric:tabular-nums}
 .swatch{display:inline-block;width:12px;height:12px;margin-right:5px;vertical-align:-1px;border-radius:2px;background:var(--c)}
-details{font-size:.88rem;margin:2px 0 0}
+details{font-size:.88em;margin:2px 0 0}
 summary{cursor:pointer;color:var(--soft)}
 ul.values{margin:4px 0;padding-left:1.2em;columns:2 26em}
 svg.chart{width:100%;height:auto;display:block;overflow:visible}
@@ -75,8 +75,8 @@ table.days thead tr:first-child th:first-child{background:var(--head)}
 table.latest td{text-align:left}
 .scroll{overflow-x:auto}
 ul.gaps{columns:2 22em}
-footer{margin-top:2.5em;color:var(--faint);font-size:.85rem}
-@media print{:root{color-scheme:light;--bg:#fff;--fg:#000;--soft:#444;--faint:#555;--chart:#222;--rule:#ccc;--line:#ddd;--day:#bbb;--cell:#ddd;--head:#eee;--border:#ccc}body{max-width:none;padding:0;font-size:8pt;line-height:1.25}table{font-size:7.5pt}h1{font-size:15pt}h2{font-size:11pt;margin:.8em 0 .3em;break-after:avoid}h3{font-size:9.5pt}.tip,details{display:none}a{color:inherit;text-decoration:none}.scroll{overflow:visible}thead{display:table-header-group}tr{break-inside:avoid}th,td{padding:1px 4px}.cards{grid-template-columns:repeat(4,1fr);gap:6px}table.latest,table.latest tbody{display:block}table.latest thead{display:none}table.latest tbody{columns:3;column-gap:6mm}table.latest tr{display:grid;grid-template-columns:2fr 7fr 3fr 2fr;break-inside:avoid}table.latest td{padding:0 2px;font-size:7pt;border:0}.card{padding:4px 8px}section.charts{display:grid;grid-template-columns:1fr 1fr;gap:0 6mm}section.charts>:not(figure),section.charts>figure.rose{grid-column:1/-1}figure{margin:0 0 3mm}figure:not(.rose)>svg.chart:not(.narrow){display:none}svg.narrow{display:block;max-width:none}figure.rose svg{width:62mm}figure.rose{grid-template-columns:62mm 1fr;gap:0 6mm}footer{margin-top:1em;break-before:avoid}}
+footer{margin-top:2.5em;color:var(--faint);font-size:.85em}
+@media print{:root{color-scheme:light;--bg:#fff;--fg:#000;--soft:#444;--faint:#555;--chart:#222;--rule:#ccc;--line:#ddd;--day:#bbb;--cell:#ddd;--head:#eee;--border:#ccc}body{max-width:none;padding:0;font-size:8pt;line-height:1.25}table{font-size:7.5pt}h1{font-size:15pt}h2{font-size:11pt;margin:.8em 0 .3em;break-after:avoid}h3{font-size:9.5pt}.tip,details{display:none}a{color:inherit;text-decoration:none}.scroll{overflow:visible}thead{display:table-header-group}tr{break-inside:avoid}th,td{padding:1px 4px}.cards{grid-template-columns:repeat(4,1fr);gap:6px}table.latest,table.latest tbody{display:block}table.latest thead{display:none}table.latest tbody{columns:3;column-gap:6mm}table.latest tr{display:grid;grid-template-columns:2fr 7fr 3fr 2fr;break-inside:avoid}table.latest td{padding:0 2px;font-size:7pt;border:0}.card{padding:4px 8px}section.charts{display:grid;grid-template-columns:1fr 1fr;gap:0 6mm}section.charts>:not(figure),section.charts>figure.rose{grid-column:1/-1}figure{margin:0 0 3mm}figure:not(.rose)>svg.chart:not(.narrow){display:none}svg.narrow{display:block;max-width:none}figure.rose svg{width:68mm}figure.rose{grid-template-columns:68mm 1fr;gap:0 6mm}footer{margin-top:1em;break-before:avoid}}
 @page{size:A4;margin:10mm}
 )";
 
