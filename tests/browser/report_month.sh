@@ -23,6 +23,9 @@ check "$page" --window-size 1366,2400 --png "$out/month-1366.png" \
   --measure "chart-text-px >= 11" --measure "overflow-px <= 0" \
   --shown "svg.chart:not(.narrow) >= 10" --shown "svg.narrow = 0" \
   --expect "details ul.values li >= 31"
+# Just wide enough for the wide form: where it is shown smallest.
+check "$page" --window-size 742,1200 --measure "chart-text-px >= 11" \
+  --shown "svg.narrow = 0"
 # A phone: the narrow charts, text as large, the day column in view when the
 # daily table scrolls, nothing wider than the screen.
 check "$page" --window-size 390,2400 --png "$out/month-390.png" \
