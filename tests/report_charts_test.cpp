@@ -177,8 +177,8 @@ TEST(ReportCharts, DailyBarsHaveTheirOwnScale) {
   EXPECT_NEAR(peaks(svg, "c1").front(), 34, 0.06);
 }
 
-// The rose's classes follow the month's speeds: the fastest starts at a
-// quarter of the speed 98 % of the readings stay below, or above it.
+// The rose's classes follow the month's speeds: four equal round steps
+// reach the speed that 98 % of the readings stay below.
 TEST(ReportCharts, RoseClassesFitTheMonthsSpeeds) {
   struct Case {
     const char* name;

@@ -99,8 +99,9 @@ std::string svg_month_chart(const std::vector<MonthFigures>& months,
                             const MonthChartRow& row);
 
 // The rose's speed classes, in whole km/h: below limits[0], limits[0] to
-// limits[1], ..., limits[3] and above. They fit the month: the fastest class
-// starts at a quarter of its 98th percentile or above.
+// limits[1], ..., limits[3] and above. They fit the month: equal round steps,
+// the fastest class starting at the first step at or above the speed that
+// 98 % of the month's moving readings stay below.
 constexpr std::size_t kRoseClasses = 5;
 struct RoseClasses {
   std::array<int, kRoseClasses - 1> limits{};
