@@ -15,7 +15,7 @@ for group in "$@"; do
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev hyperfine curl time) ;;
-    browser) packages+=(chromium-headless-shell fonts-dejavu-core python3) ;;
+    browser) packages+=(chromium-headless-shell fonts-dejavu-core python3 poppler-utils) ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,133 @@ TEST(ReportCharts, PointsStandWhereTheirTimeAndValueAre) {
             (std::vector<std::string>{
                 "58.5,250.0 63.5,120.4 781.5,34.0 781.5,34.0 63.5,163.6 "
                 "58.5,250.0"}));
+}
+
+// The smallest y (the highest point) of each polyline of `colour`.
+std::vector<double> peaks(const std::string& svg, const std::string& colour) {
+  std::vector<double> out;
+  for (const std::string& points :
+       matches(svg,
+               "<polyline class=\"line " + colour + "\" points=\"([^\"]*)\"")) {
+    double top = 1e9;
+    for (const std::string& y : matches(points, ",([0-9.]+)")) {
+      top = std::min(top, std::stod(y));
+    }
+    out.push_back(top);
+  }
+  return out;
+}
+
+// Thinned to a column per pixel, a line of gusts keeps each column's
+// strongest: the month's strongest gust is on the chart, in both forms, and
+// the wind's mean line has its band.
+TEST(ReportCharts, TheStrongestGustIsDrawnAtItsValue) {
+  std::vector<Envelope> gusts(144, Envelope{8, 20, 600, 50});  // mean 12
+  gusts[70] = {10, 45.1f, 750, 50};
+  std::vector<Envelope> mean(144, Envelope{4, 9, 300, 50});
+  TimeChart chart;
+  chart.id = "vent";
+  chart.from_zero = true;
+  chart.lines.push_back({"vent moyen", &mean, Colour::kWindMean, true});
+  chart.lines.push_back({"rafales", &gusts, Colour::kGust, false, true});
+  struct Case {
+    ChartForm form;
+    double top;  // y of 45.1 on an axis from 0 to 50
+  };
+  for (const Case& c : {Case{ChartForm::kWide, 250 - 45.1 * 216 / 50},
+                        Case{ChartForm::kNarrow, 222 - 45.1 * 176 / 50}}) {
+    const std::string svg = svg_time_chart(chart, one_day(), c.form);
+    ASSERT_EQ(peaks(svg, "c5").size(), 1u);
+    EXPECT_NEAR(peaks(svg, "c5").front(), c.top, 0.06);
+    EXPECT_EQ(matches(svg, ">(50)</text>").size(), 1u);
+    EXPECT_EQ(matches(svg, "<polygon class=\"band (c4)\"").size(), 1u);
+  }
+}
+
+// A day's rain and the month's running total each have their scale: a
+// 14 mm day reaches near the top on 0 to 15 mm while the total runs on the
+// right-hand axis, 0 to 100 mm.
+TEST(ReportCharts, DailyBarsHaveTheirOwnScale) {
+  std::vector<Envelope> total(144 * 3);
+  for (std::size_t b = 0; b < total.size(); ++b) {
+    const float value = b < 144 ? 14.0f : b < 288 ? 60.0f : 100.0f;
+    total[b] = {value, value, value, 1};
+  }
+  TimeChart chart;
+  chart.id = "pluie";
+  chart.from_zero = true;
+  chart.bar_colour = Colour::kRain;
+  chart.lines.push_back({"cumul du mois", &total, Colour::kDewPoint, false});
+  chart.bars = {{0, 86400, 14, "01/01 : 14 mm"},
+                {86400, 172800, 46, "02/01 : 46 mm"},
+                {172800, 259200, 40, "03/01 : 40 mm"}};
+  TimeAxis axis{0, 259200, {0, 86400, 172800, 259200}, 0, 1500};
+  const std::string svg = svg_time_chart(chart, axis);
+  // Bars on 0 to 50 (left, with the grid), the total on 0 to 100 (right).
+  const std::vector<std::string> bars =
+      matches(svg, "<rect class=\"bar c6\" x=\"[^\"]*\" y=\"([^\"]*)\"");
+  EXPECT_EQ(bars, (std::vector<std::string>{"189.5", "51.3", "77.2"}));
+  EXPECT_EQ(matches(svg, "<g class=\"axis c1\">(.*?)</g>").size(), 1u);
+  EXPECT_EQ(matches(svg, "<text x=\"750\" y=\"[^\"]*\">([^<]*)"),
+            (std::vector<std::string>{"0", "20", "40", "60", "80", "100"}));
+  EXPECT_NEAR(peaks(svg, "c1").front(), 34, 0.06);
+}
+
+// The rose's classes follow the month's speeds: four equal round steps
+// reach the speed that 98 % of the readings stay below.
+TEST(ReportCharts, RoseClassesFitTheMonthsSpeeds) {
+  struct Case {
+    const char* name;
+    std::size_t slowest, fastest;  // readings spread evenly, km/h
+    std::array<int, 4> limits;
+  };
+  const Case cases[] = {
+      {"a calm month", 1, 6, {2, 4, 6, 8}},
+      {"a breezy month", 1, 20, {6, 12, 18, 24}},
+      {"a stormy month", 5, 79, {20, 40, 60, 80}},
+      {"beyond the counts", 140, 149, {30, 60, 90, 120}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindRose rose;
+    for (std::size_t v = c.slowest; v <= c.fastest; ++v) {
+      rose.counts[v % kSectors][v] += 10;
+      rose.total += 10;
+    }
+    const RoseClasses classes = rose_classes(rose);
+    EXPECT_EQ(classes.limits, c.limits);
+  }
+  WindRose rose;
+  rose.counts[0][3] = 10;
+  rose.counts[4][12] = 10;
+  rose.total = 20;
+  const RoseClasses classes = rose_classes(rose);
+  EXPECT_EQ(rose_class_label(classes, 0), "moins de 4 km/h");
+  EXPECT_EQ(rose_class_label(classes, 1), "4 à 8 km/h");
+  EXPECT_EQ(rose_class_label(classes, 4), "16 km/h et plus");
+  const std::string svg = svg_wind_rose({"rose", "Rose", "", &rose});
+  // Each class in its colour, and the sixteen directions named.
+  EXPECT_EQ(matches(svg, "<polygon class=\"petal (r[0-9])\""),
+            (std::vector<std::string>{"r0", "r3"}));
+  EXPECT_EQ(matches(svg, "class=\"(?:compass|point)\"[^>]*>([^<]*)<").size(),
+            kSectors);
+}
+
+// On the index's chart, each year is named under its first month shown,
+// whether or not the months follow each other.
+TEST(ReportCharts, MonthChartNamesEachYear) {
+  std::vector<MonthFigures> months;
+  for (const auto& [year, month] :
+       {std::pair{2025, 11}, {2025, 12}, {2026, 3}, {2027, 2}, {2027, 5}}) {
+    MonthFigures figures;
+    figures.year = year;
+    figures.month = month;
+    figures[MonthFigure::kRain] = 20;
+    months.push_back(figures);
+  }
+  const std::string svg = svg_month_chart(months, kMonthCharts[1]);
+  EXPECT_EQ(matches(svg, ">(20[0-9]{2})</text>"),
+            (std::vector<std::string>{"2025", "2026", "2027"}));
 }
 
 }  // namespace

@@ -75,10 +75,11 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
                 "iss-1-temperature", "iss-1-humidite", "iss-1-vent",
                 "iss-1-pluie", "iss-1-solaire", "iss-1-uv", "iss-1-rose",
                 "baro-1-pression", "inte-1-temperature", "inte-1-humidite"}));
-  // Every chart says what it shows to those who cannot see it.
-  EXPECT_EQ(count_of(page, "<svg "), 10u);
-  EXPECT_EQ(count_of(page, "<desc id="), 10u);
-  EXPECT_EQ(count_of(page, "\" role=\"img\" aria-labelledby=\""), 10u);
+  // Every chart says what it shows to those who cannot see it, in its wide
+  // form and its narrow one (all but the rose have both).
+  EXPECT_EQ(count_of(page, "<svg "), 19u);
+  EXPECT_EQ(count_of(page, "<desc id="), 19u);
+  EXPECT_EQ(count_of(page, "\" role=\"img\" aria-labelledby=\""), 19u);
 
   // One table row per day of the file: the 20th to the 22nd.
   const std::size_t table = page.find("<table class=\"days\">");

@@ -83,17 +83,13 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
 // Counts an observation in the rose: calm, or in its sector and speed class.
 void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
   const std::optional<double> speed = number_of(cells[rose.speed_column]);
-  if (!speed) return;
+  if (!speed || !std::isfinite(*speed)) return;
   const auto sector = sector_of(cells[rose.direction_column]);
   if (*speed < 1) {
     ++rose.calm;
   } else if (sector) {
-    std::size_t speed_class = 0;
-    while (speed_class < kRoseLimits.size() &&
-           *speed >= kRoseLimits[speed_class]) {
-      ++speed_class;
-    }
-    ++rose.counts[*sector][speed_class];
+    ++rose.counts[*sector][static_cast<std::size_t>(
+        std::min(*speed, static_cast<double>(kRoseSpeeds - 1)))];
   } else {
     return;
   }

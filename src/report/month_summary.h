@@ -63,14 +63,14 @@ struct Series {
   std::vector<Envelope> buckets;  // ten minutes each from the month's start
 };
 
-// Speed classes of the wind rose, in km/h: below 10, 10 to 20, ...
-inline constexpr std::array<double, 4> kRoseLimits = {10, 20, 30, 50};
-constexpr std::size_t kRoseClasses = kRoseLimits.size() + 1;
+// The rose counts speeds by whole km/h, the last count for this speed and
+// above, so that its chart can choose classes that fit the month.
+constexpr std::size_t kRoseSpeeds = 150;
 
 struct WindRose {
   std::size_t speed_column = 0;
   std::size_t direction_column = 0;
-  std::array<std::array<std::uint64_t, kRoseClasses>, kSectors> counts{};
+  std::array<std::array<std::uint64_t, kRoseSpeeds>, kSectors> counts{};
   std::uint64_t calm = 0;  // below 1 km/h
   std::uint64_t total = 0;
 };

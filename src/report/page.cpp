@@ -112,9 +112,32 @@ std::string range_description(const std::string& name, const Series& series,
          with_unit(series.month.mean(), decimals, unit) + ".";
 }
 
-std::string figure_html(const std::string& title, const std::string& svg) {
-  return "<figure><figcaption class=\"title\">" + escaped(title) +
-         "</figcaption>" + svg + "</figure>\n";
+// The chart in both its forms, and its tips as text under it, for those
+// who cannot hover.
+std::string figure_html(const std::string& title, const TimeChart& chart,
+                        const TimeAxis& axis) {
+  std::string out = "<figure><figcaption class=\"title\">" + escaped(title) +
+                    "</figcaption>" + svg_time_chart(chart, axis) +
+                    svg_time_chart(chart, axis, ChartForm::kNarrow);
+  if (!chart.day_tips.empty()) {
+    out +=
+        "<details><summary>Valeurs jour par jour</summary><ul "
+        "class=\"values\">";
+    // A tip starts with its day, "20/12", then a line per series or " : ".
+    for (const std::string& tip : chart.day_tips) {
+      std::string rest = tip.substr(std::min<std::size_t>(tip.size(), 5));
+      if (rest.rfind(" : ", 0) == 0) rest.erase(0, 3);
+      if (rest.rfind('\n', 0) == 0) rest.erase(0, 1);
+      for (std::size_t at = rest.find('\n'); at != std::string::npos;
+           at = rest.find('\n', at)) {
+        rest.replace(at, 1, " ; ");
+      }
+      out += "<li><b>" + escaped(tip.substr(0, 5)) + "</b> " + escaped(rest) +
+             "</li>";
+    }
+    out += "</ul></details>";
+  }
+  return out + "</figure>\n";
 }
 
 std::string line_chart(const ChartFrame& frame, const ChartRow& spec,
@@ -128,13 +151,13 @@ std::string line_chart(const ChartFrame& frame, const ChartRow& spec,
   chart.from_zero = spec.from_zero;
   for (const Line& line : lines) {
     chart.lines.push_back({line.row->label, &line.series->buckets,
-                           line.row->colour, line.row->band});
+                           line.row->colour, line.row->band, line.row->peak});
     if (!chart.description.empty()) chart.description += ' ';
     chart.description += range_description(line.row->label, *line.series,
                                            line.row->decimals, chart.unit);
   }
   chart.day_tips = range_tips(frame, lines, chart.unit);
-  return figure_html(title, svg_time_chart(chart, frame.axis));
+  return figure_html(title, chart, frame.axis);
 }
 
 // Daily bars of the day's total and the month's running total.
@@ -170,7 +193,7 @@ std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
     chart.day_tips.clear();
   }
   chart.description = spec.total_description + amount(rain_total(series)) + ".";
-  return figure_html(title, svg_time_chart(chart, frame.axis));
+  return figure_html(title, chart, frame.axis);
 }
 
 // The block's charts, in the order of kCharts; a chart without readings is
@@ -224,24 +247,33 @@ std::string rose_description(const WindRose& rose) {
   return text;
 }
 
+// The rose beside its legend and each direction's share as text.
 std::string rose_figure(const MonthSummary& summary, const BlockSeries& block,
                         const std::string& id) {
   const WindRose& rose = *block.rose;
   RoseChart chart{id, "Rose des vents, " + summary.label_of(block),
                   rose_description(rose), &rose};
+  const RoseClasses classes = rose_classes(rose);
+  const double total = static_cast<double>(rose.total);
   std::string out = "<figure class=\"rose\"><figcaption class=\"title\">" +
                     escaped(chart.title) + "</figcaption>" +
                     svg_wind_rose(chart);
   out += "<figcaption><ul class=\"classes\">";
   for (std::size_t c = 0; c < kRoseClasses; ++c) {
     out += "<li><span class=\"swatch r" + std::to_string(c) + "\"></span>" +
-           rose_class_label(c) + "</li>";
+           rose_class_label(classes, c) + "</li>";
   }
   out += "</ul><p>Calme (moins de 1 km/h) : " +
-         french(static_cast<double>(rose.calm) * 100.0 /
-                    static_cast<double>(rose.total),
-                1) +
-         " % du temps.</p></figcaption></figure>";
+         french(static_cast<double>(rose.calm) * 100.0 / total, 1) +
+         " % du temps.</p><p>Part du temps par direction :</p>"
+         "<ul class=\"sectors\">";
+  for (std::size_t k = 0; k < kSectors; ++k) {
+    std::uint64_t sum = 0;
+    for (const std::uint64_t count : rose.counts[k]) sum += count;
+    out += std::string("<li><b>") + sector_name(k) + "</b> " +
+           french(static_cast<double>(sum) * 100.0 / total, 1) + " %</li>";
+  }
+  out += "</ul></figcaption></figure>";
   return out;
 }
 

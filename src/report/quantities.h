@@ -96,6 +96,7 @@ struct QuantityRow {
   Colour colour;
   Chart chart = Chart::kNone;
   bool band = false;  // the minimum-maximum band behind its line
+  bool peak = false;  // its line follows the highest reading of each column
   Card card{};        // none by default
   DayColumns day{};   // none by default
 };
@@ -197,6 +198,7 @@ inline constexpr QuantityRow kQuantities[] = {
      .decimals = 1,
      .colour = Colour::kWindMean,
      .chart = Chart::kWind,
+     .band = true,
      .day = {"Vent moyen", {Statistic::kMean}, 5}},
     {.quantity = Quantity::kGust,
      .record_type = kIssType,
@@ -209,6 +211,7 @@ inline constexpr QuantityRow kQuantities[] = {
      .decimals = 1,
      .colour = Colour::kGust,
      .chart = Chart::kWind,
+     .peak = true,
      .card = {CardForm::kStrongest, "Rafale la plus forte"},
      .day = {"Rafale", {Statistic::kMax, Statistic::kDirection}, 5}},
     {.quantity = Quantity::kHumidity,

@@ -22,28 +22,39 @@ enum class Colour {
   kIndoorHumidity,
 };
 
+// Each colour reads on the light page and on the dark one.
 struct ColourRow {
   Colour colour;
   const char* light;
+  const char* dark;
 };
 
 inline constexpr ColourRow kColours[] = {
-    {Colour::kTemperature, "#d1495b"},
-    {Colour::kDewPoint, "#2f7fc1"},
-    {Colour::kHumidity, "#2a9d8f"},
-    {Colour::kPressure, "#6d4c9f"},
-    {Colour::kWindMean, "#3a8f4b"},
-    {Colour::kGust, "#e07a1f"},
-    {Colour::kRain, "#4f9fdc"},
-    {Colour::kSolar, "#e0a100"},
-    {Colour::kUv, "#9c3fb0"},
-    {Colour::kIndoor, "#b5651d"},
-    {Colour::kIndoorHumidity, "#5b8c85"},
+    {Colour::kTemperature, "#d1495b", "#ff7d8b"},
+    {Colour::kDewPoint, "#2f7fc1", "#6db5f2"},
+    {Colour::kHumidity, "#2a9d8f", "#4fd2c1"},
+    {Colour::kPressure, "#6d4c9f", "#b495ec"},
+    {Colour::kWindMean, "#3a8f4b", "#6fcf80"},
+    {Colour::kGust, "#e07a1f", "#ffa552"},
+    {Colour::kRain, "#4f9fdc", "#7fc2f3"},
+    {Colour::kSolar, "#e0a100", "#ffcb3d"},
+    {Colour::kUv, "#9c3fb0", "#d784ea"},
+    {Colour::kIndoor, "#b5651d", "#e39a55"},
+    {Colour::kIndoorHumidity, "#5b8c85", "#8fc6be"},
+};
+
+struct RoseColour {
+  const char* light;
+  const char* dark;
 };
 
 // The wind rose's speed classes, slowest first: class "r" and its number.
-inline constexpr const char* kRoseColours[] = {"#c6e2f5", "#86c0e8", "#4493cf",
-                                               "#1f5f99", "#0d2f57"};
+// The slowest stands out from either background, the fastest the most.
+inline constexpr RoseColour kRoseColours[] = {{"#a1dab4", "#225ea8"},
+                                              {"#41b6c4", "#1d91c0"},
+                                              {"#2c7fb8", "#41b6c4"},
+                                              {"#253494", "#a1dab4"},
+                                              {"#081d58", "#edf8b1"}};
 
 // "c3".
 std::string colour_class(Colour colour);

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Renders an HTML page in headless Chromium and checks what a reader sees.
 
-    check_page.py PAGE.html [--png OUT.png] [--window-size W,H]
+    check_page.py PAGE.html [--png OUT.png] [--window-size W,H] [--dark]
                   [--expect 'SELECTOR OP N']... [--expect-text TEXT]...
-                  [--self-contained] [--dom OUT.html] [--timeout SECONDS]
+                  [--measure 'MEASURE OP X']... [--shown 'CSS OP N']...
+                  [--pdf OUT.pdf] [--max-pages N] [--self-contained]
+                  [--dom OUT.html] [--timeout SECONDS]
 
 The page is loaded twice from its own folder, each time in a fresh profile:
 once to dump the DOM once its scripts have run, with the console logged,
@@ -12,6 +14,26 @@ error, when the screenshot is blank (fewer than --min-colours colours, or
 fewer than --min-ink pixels off its background colour), when an
 expectation does not hold, or, with --self-contained, when an element would
 load anything from outside the page.
+
+With --dark every run prefers a dark colour scheme. --measure and --shown
+are checked in a third run, at the window's size, on a copy of the page with
+a script added that measures the laid-out page: MEASURE is one of
+
+  chart-text-px      the smallest size at which chart text is drawn, in CSS
+                     pixels (its font size times its chart's scale)
+  overflow-px        how far the page is wider than the window
+  table-overflow-px  how far a table, but the daily one that scrolls, is
+                     wider than its box
+  day-column-px      how far the daily table's day cells move once their
+                     box is scrolled to its right end (0 when they stick)
+  background-light   the page background's luminance, 0 (black) to 1
+  chart-text-light   the luminance of the first shown chart text's fill
+
+and --shown counts the elements a CSS selector finds that are laid out.
+--pdf prints the page to a PDF file (A4, as its style sheet asks), which
+must have at most --max-pages pages and at least --min-page-text characters
+of text on each page (the text needs pdftotext; pages are counted by their
+objects without it).
 
 SELECTOR is a chain of compound selectors separated by spaces, each one a tag
 name and/or #id, .class, [attr] or [attr=value] parts, the chain meaning
@@ -26,6 +48,7 @@ chromium found on PATH; without one the check says so and ends with status
 import argparse
 import collections
 import html.parser
+import json
 import os
 import re
 import shutil
@@ -64,6 +87,65 @@ LOADING_ATTRIBUTES = {"src", "href", "xlink:href", "data", "poster", "srcset"}
 
 class Failure(Exception):
     pass
+
+
+# Added at the end of a copy of the page; writes its findings as JSON into a
+# <pre>, which the DOM dump carries out.
+MEASURE_SCRIPT = r"""<script>
+(() => {
+  const shown = e => e.getClientRects().length > 0;
+  const luminance = colour => {
+    const v = (colour.match(/[\d.]+/g) || [0, 0, 0]).slice(0, 3).map(Number);
+    const lin = c => { c /= 255; return c <= 0.04045 ? c / 12.92
+                                     : Math.pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(v[0]) + 0.7152 * lin(v[1]) + 0.0722 * lin(v[2]);
+  };
+  const texts = [...document.querySelectorAll("svg.chart text")].filter(shown);
+  const sizes = texts.map(t => parseFloat(getComputedStyle(t).fontSize) *
+                               t.getScreenCTM().a);
+  let moved = 0;
+  for (const box of document.querySelectorAll(".scroll")) {
+    const cells = [...box.querySelectorAll("table.days tbody th")];
+    if (!cells.length) continue;
+    const before = cells.map(c => c.getBoundingClientRect().left);
+    box.scrollLeft = box.scrollWidth;
+    cells.forEach((c, i) => {
+      moved = Math.max(moved, Math.abs(c.getBoundingClientRect().left -
+                                       before[i]));
+    });
+    box.scrollLeft = 0;
+  }
+  let wider = 0;
+  for (const table of document.querySelectorAll("table:not(.days)")) {
+    if (shown(table)) {
+      wider = Math.max(wider, table.getBoundingClientRect().width -
+                                  table.parentElement.clientWidth);
+    }
+  }
+  const out = {
+    "table-overflow-px": wider,
+    "chart-text-px": sizes.length ? Math.min(...sizes) : null,
+    "overflow-px": document.documentElement.scrollWidth - innerWidth,
+    "day-column-px": moved,
+    "background-light": luminance(getComputedStyle(document.body)
+                                      .backgroundColor),
+    "chart-text-light": texts.length ? luminance(getComputedStyle(texts[0])
+                                                     .fill) : null,
+    "shown": {},
+  };
+  for (const selector of SELECTORS) {
+    out.shown[selector] =
+        [...document.querySelectorAll(selector)].filter(shown).length;
+  }
+  const pre = document.createElement("pre");
+  pre.id = "check-page-measures";
+  pre.textContent = JSON.stringify(out);
+  document.body.append(pre);
+})();
+</script>"""
+MEASURES = ("chart-text-px", "overflow-px", "table-overflow-px", "day-column-px",
+            "background-light", "chart-text-light")
+DARK_FLAG = "--blink-settings=preferredColorScheme=0"
 
 
 # PNG -----------------------------------------------------------------------
@@ -367,10 +449,12 @@ def check(options):
         return SKIPPED
     url = "file://" + page
     problems = []
+    scheme = [DARK_FLAG] if options.dark else []
+    size = "--window-size=%d,%d" % options.window_size
 
     dom_bytes, log = run_browser(
-        browser, ["--enable-logging=stderr", "--v=0", "--dump-dom"], url,
-        options.timeout)
+        browser, scheme + ["--enable-logging=stderr", "--v=0", "--dump-dom"],
+        url, options.timeout)
     dom = dom_bytes.decode("utf-8", "replace")
     if options.dom:
         with open(options.dom, "w", encoding="utf-8") as file:
@@ -413,9 +497,8 @@ def check(options):
         png = os.path.abspath(png)
         if os.path.exists(png):
             os.remove(png)
-        run_browser(browser, ["--screenshot=" + png,
-                              "--window-size=%d,%d" % options.window_size],
-                    url, options.timeout)
+        run_browser(browser, scheme + ["--screenshot=" + png, size], url,
+                    options.timeout)
         if not os.path.isfile(png):
             raise Failure("the browser wrote no screenshot")
         try:
@@ -424,9 +507,94 @@ def check(options):
         except Failure as failure:
             problems.append(str(failure))
 
+    if options.measure or options.shown:
+        problems += check_measures(browser, options, page, scheme + [size])
+    if options.pdf:
+        problems += check_print(browser, options, url)
+
     for problem in problems:
         print("FAIL " + problem)
     return 1 if problems else 0
+
+
+def check_measures(browser, options, page, flags):
+    selectors = [selector for selector, _, _ in options.shown]
+    with open(page, encoding="utf-8") as file:
+        text = file.read()
+    script = MEASURE_SCRIPT.replace("SELECTORS", json.dumps(selectors))
+    at = text.rfind("</body>")
+    text = text[:at] + script + text[at:] if at >= 0 else text + script
+    with tempfile.TemporaryDirectory(prefix="check-page-measure-") as scratch:
+        copy = os.path.join(scratch, os.path.basename(page))
+        with open(copy, "w", encoding="utf-8") as file:
+            file.write(text)
+        dom, _ = run_browser(browser, flags + ["--dump-dom"],
+                             "file://" + copy, options.timeout)
+    found = re.search(r'<pre id="check-page-measures">(.*?)</pre>',
+                      dom.decode("utf-8", "replace"), re.S)
+    if not found:
+        return ["the measuring script left no result"]
+    measured = json.loads(html.unescape(found.group(1)))
+    problems = []
+    checks = [(name, op, value, measured[name])
+              for name, op, value in options.measure]
+    checks += [("shown " + selector, op, value, measured["shown"][selector])
+               for selector, op, value in options.shown]
+    for name, op, value, got in checks:
+        line = "%s: %s (want %s %g)" % (
+            name, "none" if got is None else "%.2f" % got, op, value)
+        if got is not None and COMPARE[op](got, value):
+            print("ok " + line)
+        else:
+            problems.append(line)
+    return problems
+
+
+def pdf_page_count(data):
+    """The page objects of a PDF file (not its page tree's nodes)."""
+    return len(re.findall(rb"/Type\s*/Page(?![a-zA-Z])", data))
+
+
+def pdf_pages(pdf_path):
+    """The text of each page, or None for each when pdftotext is missing."""
+    with open(pdf_path, "rb") as file:
+        count = pdf_page_count(file.read())
+    if shutil.which("pdftotext") is None:
+        return [None] * count
+    text = subprocess.run(["pdftotext", "-layout", pdf_path, "-"],
+                          stdout=subprocess.PIPE, check=True).stdout
+    pages = text.decode("utf-8", "replace").split("\f")
+    if pages and not pages[-1].strip():
+        pages.pop()
+    return pages
+
+
+def check_print(browser, options, url):
+    pdf = os.path.abspath(options.pdf)
+    if os.path.exists(pdf):
+        os.remove(pdf)
+    run_browser(browser, ["--print-to-pdf=" + pdf, "--no-pdf-header-footer"],
+                url, options.timeout)
+    if not os.path.isfile(pdf):
+        return ["the browser wrote no PDF"]
+    pages = pdf_pages(pdf)
+    problems = []
+    line = "printed pages: %d (want <= %d)" % (len(pages), options.max_pages)
+    if len(pages) <= options.max_pages:
+        print("ok " + line)
+    else:
+        problems.append(line)
+    for number, text in enumerate(pages, 1):
+        if text is None:
+            continue
+        characters = len("".join(text.split()))
+        line = "page %d: %d characters (want >= %d)" % (
+            number, characters, options.min_page_text)
+        if characters >= options.min_page_text:
+            print("ok " + line)
+        else:
+            problems.append(line)
+    return problems
 
 
 def window_size(text):
@@ -434,6 +602,27 @@ def window_size(text):
     if not match or not all(0 < int(v) <= 16384 for v in match.groups()):
         raise argparse.ArgumentTypeError("wants WIDTH,HEIGHT, not %r" % text)
     return int(match.group(1)), int(match.group(2))
+
+
+MEASURE = re.compile(r"^([a-z-]+)\s*(>=|<=|==|=|>|<)\s*(-?[\d.]+)$")
+SHOWN = re.compile(r"^(.*?)\s*(>=|<=|==|=|>|<)\s*(\d+)$")
+
+
+def measure(text):
+    match = MEASURE.match(text.strip())
+    if not match or match.group(1) not in MEASURES:
+        raise argparse.ArgumentTypeError(
+            "wants 'MEASURE OP NUMBER', MEASURE one of %s, not %r"
+            % (", ".join(MEASURES), text))
+    return match.group(1), match.group(2), float(match.group(3))
+
+
+def shown(text):
+    match = SHOWN.match(text.strip())
+    if not match or not match.group(1):
+        raise argparse.ArgumentTypeError("wants 'SELECTOR OP N', not %r"
+                                         % text)
+    return match.group(1), match.group(2), int(match.group(3))
 
 
 def expectation(text):
@@ -458,6 +647,16 @@ def main(argv):
     parser.add_argument("--expect-text", action="append", default=[],
                         metavar="TEXT")
     parser.add_argument("--self-contained", action="store_true")
+    parser.add_argument("--dark", action="store_true",
+                        help="prefer a dark colour scheme")
+    parser.add_argument("--measure", type=measure, action="append",
+                        default=[], metavar="'MEASURE OP X'")
+    parser.add_argument("--shown", type=shown, action="append", default=[],
+                        metavar="'SELECTOR OP N'")
+    parser.add_argument("--pdf", help="print the page to this PDF file")
+    parser.add_argument("--max-pages", type=int, default=1000)
+    parser.add_argument("--min-page-text", type=int, default=200,
+                        metavar="CHARACTERS")
     parser.add_argument("--min-colours", type=int, default=16)
     parser.add_argument("--min-ink", type=int, default=2000, metavar="PIXELS",
                         help="fewest pixels off the background colour")

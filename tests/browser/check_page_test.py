@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The page check's own parts, without a browser: the PNG reader, the blank
-test, the selectors and the self-contained test."""
+test, the selectors, the self-contained test, the measures' command line
+and the PDF's page count."""
 
 import os
 import struct
@@ -169,6 +170,25 @@ class Selectors(unittest.TestCase):
             element = check_page.Element(tag, attributes, None)
             self.assertEqual(bool(check_page.loads_from_outside(element)),
                              outside, (tag, attributes))
+
+
+class MeasuresAndPrint(unittest.TestCase):
+    def test_measures_are_named_and_compared(self):
+        self.assertEqual(check_page.measure("chart-text-px >= 11"),
+                         ("chart-text-px", ">=", 11.0))
+        self.assertEqual(check_page.measure("overflow-px<=-0.5"),
+                         ("overflow-px", "<=", -0.5))
+        for wrong in ("font-px >= 11", "chart-text-px", "chart-text-px ~ 3"):
+            with self.assertRaises(Exception, msg=wrong):
+                check_page.measure(wrong)
+        self.assertEqual(check_page.shown("figure > svg.narrow = 9"),
+                         ("figure > svg.narrow", "=", 9))
+
+    def test_pages_are_counted_without_the_page_tree(self):
+        data = (b"1 0 obj << /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>"
+                b" 2 0 obj << /Type /Page /Parent 1 0 R >>"
+                b" 3 0 obj <</Type/Page/Parent 1 0 R>>")
+        self.assertEqual(check_page.pdf_page_count(data), 2)
 
 
 if __name__ == "__main__":
