@@ -18,9 +18,6 @@ constexpr const char* kAcrossMonthsStyle =
     R"(nav.years{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 1em}
 .definitions{font-size:.88rem;color:#56636e}
 table.months td.total,table.months tr.total>*{font-weight:600;border-top:2px solid #c9d1d8}
-.calendar .none{fill:none;stroke:#c9d1d8;stroke-dasharray:2 2}
-.calendar .out{fill:#f3f6f8}
-.chart .ramp text{font-size:11px}
 table.tableau{font-size:.85rem}
 table.tableau td,table.tableau th{padding:1px 5px}
 table.tableau tfoot th,table.tableau tfoot td{font-weight:600;border-top:2px solid #c9d1d8}
@@ -60,12 +57,13 @@ std::string left_out_text(int left_out) {
                 "jours laissés de côté (trop peu de relevés)");
 }
 
-std::string head_across_months(const std::string& title) {
+std::string head_across_months(const std::string& title,
+                               const std::string& style) {
   return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta "
          "charset=\"utf-8\">\n<meta name=\"viewport\" "
          "content=\"width=device-width, initial-scale=1\">\n<title>" +
          escaped(title) + "</title>\n<style>\n" + page_style() +
-         kAcrossMonthsStyle + "</style>\n</head>\n<body>\n";
+         kAcrossMonthsStyle + style + "</style>\n</head>\n<body>\n";
 }
 
 std::string foot_across_months(const std::string& version) {

@@ -53,8 +53,9 @@ std::string month_link(int year, int month, const std::string& text);
 std::string left_out_text(int left_out);
 
 // From the doctype to the opened body, with the shared style sheet and the
-// rules of the pages across months.
-std::string head_across_months(const std::string& title);
+// rules of the pages across months, then `style`.
+std::string head_across_months(const std::string& title,
+                               const std::string& style = {});
 
 // The footer and the end of the page.
 std::string foot_across_months(const std::string& version);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/text.h"
+#include "report/year_charts.h"
 
 namespace ventrelle::report {
 
@@ -114,10 +115,18 @@ std::string year_nav(int year, const YearPageFacts& facts) {
 std::string compose_year_page(int year, std::span<const MonthClimate> months,
                               const YearPageFacts& facts) {
   const std::string title = "Année " + std::to_string(year);
-  std::string out = head_across_months(title);
+  std::string out = head_across_months(title, calendar_style());
   out +=
       "<header><h1>" + title + "</h1>" + year_nav(year, facts) + "</header>\n";
+  out += "<section><h2>Calendriers</h2>" +
+         year_calendar_figure(year, months, CalendarOf::mean_temperature) +
+         year_calendar_figure(year, months, CalendarOf::rain) + "</section>\n";
   out += months_table(year, months, facts);
+  const std::string rain = rain_accumulation_figure(year, months);
+  const std::string rose = year_rose_figure(year, months);
+  if (!rain.empty() || !rose.empty()) {
+    out += "<section><h2>Pluie et vent</h2>" + rain + rose + "</section>\n";
+  }
   return out + foot_across_months(facts.version);
 }
 
