@@ -125,7 +125,7 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures) {
          cell(figures.mean_temperature, 1) + cell(figures.rain, 1) +
          "<td colspan=\"4\"></td></tr></tfoot></table></div>";
   const ClimateCounts& c = figures.counts;
-  out += "<p class=\"definitions\">";
+  out += "<p class=\"sub\">";
   for (const CountRow& row : kCountRows) {
     out += std::string(row.label) + " (" + row.definition +
            ") : " + std::to_string(c.*row.count) + " ; ";

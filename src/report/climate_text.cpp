@@ -16,7 +16,8 @@ std::string two_digits(int value) {
 // Calendar cells, the months table's total row and the one-page tableau.
 constexpr const char* kAcrossMonthsStyle =
     R"(nav.years{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 1em}
-.definitions{font-size:.88rem;color:#56636e}
+table.months td{white-space:nowrap}
+.by-month{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(420px,100%),1fr));gap:0 24px}
 table.months td.total,table.months tr.total>*{font-weight:600;border-top:2px solid #c9d1d8}
 table.tableau{font-size:.85rem}
 table.tableau td,table.tableau th{padding:1px 5px}
@@ -40,7 +41,10 @@ std::string value_text(const std::optional<double>& value, int decimals) {
 }
 
 std::string record_date(const DatedValue& value) {
-  if (value.instant) return date_time_text(*value.instant);
+  if (value.instant) {
+    const std::string text = date_time_text(*value.instant);
+    return text.substr(0, 10) + " à " + text.substr(11, 5);
+  }
   if (value.day == 0) return month_and_year(value.year, value.month);
   return two_digits(value.day) + '/' + two_digits(value.month) + '/' +
          std::to_string(value.year);

@@ -25,7 +25,8 @@ inline constexpr CountRow kCountRows[] = {
      "Tx ≥ 30 °C"},
     {&ClimateCounts::tropical_nights, "Nuits trop.", "nuits tropicales",
      "Tn ≥ 20 °C"},
-    {&ClimateCounts::rain_days, "Pluie", "jours de pluie", "RR ≥ 1 mm"},
+    {&ClimateCounts::rain_days, "Jours de pluie", "jours de pluie",
+     "RR ≥ 1 mm"},
 };
 
 inline constexpr const char* kDegreeDaysDefinition =

@@ -69,12 +69,16 @@ std::size_t class_of(double value, std::span<const ValueClass> classes) {
   return found;
 }
 
-// Each month's days by day of the month, null where there is none.
+// Each month's days by day of the month, null where there is none; the days
+// not yet come, after the last observed day of the month in progress, are
+// left out.
 using MonthDays = std::array<std::vector<const DayClimate*>, 12>;
 
-MonthDays days_of(int year, std::span<const MonthClimate> months) {
+MonthDays days_of(int year, std::span<const MonthClimate> months,
+                  std::optional<YearMonth> in_progress) {
   MonthDays out;
   for (int m = 1; m <= 12; ++m) {
+    if (in_progress && YearMonth{year, m} > *in_progress) break;
     out[static_cast<std::size_t>(m - 1)].assign(
         static_cast<std::size_t>(days_in_month(year, m)), nullptr);
   }
@@ -86,6 +90,10 @@ MonthDays days_of(int year, std::span<const MonthClimate> months) {
         slots[static_cast<std::size_t>(day.day - 1)] = &day;
       }
     }
+  }
+  if (in_progress && in_progress->year == year) {
+    auto& slots = out[static_cast<std::size_t>(in_progress->month - 1)];
+    while (!slots.empty() && slots.back() == nullptr) slots.pop_back();
   }
   return out;
 }
@@ -131,9 +139,10 @@ std::string calendar_style() {
 }
 
 std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
+                                 std::optional<YearMonth> in_progress,
                                  CalendarOf of) {
   const CalendarKind& kind = kCalendars[of == CalendarOf::rain ? 1 : 0];
-  const MonthDays days = days_of(year, months);
+  const MonthDays days = days_of(year, months, in_progress);
   int shown = 0;
   std::string cells;
   for (int m = 1; m <= 12; ++m) {
@@ -224,7 +233,7 @@ std::string y_on_axis(double value, const Ticks& ticks) {
 YearLine accumulate(int year, std::span<const MonthClimate> months,
                     const Ticks& ticks) {
   YearLine line{year, {}, 0, false};
-  const MonthDays days = days_of(year, months);
+  const MonthDays days = days_of(year, months, std::nullopt);
   bool joined = false;
   for (int m = 1; m <= 12; ++m) {
     const auto& slots = days[static_cast<std::size_t>(m - 1)];

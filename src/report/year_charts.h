@@ -17,8 +17,9 @@ enum class CalendarOf { mean_temperature, rain };
 std::string calendar_style();
 
 // The calendar of `year` from the days of its months in `months` (others are
-// passed over), with its legend below.
+// passed over), with its legend below. The days not yet come are not drawn.
 std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
+                                 std::optional<YearMonth> in_progress,
                                  CalendarOf of);
 
 // The rain accumulated from the 1st of January of `year` and of each earlier

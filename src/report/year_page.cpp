@@ -63,6 +63,9 @@ std::string months_table(int year, std::span<const MonthClimate> months,
     left_out += f.counts.left_out_days;
     out += "<tr><th>" +
            month_link(month.year, month.month, month_name(month.month)) +
+           (facts.in_progress == YearMonth{month.year, month.month}
+                ? " <span class=\"lsid\">(en cours)</span>"
+                : "") +
            "</th>" + figures_cells(f, false);
     const ClimateAnomaly a =
         anomaly_of({month.year, month.month}, months, facts.in_progress);
@@ -78,7 +81,7 @@ std::string months_table(int year, std::span<const MonthClimate> months,
          std::to_string(year) + "</th>" +
          figures_cells(year_figures(months, year), true) +
          "<td></td><td></td></tr></tfoot></table></div>";
-  out += "<p class=\"definitions\">";
+  out += "<p class=\"sub\">";
   for (const CountRow& row : kCountRows) {
     out += std::string(row.heading) + " : " + row.label + " (" +
            row.definition + ") ; ";
@@ -118,9 +121,12 @@ std::string compose_year_page(int year, std::span<const MonthClimate> months,
   std::string out = head_across_months(title, calendar_style());
   out +=
       "<header><h1>" + title + "</h1>" + year_nav(year, facts) + "</header>\n";
-  out += "<section><h2>Calendriers</h2>" +
-         year_calendar_figure(year, months, CalendarOf::mean_temperature) +
-         year_calendar_figure(year, months, CalendarOf::rain) + "</section>\n";
+  out +=
+      "<section><h2>Calendriers</h2>" +
+      year_calendar_figure(year, months, facts.in_progress,
+                           CalendarOf::mean_temperature) +
+      year_calendar_figure(year, months, facts.in_progress, CalendarOf::rain) +
+      "</section>\n";
   out += months_table(year, months, facts);
   const std::string rain = rain_accumulation_figure(year, months);
   const std::string rose = year_rose_figure(year, months);
