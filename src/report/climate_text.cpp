@@ -1,0 +1,76 @@
+#include "report/climate_text.h"
+
+#include "recordfile/line_format.h"
+#include "report/style.h"
+#include "report/text.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+std::string two_digits(int value) {
+  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
+         static_cast<char>('0' + value % 10);
+}
+
+// Calendar cells, the months table's total row and the one-page tableau.
+constexpr const char* kAcrossMonthsStyle =
+    R"(nav.years{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 1em}
+.definitions{font-size:.88rem;color:#56636e}
+table.months td.total,table.months tr.total>*{font-weight:600;border-top:2px solid #c9d1d8}
+.calendar .none{fill:none;stroke:#c9d1d8;stroke-dasharray:2 2}
+.calendar .out{fill:#f3f6f8}
+.chart .ramp text{font-size:11px}
+table.tableau{font-size:.85rem}
+table.tableau td,table.tableau th{padding:1px 5px}
+table.tableau tfoot th,table.tableau tfoot td{font-weight:600;border-top:2px solid #c9d1d8}
+@media print{section.tableau{break-before:page;font-size:7.5pt}section.tableau h2{margin-top:0}table.tableau td,table.tableau th{padding:0 3px;line-height:1.2}}
+)";
+
+}  // namespace
+
+std::string year_page_name(int year) {
+  return "WLL_" + std::to_string(year) + ".html";
+}
+
+std::string of_month(int month) {
+  const std::string name = month_name(month);
+  return (name[0] == 'a' || name[0] == 'o' ? "d'" : "de ") + name;
+}
+
+std::string value_text(const std::optional<double>& value, int decimals) {
+  return value ? french(*value, decimals) : std::string(kDash);
+}
+
+std::string record_date(const DatedValue& value) {
+  if (value.instant) return date_time_text(*value.instant);
+  if (value.day == 0) return month_and_year(value.year, value.month);
+  return two_digits(value.day) + '/' + two_digits(value.month) + '/' +
+         std::to_string(value.year);
+}
+
+std::string month_link(int year, int month, const std::string& text) {
+  return "<a href=\"" + month_stem(year, month) + ".html\">" + text + "</a>";
+}
+
+std::string left_out_text(int left_out) {
+  if (left_out == 0) return {};
+  return plural(static_cast<std::uint64_t>(left_out),
+                "jour laissé de côté (trop peu de relevés)",
+                "jours laissés de côté (trop peu de relevés)");
+}
+
+std::string head_across_months(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta "
+         "charset=\"utf-8\">\n<meta name=\"viewport\" "
+         "content=\"width=device-width, initial-scale=1\">\n<title>" +
+         escaped(title) + "</title>\n<style>\n" + page_style() +
+         kAcrossMonthsStyle + "</style>\n</head>\n<body>\n";
+}
+
+std::string foot_across_months(const std::string& version) {
+  return "<footer>Page écrite par ventrelle-report " + escaped(version) +
+         ".</footer>\n</body>\n</html>\n";
+}
+
+}  // namespace ventrelle::report
