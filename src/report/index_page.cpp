@@ -4,6 +4,7 @@
 
 #include "format/cell_text.h"
 #include "recordfile/line_format.h"
+#include "report/across_links.h"
 #include "report/charts.h"
 #include "report/style.h"
 #include "report/text.h"
@@ -55,6 +56,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
       "class=\"sub\">" +
       integer_text(static_cast<std::int64_t>(months.size())) + " mois" +
       "</p></header>\n";
+  out += across_months_links(months);
   out += months_table(months);
   if (months.size() >= 2) {
     out += "<section><h2>Mois par mois</h2>";

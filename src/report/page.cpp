@@ -322,6 +322,7 @@ std::string compose_month_page(const MonthSummary& summary,
   }
   out += "<section id=\"en-bref\"><h2>En bref</h2><div class=\"cards\">" +
          headline_cards(summary) + "</div></section>\n";
+  out += facts.climate_section;
   if (summary.observations == 0) {
     out += "<p>Aucun relevé de ce mois dans le fichier.</p>\n";
   } else {

@@ -15,6 +15,7 @@ struct PageFacts {
   std::string stamp_line;   // carried on the page's second line
   std::string version;
   LineCounts counts;
+  std::string climate_section;  // after the headline cards
 };
 
 std::string compose_month_page(const MonthSummary& summary,

@@ -48,6 +48,7 @@ std::string stamp_line(const PageStamp& stamp) {
   line += " month=" + integer_text(stamp.figures.year) + "-" +
           integer_text(stamp.figures.month);
   line += " observations=" + std::to_string(stamp.figures.observations);
+  line += " climate=" + std::to_string(stamp.climate);
   for (const MonthFigureRow& row : kMonthFigures) {
     if (const auto& value = stamp.figures[row.figure]) {
       line += ' ';
@@ -95,6 +96,8 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
         return std::nullopt;
       }
       has_month = true;
+    } else if (name == "climate") {
+      if (!parse_number(value, stamp.climate)) return std::nullopt;
     } else if (name == "observations") {
       if (!parse_number(value, stamp.figures.observations)) return std::nullopt;
     } else {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct PageStamp {
   std::string version;
   files::FileStamp source;
   MonthFigures figures;
+  // Of the month page's climate section (section_digest), which the other
+  // months change.
+  std::uint64_t climate = 0;
 };
 
 // Enough of a page's first bytes to hold its stamp, on its second line.
