@@ -182,7 +182,7 @@ std::string month_climate_section(YearMonth month,
   }
   if (!standing.empty()) out += "<ul class=\"standing\">" + standing + "</ul>";
   out += "<p><a href=\"" + year_page_name(month.year) + "\">Année " +
-         std::to_string(month.year) + "</a> · <a href=\"" + kRecordsPageName +
+         std::to_string(month.year) + "</a> · <a href=\"" + kRecordsFileName +
          "\">Records</a></p>";
   out += tableau(*subject, figures);
   return out + "</section>\n";

@@ -27,10 +27,6 @@ table.tableau tfoot th,table.tableau tfoot td{font-weight:600;border-top:2px sol
 
 }  // namespace
 
-std::string year_page_name(int year) {
-  return "WLL_" + std::to_string(year) + ".html";
-}
-
 std::string of_month(int month) {
   const std::string name = month_name(month);
   return (name[0] == 'a' || name[0] == 'o' ? "d'" : "de ") + name;

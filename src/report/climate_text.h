@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "report/across_links.h"
 #include "report/climate.h"
 
 namespace ventrelle::report {
@@ -32,9 +33,6 @@ inline constexpr CountRow kCountRows[] = {
 inline constexpr const char* kDegreeDaysDefinition =
     "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour";
 
-// "WLL_2026.html".
-std::string year_page_name(int year);
-inline constexpr const char* kRecordsPageName = "WLL_records.html";
 inline constexpr const char* kIndexPageName = "WLL_index.html";
 
 // "de juillet", "d'avril".

@@ -108,7 +108,7 @@ std::string year_nav(int year, const YearPageFacts& facts) {
            std::to_string(*after) + " →</a>";
   }
   out += "<a href=\"" + std::string(kIndexPageName) +
-         "\">Tous les mois</a><a href=\"" + kRecordsPageName +
+         "\">Tous les mois</a><a href=\"" + kRecordsFileName +
          "\">Records</a></nav>";
   return out;
 }
