@@ -10,6 +10,19 @@ namespace ventrelle::report {
 
 namespace {
 
+// The month pages share their style sheet with pages without the section:
+// the tableau's rules come with it. In print it takes a page of its own, set
+// small enough for 31 days and the month's figures on one A4 sheet.
+constexpr const char* kSectionStyle =
+    "<style>table.tableau{font-size:.85rem}"
+    "table.tableau td,table.tableau th{padding:1px 5px}"
+    "table.tableau tfoot>tr>*{font-weight:600;border-top:2px solid #c9d1d8}"
+    "@media print{section.tableau{break-before:page}"
+    "section.tableau h2{margin-top:0;font-size:12pt}"
+    "table.tableau{font-size:9.5pt}"
+    "table.tableau td,table.tableau th{padding:1px 4px;line-height:1.3}"
+    "section.tableau p{font-size:9pt;margin:6pt 0 0}}</style>";
+
 const MonthClimate* find_month(YearMonth month,
                                std::span<const MonthClimate> months) {
   for (const MonthClimate& m : months) {
@@ -148,7 +161,9 @@ std::string month_climate_section(YearMonth month,
   const MonthClimate* subject = find_month(month, months);
   if (subject == nullptr) return {};
   const ClimateFigures figures = figures_of(*subject);
-  std::string out = "<section class=\"climate\"><h2>Climatologie du mois</h2>";
+  std::string out = "<section class=\"climate\">";
+  out += kSectionStyle;
+  out += "<h2>Climatologie du mois</h2>";
   out += counts_list(figures.counts);
   if (figures.counts.left_out_days > 0) {
     out += "<p class=\"notice\">" +

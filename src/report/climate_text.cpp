@@ -13,16 +13,12 @@ std::string two_digits(int value) {
          static_cast<char>('0' + value % 10);
 }
 
-// Calendar cells, the months table's total row and the one-page tableau.
+// The links between years, the months table and the records side by side.
 constexpr const char* kAcrossMonthsStyle =
     R"(nav.years{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 1em}
 table.months td{white-space:nowrap}
 .by-month{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(420px,100%),1fr));gap:0 24px}
-table.months td.total,table.months tr.total>*{font-weight:600;border-top:2px solid #c9d1d8}
-table.tableau{font-size:.85rem}
-table.tableau td,table.tableau th{padding:1px 5px}
-table.tableau tfoot th,table.tableau tfoot td{font-weight:600;border-top:2px solid #c9d1d8}
-@media print{section.tableau{break-before:page;font-size:7.5pt}section.tableau h2{margin-top:0}table.tableau td,table.tableau th{padding:0 3px;line-height:1.2}}
+table.months tr.total>*{font-weight:600;border-top:2px solid #c9d1d8}
 )";
 
 }  // namespace

@@ -135,7 +135,10 @@ std::string calendar_style() {
   for (std::size_t i = 0; i < std::size(kEarlierShades); ++i) {
     out += ".a" + std::to_string(i) + "{--c:" + kEarlierShades[i] + '}';
   }
-  return out + ".line.current{stroke-width:2.6}\n";
+  // A dry day stays quieter than a wet one on a dark page.
+  return out +
+         ".line.current{stroke-width:2.6}@media (prefers-color-scheme:dark)"
+         "{.p0{--c:#39424a}}\n";
 }
 
 std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
