@@ -121,7 +121,8 @@ std::string day_tip(int day, int month, const DayClimate* found,
 
 std::string calendar_style() {
   std::string out =
-      ".calendar .cell{fill:var(--c)}.calendar .none{fill:none;stroke:#8a96a0;"
+      ".calendar svg.chart{min-width:600px}.calendar "
+      ".cell{fill:var(--c)}.calendar .none{fill:none;stroke:#8a96a0;"
       "stroke-dasharray:2 2}.calendar .partial{opacity:.5}"
       ".swatch.none{background:none;border:1px dashed #8a96a0}"
       ".swatch.partial{background:#8a96a0;opacity:.5}\n";
@@ -174,7 +175,8 @@ std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
     }
   }
   std::string out = "<figure class=\"calendar\"><figcaption class=\"title\">" +
-                    std::string(kind.title) + "</figcaption>";
+                    std::string(kind.title) +
+                    "</figcaption><div class=\"scroll\">";
   open_svg(out, kind.id, std::string(kind.title) + ", " + std::to_string(year),
            "Un carré par jour, un rang par mois ; " +
                plural(static_cast<std::uint64_t>(shown), "jour a une valeur",
@@ -187,7 +189,7 @@ std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
            "\" y=\"16\" text-anchor=\"middle\">" + std::to_string(d) +
            "</text>";
   }
-  out += "</g>" + cells + "</svg><figcaption><ul class=\"classes\">";
+  out += "</g>" + cells + "</svg></div><figcaption><ul class=\"classes\">";
   for (std::size_t i = 0; i < kind.classes.size(); ++i) {
     out += "<li><span class=\"swatch " + std::string(kind.prefix) +
            std::to_string(i) + "\"></span>" + kind.classes[i].label + "</li>";

@@ -54,8 +54,10 @@ std::string months_table(int year, std::span<const MonthClimate> months,
            "\">" + row.heading + "</th>";
   }
   out +=
-      "<th>DJU</th><th>Écart de T. moy. (°C)</th><th>Pluie / vos années "
-      "précédentes</th></tr></thead><tbody>";
+      "<th>DJU</th><th title=\"température moyenne du mois moins celle du même "
+      "mois les années précédentes\">Écart T. (°C)</th><th title=\"pluie du "
+      "mois en % de la moyenne du même mois les années précédentes\">Pluie "
+      "(% des années préc.)</th></tr></thead><tbody>";
   int left_out = 0;
   for (const MonthClimate& month : months) {
     if (month.year != year) continue;
