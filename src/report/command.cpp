@@ -67,6 +67,8 @@ struct Month {
 struct ReadMonth {
   MonthSummary summary;
   LineCounts counts;
+  // Taken before the reading: a file changed meanwhile is read again.
+  files::FileStamp source;
 };
 
 // The months of a folder across which its year pages, records page and the
@@ -127,9 +129,10 @@ class Run {
         folder.read.erase(held);
       } else {
         read = read_month(month, options_.csv);
+        read.source = *source;
       }
       const MonthSummary& summary = read.summary;
-      stamp = PageStamp{version_, *source, figures_of(summary), digest};
+      stamp = PageStamp{version_, read.source, figures_of(summary), digest};
       PageFacts facts{name, stamp_line(*stamp), version_, read.counts, section};
       const std::string bytes = compose_month_page(summary, facts);
       files::ReplacingFile page_file(page);
@@ -201,6 +204,7 @@ class Run {
             std::any_of(targets.begin(), targets.end(),
                         [&](const Month& t) { return t.path == month.path; });
         ReadMonth read = read_month(month, target && options_.csv);
+        read.source = *source;
         climate.by_month[key] = climate_of(read.summary, *source);
         if (target && climate.read.size() < kSummariesHeld) {
           climate.read[month.path] = std::move(read);
