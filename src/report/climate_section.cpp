@@ -125,7 +125,7 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures) {
          cell(figures.mean_temperature, 1) + cell(figures.rain, 1) +
          "<td colspan=\"4\"></td></tr></tfoot></table></div>";
   const ClimateCounts& c = figures.counts;
-  out += "<p class=\"definitions\">";
+  out += "<p class=\"sub\">";
   for (const CountRow& row : kCountRows) {
     out += std::string(row.label) + " (" + row.definition +
            ") : " + std::to_string(c.*row.count) + " ; ";
@@ -182,7 +182,7 @@ std::string month_climate_section(YearMonth month,
   }
   if (!standing.empty()) out += "<ul class=\"standing\">" + standing + "</ul>";
   out += "<p><a href=\"" + year_page_name(month.year) + "\">Année " +
-         std::to_string(month.year) + "</a> · <a href=\"" + kRecordsPageName +
+         std::to_string(month.year) + "</a> · <a href=\"" + kRecordsFileName +
          "\">Records</a></p>";
   out += tableau(*subject, figures);
   return out + "</section>\n";

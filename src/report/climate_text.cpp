@@ -16,11 +16,9 @@ std::string two_digits(int value) {
 // Calendar cells, the months table's total row and the one-page tableau.
 constexpr const char* kAcrossMonthsStyle =
     R"(nav.years{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 1em}
-.definitions{font-size:.88rem;color:#56636e}
+table.months td{white-space:nowrap}
+.by-month{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(420px,100%),1fr));gap:0 24px}
 table.months td.total,table.months tr.total>*{font-weight:600;border-top:2px solid #c9d1d8}
-.calendar .none{fill:none;stroke:#c9d1d8;stroke-dasharray:2 2}
-.calendar .out{fill:#f3f6f8}
-.chart .ramp text{font-size:11px}
 table.tableau{font-size:.85rem}
 table.tableau td,table.tableau th{padding:1px 5px}
 table.tableau tfoot th,table.tableau tfoot td{font-weight:600;border-top:2px solid #c9d1d8}
@@ -28,10 +26,6 @@ table.tableau tfoot th,table.tableau tfoot td{font-weight:600;border-top:2px sol
 )";
 
 }  // namespace
-
-std::string year_page_name(int year) {
-  return "WLL_" + std::to_string(year) + ".html";
-}
 
 std::string of_month(int month) {
   const std::string name = month_name(month);
@@ -43,7 +37,10 @@ std::string value_text(const std::optional<double>& value, int decimals) {
 }
 
 std::string record_date(const DatedValue& value) {
-  if (value.instant) return date_time_text(*value.instant);
+  if (value.instant) {
+    const std::string text = date_time_text(*value.instant);
+    return text.substr(0, 10) + " à " + text.substr(11, 5);
+  }
   if (value.day == 0) return month_and_year(value.year, value.month);
   return two_digits(value.day) + '/' + two_digits(value.month) + '/' +
          std::to_string(value.year);
@@ -60,12 +57,13 @@ std::string left_out_text(int left_out) {
                 "jours laissés de côté (trop peu de relevés)");
 }
 
-std::string head_across_months(const std::string& title) {
+std::string head_across_months(const std::string& title,
+                               const std::string& style) {
   return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta "
          "charset=\"utf-8\">\n<meta name=\"viewport\" "
          "content=\"width=device-width, initial-scale=1\">\n<title>" +
          escaped(title) + "</title>\n<style>\n" + page_style() +
-         kAcrossMonthsStyle + "</style>\n</head>\n<body>\n";
+         kAcrossMonthsStyle + style + "</style>\n</head>\n<body>\n";
 }
 
 std::string foot_across_months(const std::string& version) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "report/across_links.h"
 #include "report/climate.h"
 
 namespace ventrelle::report {
@@ -25,15 +26,13 @@ inline constexpr CountRow kCountRows[] = {
      "Tx ≥ 30 °C"},
     {&ClimateCounts::tropical_nights, "Nuits trop.", "nuits tropicales",
      "Tn ≥ 20 °C"},
-    {&ClimateCounts::rain_days, "Pluie", "jours de pluie", "RR ≥ 1 mm"},
+    {&ClimateCounts::rain_days, "Jours de pluie", "jours de pluie",
+     "RR ≥ 1 mm"},
 };
 
 inline constexpr const char* kDegreeDaysDefinition =
     "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour";
 
-// "WLL_2026.html".
-std::string year_page_name(int year);
-inline constexpr const char* kRecordsPageName = "WLL_records.html";
 inline constexpr const char* kIndexPageName = "WLL_index.html";
 
 // "de juillet", "d'avril".
@@ -53,8 +52,9 @@ std::string month_link(int year, int month, const std::string& text);
 std::string left_out_text(int left_out);
 
 // From the doctype to the opened body, with the shared style sheet and the
-// rules of the pages across months.
-std::string head_across_months(const std::string& title);
+// rules of the pages across months, then `style`.
+std::string head_across_months(const std::string& title,
+                               const std::string& style = {});
 
 // The footer and the end of the page.
 std::string foot_across_months(const std::string& version);

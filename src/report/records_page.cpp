@@ -74,18 +74,24 @@ std::string compose_records_page(std::span<const MonthClimate> months,
          std::string(kIndexPageName) + "\">Tous les mois</a></nav></header>\n";
   out +=
       records_table(records_of(months, in_progress), "Tous les temps", "tous");
+  std::string nav = "<nav class=\"years\">Par mois :";
+  std::string tables;
   for (int m = 1; m <= 12; ++m) {
     bool present = false;
     for (const MonthClimate& month : months) present |= month.month == m;
     if (!present) continue;
-    std::string caption = "Records ";
-    caption += of_month(m);
     std::string id = "m";
     id += std::to_string(m);
-    out += records_table(records_of(months, in_progress, m), caption, id);
+    nav += " <a href=\"#" + id + "\">" + month_name(m) + "</a>";
+    std::string caption = "Records ";
+    caption += of_month(m);
+    tables += records_table(records_of(months, in_progress, m), caption, id);
+  }
+  if (!tables.empty()) {
+    out += nav + "</nav><div class=\"by-month\">" + tables + "</div>\n";
   }
   out +=
-      "<p class=\"definitions\">Les records de mois portent sur les mois "
+      "<p class=\"sub\">Les records de mois portent sur les mois "
       "complets (pas plus de 5 jours manquants, ni plus de 3 de suite) ; "
       "ceux des relevés, sur tous les jours.</p>\n";
   return out + foot_across_months(version);

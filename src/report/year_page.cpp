@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/text.h"
+#include "report/year_charts.h"
 
 namespace ventrelle::report {
 
@@ -62,6 +63,9 @@ std::string months_table(int year, std::span<const MonthClimate> months,
     left_out += f.counts.left_out_days;
     out += "<tr><th>" +
            month_link(month.year, month.month, month_name(month.month)) +
+           (facts.in_progress == YearMonth{month.year, month.month}
+                ? " <span class=\"lsid\">(en cours)</span>"
+                : "") +
            "</th>" + figures_cells(f, false);
     const ClimateAnomaly a =
         anomaly_of({month.year, month.month}, months, facts.in_progress);
@@ -77,7 +81,7 @@ std::string months_table(int year, std::span<const MonthClimate> months,
          std::to_string(year) + "</th>" +
          figures_cells(year_figures(months, year), true) +
          "<td></td><td></td></tr></tfoot></table></div>";
-  out += "<p class=\"definitions\">";
+  out += "<p class=\"sub\">";
   for (const CountRow& row : kCountRows) {
     out += std::string(row.heading) + " : " + row.label + " (" +
            row.definition + ") ; ";
@@ -104,7 +108,7 @@ std::string year_nav(int year, const YearPageFacts& facts) {
            std::to_string(*after) + " →</a>";
   }
   out += "<a href=\"" + std::string(kIndexPageName) +
-         "\">Tous les mois</a><a href=\"" + kRecordsPageName +
+         "\">Tous les mois</a><a href=\"" + kRecordsFileName +
          "\">Records</a></nav>";
   return out;
 }
@@ -114,10 +118,21 @@ std::string year_nav(int year, const YearPageFacts& facts) {
 std::string compose_year_page(int year, std::span<const MonthClimate> months,
                               const YearPageFacts& facts) {
   const std::string title = "Année " + std::to_string(year);
-  std::string out = head_across_months(title);
+  std::string out = head_across_months(title, calendar_style());
   out +=
       "<header><h1>" + title + "</h1>" + year_nav(year, facts) + "</header>\n";
+  out +=
+      "<section><h2>Calendriers</h2>" +
+      year_calendar_figure(year, months, facts.in_progress,
+                           CalendarOf::mean_temperature) +
+      year_calendar_figure(year, months, facts.in_progress, CalendarOf::rain) +
+      "</section>\n";
   out += months_table(year, months, facts);
+  const std::string rain = rain_accumulation_figure(year, months);
+  const std::string rose = year_rose_figure(year, months);
+  if (!rain.empty() || !rose.empty()) {
+    out += "<section><h2>Pluie et vent</h2>" + rain + rose + "</section>\n";
+  }
   return out + foot_across_months(facts.version);
 }
 
