@@ -3,9 +3,14 @@
 #include <set>
 
 #include "format/cell_text.h"
-#include "report/climate_text.h"
 
 namespace ventrelle::report {
+
+std::string year_page_name(int year) {
+  std::string digits = integer_text(year);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return "WLL_" + digits + ".html";
+}
 
 std::string across_months_links(const std::vector<MonthFigures>& months) {
   if (months.empty()) return {};
@@ -16,7 +21,7 @@ std::string across_months_links(const std::vector<MonthFigures>& months) {
     out += " <a href=\"" + year_page_name(year) + "\">" + integer_text(year) +
            "</a>";
   }
-  out += std::string(" · <a href=\"") + kRecordsPageName +
+  out += std::string(" · <a href=\"") + kRecordsFileName +
          "\">Records</a></p></nav>\n";
   return out;
 }

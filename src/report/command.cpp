@@ -250,7 +250,7 @@ class Run {
                  compose_year_page(year, climate.months, facts));
     }
     write_page(
-        folder, kRecordsPageName,
+        folder, kRecordsFileName,
         compose_records_page(climate.months, climate.in_progress, version_));
   }
 
