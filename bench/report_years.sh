@@ -76,11 +76,20 @@ echo "written: $(ls "$years" | grep -v '^WLL_....-...txt$' | wc -l) files;" \
 line() { tail -n 1 "$1/WLL_2026-12.txt" >>"$1/WLL_2026-12.txt"; }
 export -f line
 hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$work/times.md" \
+  --export-json "$work/times.json" \
   --prepare "bash -c 'line $alone'" -n "current month alone" \
   "$report $alone" \
   --prepare "bash -c 'line $years'" -n "36 months beside it" \
   "$report $years"
 cat "$work/times.md"
+python3 - "$work/times.json" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+medians = [r["median"] * 1000 for r in results]
+for r, m in zip(results, medians):
+    print(f"median {r['command']}: {m:.1f} ms")
+print(f"ratio of the medians: {medians[1] / medians[0]:.2f}")
+PY
 for folder in "$alone" "$years"; do
   line "$folder"
   kib=$(/usr/bin/time -f %M "$report" "$folder" 2>&1 >/dev/null)
