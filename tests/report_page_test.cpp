@@ -49,7 +49,8 @@ Made page_of(const std::string& text, int year, int month) {
   Made made{sink.finish(), reader.counts(), ""};
   PageStamp stamp{"9.9.9", {text.size(), 1}, figures_of(made.summary)};
   made.page = compose_month_page(
-      made.summary, {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts});
+      made.summary,
+      {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts, ""});
   return made;
 }
 
@@ -274,8 +275,11 @@ TEST(ReportIndex, ListsTheMonthsAndChartsThemFromTwoOn) {
   EXPECT_EQ(count_of(one, "<svg "), 0u);
 
   const std::string two = compose_index_page({december, november}, "1.0.0");
-  EXPECT_EQ(matches(two, "<a href=\"(WLL_[0-9-]+\\.html)\">"),
+  EXPECT_EQ(matches(two, "<a href=\"(WLL_[0-9]{4}-[0-9]{2}\\.html)\">"),
             (std::vector<std::string>{"WLL_2026-12.html", "WLL_2026-11.html"}));
+  // Each year's page and the records page are linked, once.
+  EXPECT_EQ(matches(two, "<a href=\"(WLL_[0-9a-z]+\\.html)\">"),
+            (std::vector<std::string>{"WLL_2026.html", "WLL_records.html"}));
   EXPECT_EQ(count_of(two, "<svg "), 2u);
   EXPECT_EQ(count_of(two, "<desc id="), 2u);
   EXPECT_NE(two.find("<td>13,4</td>"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "report/across_links.h"
 #include "report/climate_of.h"
 #include "report/climate_section.h"
+#include "report/climate_text.h"
 #include "report/csv.h"
 #include "report/index_page.h"
 #include "report/kept_climate.h"
@@ -66,6 +67,8 @@ struct Month {
 struct ReadMonth {
   MonthSummary summary;
   LineCounts counts;
+  // Taken before the reading: a file changed meanwhile is read again.
+  files::FileStamp source;
 };
 
 // The months of a folder across which its year pages, records page and the
@@ -121,17 +124,16 @@ class Run {
       }
 
       ReadMonth read;
-      if (auto held = folder.read.find(month.path);
-          held != folder.read.end()) {
+      if (auto held = folder.read.find(month.path); held != folder.read.end()) {
         read = std::move(held->second);
         folder.read.erase(held);
       } else {
-        read = read_month(month, !csv_is_current(csv, *source));
+        read = read_month(month, options_.csv);
+        read.source = *source;
       }
       const MonthSummary& summary = read.summary;
-      stamp = PageStamp{version_, *source, figures_of(summary), digest};
-      PageFacts facts{name, stamp_line(*stamp), version_, read.counts,
-                      section};
+      stamp = PageStamp{version_, read.source, figures_of(summary), digest};
+      PageFacts facts{name, stamp_line(*stamp), version_, read.counts, section};
       const std::string bytes = compose_month_page(summary, facts);
       files::ReplacingFile page_file(page);
       page_file.write(bytes);
@@ -168,10 +170,15 @@ class Run {
     return read;
   }
 
-  // The climate of every month of `folder`: kept, or drawn from the monthly
-  // file when it has changed since. The months of `targets` read here wait
-  // for their pages.
+  bool knows(const std::string& folder) const {
+    return folders_.contains(folder);
+  }
+
+  // The climate of the months `in_folder`, every month of `folder`: kept, or
+  // drawn from the monthly file when it has changed since. The months of
+  // `targets` read here wait for their pages, their CSV export written.
   FolderClimate& folder_climate(const std::string& folder,
+                                const std::vector<Month>& in_folder,
                                 const std::vector<Month>& targets) {
     if (auto found = folders_.find(folder); found != folders_.end()) {
       return found->second;
@@ -182,7 +189,7 @@ class Run {
     for (const MonthClimate& month : climate.kept.months) {
       kept[{month.year, month.month}] = &month;
     }
-    for (const Month& month : months_in(folder)) {
+    for (const Month& month : in_folder) {
       const YearMonth key{month.year, month.month};
       try {
         const std::optional<files::FileStamp> source =
@@ -193,12 +200,11 @@ class Run {
           climate.by_month[key] = *found->second;
           continue;
         }
-        const bool target = std::any_of(
-            targets.begin(), targets.end(),
-            [&](const Month& t) { return t.path == month.path; });
-        const std::string csv = with_extension(month.path, ".csv");
-        ReadMonth read =
-            read_month(month, target && !csv_is_current(csv, *source));
+        const bool target =
+            std::any_of(targets.begin(), targets.end(),
+                        [&](const Month& t) { return t.path == month.path; });
+        ReadMonth read = read_month(month, target && options_.csv);
+        read.source = *source;
         climate.by_month[key] = climate_of(read.summary, *source);
         if (target && climate.read.size() < kSummariesHeld) {
           climate.read[month.path] = std::move(read);
@@ -206,6 +212,11 @@ class Run {
       } catch (const std::exception& failure) {
         climate.unreadable.insert(month.path);
         fail(name_of(month.path), failure.what());
+        // What it held when last read stands until it can be read again:
+        // a passing failure changes no page.
+        if (const auto found = kept.find(key); found != kept.end()) {
+          climate.by_month[key] = *found->second;
+        }
       }
     }
     for (const auto& [key, month] : climate.by_month) {
@@ -238,9 +249,9 @@ class Run {
       write_page(folder, year_page_name(year),
                  compose_year_page(year, climate.months, facts));
     }
-    write_page(folder, kRecordsFileName,
-               compose_records_page(climate.months, climate.in_progress,
-                                    version_));
+    write_page(
+        folder, kRecordsFileName,
+        compose_records_page(climate.months, climate.in_progress, version_));
   }
 
   // Writes the page `name` of `folder` unless it already holds `bytes`.
@@ -389,6 +400,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
   std::map<std::string, std::map<std::string, MonthFigures>> made;
   for (const std::string& target : targets) {
     std::vector<Month> months;
+    std::vector<Month> in_folder;
     std::string folder;
     try {
       if (files::stamp_of(target)) {
@@ -399,9 +411,11 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
         }
         months.push_back({target, month->year, month->month});
         folder = directory_of(target);
+        if (!run.knows(folder)) in_folder = Run::months_in(folder);
       } else {
         months = Run::months_in(target);
         folder = target;
+        in_folder = months;
       }
     } catch (const std::exception& failure) {
       run.fail(target, failure.what());
@@ -410,7 +424,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
     }
-    FolderClimate& climate = run.folder_climate(folder, months);
+    FolderClimate& climate = run.folder_climate(folder, in_folder, months);
     for (const Month& month : months) {
       if (const auto figures = run.month_page(month, climate)) {
         made[folder][month.path] = *figures;

@@ -13,8 +13,8 @@ KeptClimate read_kept_climate(const std::string& path) {
     std::string bytes(static_cast<std::size_t>(stamp->size) + 1, '\0');
     std::size_t length = 0;
     while (length < bytes.size()) {
-      const std::size_t n = file.read(bytes.data() + length,
-                                      bytes.size() - length);
+      const std::size_t n =
+          file.read(bytes.data() + length, bytes.size() - length);
       if (n == 0) break;
       length += n;
     }

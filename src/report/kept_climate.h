@@ -23,7 +23,7 @@ inline constexpr const char* kClimateFileName = "WLL_climat.txt";
 inline constexpr std::size_t kMaxClimateFile = 64 << 20;
 
 struct KeptClimate {
-  std::string bytes;  // as read
+  std::string bytes;                 // as read
   std::vector<MonthClimate> months;  // by month
 };
 
