@@ -256,5 +256,20 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   EXPECT_EQ(month_climate_section({2023, 7}, months, std::nullopt), "");
 }
 
+TEST(ClimateSection, LastDaysWithoutReadingAreLeftOutOnceTheMonthHasEnded) {
+  std::vector<MonthClimate> months = recorded_months();
+  months[2].days.resize(28);  // July 2025 up to the 28th
+  EXPECT_NE(month_climate_section({2025, 7}, months, std::nullopt)
+                .find("3 jours laissés de côté"),
+            std::string::npos);
+  EXPECT_NE(compose_year_page(2025, months, {"1", {2024, 2025}, std::nullopt})
+                .find("5 jours laissés de côté"),  // and January's 2
+            std::string::npos);
+  // Still in progress: its days to come are not missing.
+  EXPECT_EQ(month_climate_section({2025, 7}, months, YearMonth{2025, 7})
+                .find("laissé"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace ventrelle::report

@@ -87,7 +87,8 @@ std::string reading_cells(const std::optional<DayReading>& reading) {
 
 // The tableau climatologique mensuel: every day of the month, those with
 // too few observations marked, and the month's figures below.
-std::string tableau(const MonthClimate& month, const ClimateFigures& figures) {
+std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
+                    int left_out) {
   std::string out =
       "<section class=\"tableau\"><h2>Tableau climatologique mensuel, " +
       month_and_year(month.year, month.month) +
@@ -146,9 +147,9 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures) {
   out += "DJU de chauffage (base 18 °C) : " + french(c.heating_degree_days, 1) +
          ". Moyennes et comptes sur " +
          plural(static_cast<std::uint64_t>(c.counted_days), "jour", "jours");
-  if (marked || c.left_out_days > 0) {
-    out +=
-        " ; " + left_out_text(c.left_out_days) + (marked ? ", marqués *" : "");
+  if (left_out > 0) {
+    out += " ; " + left_out_text(left_out) +
+           (marked ? ", les jours incomplets marqués *" : "");
   }
   return out + ".</p></section>";
 }
@@ -165,9 +166,9 @@ std::string month_climate_section(YearMonth month,
   out += kSectionStyle;
   out += "<h2>Climatologie du mois</h2>";
   out += counts_list(figures.counts);
-  if (figures.counts.left_out_days > 0) {
-    out += "<p class=\"notice\">" +
-           left_out_text(figures.counts.left_out_days) + ".</p>";
+  const int left_out = left_out_of(*subject, figures.counts, in_progress);
+  if (left_out > 0) {
+    out += "<p class=\"notice\">" + left_out_text(left_out) + ".</p>";
   }
   std::string standing;
   if (const auto rank = rank_of(month, months, RankedBy::rain, in_progress);
@@ -199,7 +200,7 @@ std::string month_climate_section(YearMonth month,
   out += "<p><a href=\"" + year_page_name(month.year) + "\">Année " +
          std::to_string(month.year) + "</a> · <a href=\"" + kRecordsFileName +
          "\">Records</a></p>";
-  out += tableau(*subject, figures);
+  out += tableau(*subject, figures, left_out);
   return out + "</section>\n";
 }
 

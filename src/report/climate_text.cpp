@@ -1,5 +1,7 @@
 #include "report/climate_text.h"
 
+#include <algorithm>
+
 #include "recordfile/line_format.h"
 #include "report/style.h"
 #include "report/text.h"
@@ -44,6 +46,15 @@ std::string record_date(const DatedValue& value) {
 
 std::string month_link(int year, int month, const std::string& text) {
   return "<a href=\"" + month_stem(year, month) + ".html\">" + text + "</a>";
+}
+
+int left_out_of(const MonthClimate& month, const ClimateCounts& counts,
+                std::optional<YearMonth> in_progress) {
+  if (in_progress == YearMonth{month.year, month.month}) {
+    return counts.left_out_days;
+  }
+  return std::max(counts.left_out_days,
+                  days_in_month(month.year, month.month) - counts.counted_days);
 }
 
 std::string left_out_text(int left_out) {

@@ -48,6 +48,12 @@ std::string record_date(const DatedValue& value);
 // The month's page link around `text` (already HTML).
 std::string month_link(int year, int month, const std::string& text);
 
+// The days of `month` not counted: `counts.left_out_days` for the month in
+// progress, whose days to come are not missing; every day not counted for
+// a month that has ended, its last days without a reading too.
+int left_out_of(const MonthClimate& month, const ClimateCounts& counts,
+                std::optional<YearMonth> in_progress);
+
 // "3 jours laissés de côté (trop peu de relevés) : ..." or empty.
 std::string left_out_text(int left_out);
 

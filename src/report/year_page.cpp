@@ -62,7 +62,7 @@ std::string months_table(int year, std::span<const MonthClimate> months,
   for (const MonthClimate& month : months) {
     if (month.year != year) continue;
     const ClimateFigures f = figures_of(month);
-    left_out += f.counts.left_out_days;
+    left_out += left_out_of(month, f.counts, facts.in_progress);
     out += "<tr><th>" +
            month_link(month.year, month.month, month_name(month.month)) +
            (facts.in_progress == YearMonth{month.year, month.month}
