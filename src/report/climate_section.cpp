@@ -51,14 +51,6 @@ std::string rank_text(const MonthRank& rank, int month, const char* most,
   return out;
 }
 
-std::string signed_text(double value, int decimals) {
-  std::string text = french(value, decimals);
-  if (text[0] != '-' && text.find_first_not_of("0,") != std::string::npos) {
-    text.insert(0, "+");
-  }
-  return text;
-}
-
 std::string counts_list(const ClimateCounts& counts) {
   std::string out = "<ul class=\"counts\">";
   for (const CountRow& row : kCountRows) {
@@ -186,7 +178,7 @@ std::string month_climate_section(YearMonth month,
   if (anomaly.temperature_difference || anomaly.rain_ratio) {
     std::string text;
     if (anomaly.temperature_difference) {
-      text = signed_text(*anomaly.temperature_difference, 1) + " °C";
+      text = signed_french(*anomaly.temperature_difference, 1) + " °C";
     }
     if (anomaly.rain_ratio) {
       if (!text.empty()) text += " et ";

@@ -30,6 +30,15 @@ std::string of_month(int month) {
   return (name[0] == 'a' || name[0] == 'o' ? "d'" : "de ") + name;
 }
 
+std::string signed_french(double value, int decimals) {
+  const std::string text = french(value, decimals);
+  if (text[0] == '-' || text.find_first_not_of("0,") == std::string::npos) {
+    return text;
+  }
+  std::string out = "+";
+  return out += text;
+}
+
 std::string value_text(const std::optional<double>& value, int decimals) {
   return value ? french(*value, decimals) : std::string(kDash);
 }

@@ -38,6 +38,9 @@ inline constexpr const char* kIndexPageName = "WLL_index.html";
 // "de juillet", "d'avril".
 std::string of_month(int month);
 
+// "+1,8", "-0,4", "0,0": a difference, its sign shown.
+std::string signed_french(double value, int decimals);
+
 // "3,2" or the dash.
 std::string value_text(const std::optional<double>& value, int decimals);
 

@@ -34,14 +34,6 @@ std::string figures_cells(const ClimateFigures& f, bool year_row) {
   return out;
 }
 
-std::string signed_text(double value, int decimals) {
-  std::string text = french(value, decimals);
-  if (text[0] != '-' && text.find_first_not_of("0,") != std::string::npos) {
-    text.insert(0, "+");
-  }
-  return text;
-}
-
 std::string months_table(int year, std::span<const MonthClimate> months,
                          const YearPageFacts& facts) {
   std::string out =
@@ -71,13 +63,14 @@ std::string months_table(int year, std::span<const MonthClimate> months,
            "</th>" + figures_cells(f, false);
     const ClimateAnomaly a =
         anomaly_of({month.year, month.month}, months, facts.in_progress);
-    out += "<td>" +
-           (a.temperature_difference ? signed_text(*a.temperature_difference, 1)
-                                     : std::string(kDash)) +
-           "</td><td>" +
-           (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
-                         : std::string(kDash)) +
-           "</td></tr>";
+    out +=
+        "<td>" +
+        (a.temperature_difference ? signed_french(*a.temperature_difference, 1)
+                                  : std::string(kDash)) +
+        "</td><td>" +
+        (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
+                      : std::string(kDash)) +
+        "</td></tr>";
   }
   out += "</tbody><tfoot><tr class=\"total\"><th>Année " +
          std::to_string(year) + "</th>" +
@@ -90,7 +83,10 @@ std::string months_table(int year, std::span<const MonthClimate> months,
   }
   out += std::string(kDegreeDaysDefinition) +
          ". Tn, Tx et RR sont ceux du jour légal.";
-  if (left_out > 0) out += " " + left_out_text(left_out) + ".";
+  if (left_out > 0) {
+    out += ' ';
+    out += left_out_text(left_out) + '.';
+  }
   return out + "</p></section>\n";
 }
 
