@@ -618,7 +618,9 @@ class ReportCrash : public CrashConsistency {
     made.command.push_back(folder.path());
     const auto older = written(older_month_, kOlder, csv);
     const auto newer = written(month_, kNewer, csv);
-    EXPECT_EQ(newer.size(), csv ? 3u : 2u);
+    // The page, the year page, the records page, the kept climate and the
+    // index, and the CSV.
+    EXPECT_EQ(newer.size(), csv ? 6u : 5u);
     std::vector<Rule> rules = {{kMonth, month_, month_, month_, kNewer}};
     for (const auto& [name, bytes] : newer) {
       const auto old = older.find(name);

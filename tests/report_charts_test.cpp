@@ -209,7 +209,7 @@ TEST(ReportCharts, RoseClassesFitTheMonthsSpeeds) {
   EXPECT_EQ(rose_class_label(classes, 0), "moins de 4 km/h");
   EXPECT_EQ(rose_class_label(classes, 1), "4 à 8 km/h");
   EXPECT_EQ(rose_class_label(classes, 4), "16 km/h et plus");
-  const std::string svg = svg_wind_rose({"rose", "Rose", "", &rose});
+  const std::string svg = svg_wind_rose({"rose", "Rose", "", &rose, {}});
   // Each class in its colour, and the sixteen directions named.
   EXPECT_EQ(matches(svg, "<polygon class=\"petal (r[0-9])\""),
             (std::vector<std::string>{"r0", "r3"}));

@@ -105,7 +105,7 @@ TEST(ClimateFigures, MeansOverCountedDaysExtremesOverAll) {
   EXPECT_FALSE(e.strongest_gust);
   EXPECT_FALSE(e.lowest_pressure);
 
-  const ClimateFigures none = figures_of(MonthClimate{2026, 2, {}, {}});
+  const ClimateFigures none = figures_of(MonthClimate{2026, 2, {}, {}, {}});
   EXPECT_FALSE(none.mean_temperature || none.rain);
 }
 
@@ -291,6 +291,7 @@ MonthClimate kept_month() {
   first.mean_temperature = 12.345678901234567;
   first.rain = 1e-5;
   first.gust = DayGust{123.45678901234568, at(2026, 7, 1, 9), 15};
+  first.solar_max = 1234.5;
   first.pressure_min = DayReading{1013.2500000000001, at(2026, 7, 1, 3)};
   first.pressure_max = DayReading{1099.9999999999998, at(2026, 7, 1, 21)};
   DayClimate second = full_day(2);
@@ -299,6 +300,11 @@ MonthClimate kept_month() {
   DayClimate last = temperatures(2026, 7, 31, -89.99999999999999, 60);
   last.rain = 2000;
   month.days = {first, second, last};
+  ClimateRose& rose = month.rose.emplace();
+  rose.counts[0] = {1, 2, 3, 4, 5};
+  rose.counts[15][4] = 18446744073709551000u;
+  rose.calm = 7;
+  rose.total = 18446744073709551022u;
   return month;
 }
 
@@ -306,20 +312,27 @@ TEST(ClimateLines, ReadBackExactly) {
   const MonthClimate month = kept_month();
   const std::string text = compose_climate_lines(month);
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-            "month 2026-07 source=1234567:1785000000123456789 days=3\n"
+            "month 2026-07 source=1234567:1785000000123456789 days=3 rose\n"
             "day 1 hours=24/24 tn=-0@1782856800 tx=0.30000000000000004@"
             "1782943199 mean=12.345678901234567 rain=1e-05 "
-            "gust=123.45678901234568@1782889200@15 "
+            "gust=123.45678901234568@1782889200@15 solar=1234.5 "
             "pmin=1013.2500000000001@1782867600 "
             "pmax=1099.9999999999998@1782932400\n");
   const std::vector<MonthClimate> back = parse_climate_lines(text);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0], month);
   EXPECT_TRUE(std::signbit(back[0].days[0].tn->value));
+  EXPECT_NE(text.find("rose calm=7 total=18446744073709551022\n"
+                      "sector 0 1 2 3 4 5\nsector 1 0 0 0 0 0\n"),
+            std::string::npos);
+  // A rose that does not add up is not written.
+  MonthClimate spoilt = month;
+  ++spoilt.rose->calm;
+  EXPECT_EQ(compose_climate_lines(spoilt).find("rose"), std::string::npos);
 
   // Months come back by time whatever their order, each once.
-  const MonthClimate empty{2025, 12, {}, {0, -5}};
-  const MonthClimate ancient{27, 1, {}, {}};
+  const MonthClimate empty{2025, 12, {}, {}, {0, -5}};
+  const MonthClimate ancient{27, 1, {}, {}, {}};
   EXPECT_EQ(compose_climate_lines(ancient),
             "month 0027-01 source=0:0 days=0\n");
   EXPECT_EQ(parse_climate_lines(text + compose_climate_lines(empty) +
@@ -384,6 +397,22 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
       {"@15 ", "@-1 "},
       {"gust=1", "gust=6"},  // 623 km/h
       {"pmin=1013", "pmin=849"},
+      {"solar=1234.5", "solar=2000.5"},
+      {"solar=1234.5 pmin", "pmin=1 solar=1234.5 pmin"},
+      {"rose calm=7", "rose calm=8"},  // does not add up
+      {"days=3 rose", "days=3"},
+      {"days=3 rose", "days=3 rose rose"},
+      {"days=3 rose", "days=3 roses"},
+      {"rose calm=7", "rose calm=18446744073709551023"},
+      {"rose calm=7 total=", "rose total="},
+      {"sector 1 ", "sector 2 "},
+      {"sector 1 0 0 0 0 0\n", ""},
+      {"sector 1 0 0 0 0 0\n", "sector 1 0 0 0 0 0\nsector 1 0 0 0 0 0\n"},
+      {"sector 1 0 0 0 0 0\n", "sector 1 0 0 0 0\n"},
+      {"sector 1 0 0 0 0 0\n", "sector 1 0 0 0 0 0 0\n"},
+      {"sector 1 0 0 0 0 0\n", "sector 1 0 0 0 -0 0\n"},
+      {"\nsector 15 0 0 0 0 18446744073709551000\n",
+       "\nsector 15 0 0 0 0 18446744073709551000\nrose calm=0 total=0\n"},
       {" mean=", " mean=1 mean="},
       {" mean=12.345678901234567 rain=1e-05",
        " rain=1e-05 mean=12.345678901234567"},
@@ -412,7 +441,7 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
       {"source=1234567:", "source=-1:"},
       {"source=1234567:", "source=1234567"},
   };
-  const MonthClimate next{2027, 1, {full_day(5)}, {7, 7}};
+  const MonthClimate next{2027, 1, {full_day(5)}, {}, {7, 7}};
   const std::string after = compose_climate_lines(next);
   for (const Case& c : cases) {
     const std::string bad = replaced(text, c.from, c.to);
@@ -442,7 +471,7 @@ TEST(ClimateLines, ReadsNoMoreThanItsLimitOfMonths) {
   std::string text;
   for (int year = 1800; year < 2010; ++year) {
     for (int month = 1; month <= 12; ++month) {
-      text += compose_climate_lines(MonthClimate{year, month, {}, {}});
+      text += compose_climate_lines(MonthClimate{year, month, {}, {}, {}});
     }
   }
   const std::vector<MonthClimate> back = parse_climate_lines(text);

@@ -111,6 +111,8 @@ TEST(ReportProgram, OwnFolderPagesAreRedoneOnlyWhenTheirMonthChanges) {
   RunResult result = folder.run();
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n" + folder.path() +
+                            "WLL_2026.html\n" + folder.path() +
+                            "WLL_records.html\n" + folder.path() +
                             "WLL_index.html\n");
   EXPECT_EQ(result.err, "");
   const std::string page = folder.read("WLL_2026-12.html");
@@ -177,11 +179,14 @@ TEST(ReportProgram, CsvOfAFileArgumentHasTheGoldenBytes) {
             read_bytes(fixture("golden/WLL_2026-12.csv")));
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_2026-12.html"));
   // Only the finished files are left: no temporary one.
-  std::vector<std::string> names;
+  std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder.path())) {
-    names.push_back(entry.path().filename().string());
+    names.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(names, (std::set<std::string>{"ventrelle-report", "WLL_2026-12.txt",
+                                          "WLL_2026-12.csv", "WLL_2026-12.html",
+                                          "WLL_2026.html", "WLL_records.html",
+                                          "WLL_climat.txt", "WLL_index.html"}));
 }
 
 TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
@@ -246,7 +251,9 @@ TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
             "WLL_2026-11.html: accès refusé\n"
             "WLL_2026-10.txt: accès refusé\n"
             "WLL_index.html: accès refusé\n");
-  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n");
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n" + folder.path() +
+                            "WLL_2026.html\n" + folder.path() +
+                            "WLL_records.html\n");
 }
 
 // A run leaves no temporary file of its own, and removes those that killed
@@ -271,10 +278,11 @@ TEST(ReportProgram, TemporaryFilesAreNotLeftBehind) {
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     names.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(names, (std::set<std::string>{"ventrelle-report", "WLL_2026-11.txt",
-                                          "WLL_2026-12.txt", "WLL_2026-12.html",
-                                          "WLL_2026-12.csv", "WLL_index.html",
-                                          fresh, "notes.tmp"}));
+  EXPECT_EQ(names, (std::set<std::string>{
+                       "ventrelle-report", "WLL_2026-11.txt", "WLL_2026-12.txt",
+                       "WLL_2026-12.html", "WLL_2026-12.csv", "WLL_index.html",
+                       "WLL_2026.html", "WLL_records.html", "WLL_climat.txt",
+                       fresh, "notes.tmp"}));
 }
 
 // A file replaced piece by piece is half written from its first piece: the
@@ -328,7 +336,8 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
   const RunResult wine = windows_folder.run({"--csv"});
   ASSERT_EQ(wine.exit_status, 0) << wine.err;
   for (const char* name :
-       {"WLL_2026-12.csv", "WLL_2026-12.html", "WLL_index.html"}) {
+       {"WLL_2026-12.csv", "WLL_2026-12.html", "WLL_2026.html",
+        "WLL_records.html", "WLL_climat.txt", "WLL_index.html"}) {
     EXPECT_EQ(windows_folder.read(name), native_folder.read(name)) << name;
   }
 }

@@ -549,7 +549,8 @@ std::string svg_wind_rose(const RoseChart& chart) {
   constexpr double kRadius = 148;
   constexpr double kNameRadius = 172;
   const WindRose& rose = *chart.rose;
-  const RoseClasses classes = rose_classes(rose);
+  const RoseClasses classes =
+      chart.classes ? *chart.classes : rose_classes(rose);
   std::string out;
   out.reserve(16384);
   open_svg(out, chart.id, chart.title, chart.description, kSize, kSize);

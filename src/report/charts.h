@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,20 +85,6 @@ void open_svg(std::string& out, const std::string& id, const std::string& title,
 std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis,
                            ChartForm form = ChartForm::kWide);
 
-struct RoseChart {
-  std::string id;
-  std::string title;
-  std::string description;
-  const WindRose* rose = nullptr;
-};
-
-std::string svg_wind_rose(const RoseChart& chart);
-
-// The index's chart over `months` (in order) of one row of kMonthCharts, in
-// a box that scrolls sideways rather than shrink its text.
-std::string svg_month_chart(const std::vector<MonthFigures>& months,
-                            const MonthChartRow& row);
-
 // The rose's speed classes, in whole km/h: below limits[0], limits[0] to
 // limits[1], ..., limits[3] and above. They fit the month: equal round steps,
 // the fastest class starting at the first step at or above the speed that
@@ -107,6 +94,22 @@ struct RoseClasses {
   std::array<int, kRoseClasses - 1> limits{};
 };
 RoseClasses rose_classes(const WindRose& rose);
+
+struct RoseChart {
+  std::string id;
+  std::string title;
+  std::string description;
+  const WindRose* rose = nullptr;
+  // Chosen from the rose's speeds when not given.
+  std::optional<RoseClasses> classes;
+};
+
+std::string svg_wind_rose(const RoseChart& chart);
+
+// The index's chart over `months` (in order) of one row of kMonthCharts, in
+// a box that scrolls sideways rather than shrink its text.
+std::string svg_month_chart(const std::vector<MonthFigures>& months,
+                            const MonthChartRow& row);
 
 // The legend of one class: "moins de 6 km/h", "6 à 12 km/h", ...
 std::string rose_class_label(const RoseClasses& classes,

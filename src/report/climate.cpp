@@ -218,10 +218,46 @@ std::string day_line(const DayClimate& day) {
       append_integer(out, day.gust->sector);
     }
   }
+  if (day.solar_max) {
+    out += " solar=";
+    append_number(out, *day.solar_max);
+  }
   if (day.pressure_min) append_reading(out, "pmin", *day.pressure_min);
   if (day.pressure_max) append_reading(out, "pmax", *day.pressure_max);
   out += '\n';
   return out;
+}
+
+// "rose calm=C total=T", then a line a sector: "sector S A B C D E".
+std::string rose_lines(const ClimateRose& rose) {
+  std::string out = "rose calm=";
+  append_integer(out, rose.calm);
+  out += " total=";
+  append_integer(out, rose.total);
+  out += '\n';
+  for (std::size_t sector = 0; sector < rose.counts.size(); ++sector) {
+    out += "sector ";
+    append_integer(out, sector);
+    for (const std::uint64_t count : rose.counts[sector]) {
+      out += ' ';
+      append_integer(out, count);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// Every observation of a rose is calm or in one sector and class.
+bool rose_adds_up(const ClimateRose& rose) {
+  if (rose.calm > rose.total) return false;
+  std::uint64_t sum = rose.calm;
+  for (const auto& sector : rose.counts) {
+    for (const std::uint64_t count : sector) {
+      if (count > rose.total - sum) return false;
+      sum += count;
+    }
+  }
+  return sum == rose.total;
 }
 
 template <typename Number>
@@ -282,14 +318,16 @@ bool parse_field(std::size_t field, std::string_view value, DayClimate& day) {
     case 4:
       return parse_gust(value, day.gust.emplace());
     case 5:
+      return parse_whole(value, day.solar_max.emplace());
+    case 6:
       return parse_reading(value, day.pressure_min.emplace());
     default:
       return parse_reading(value, day.pressure_max.emplace());
   }
 }
 
-constexpr std::string_view kFields[] = {"tn",   "tx",   "mean", "rain",
-                                        "gust", "pmin", "pmax"};
+constexpr std::string_view kFields[] = {"tn",   "tx",    "mean", "rain",
+                                        "gust", "solar", "pmin", "pmax"};
 
 // A day line of `key`, as `day_line` writes them.
 std::optional<DayClimate> parse_day(std::string_view line, YearMonth key) {
@@ -332,9 +370,11 @@ std::optional<DayClimate> parse_day(std::string_view line, YearMonth key) {
 struct MonthLine {
   MonthClimate month;
   int days = 0;
+  bool rose = false;
 };
 
-// "month 2026-07 source=SIZE:NANOSECONDS days=N".
+// "month 2026-07 source=SIZE:NANOSECONDS days=N", and " rose" when the
+// month's rose follows its days.
 std::optional<MonthLine> parse_month(std::string_view line) {
   std::string_view word, date, source, days, rest;
   if (!split(line, ' ', word, rest) || word != "month" ||
@@ -342,6 +382,11 @@ std::optional<MonthLine> parse_month(std::string_view line) {
     return std::nullopt;
   }
   MonthLine parsed;
+  std::string_view rose;
+  if (split(days, ' ', days, rose)) {
+    if (rose != "rose") return std::nullopt;
+    parsed.rose = true;
+  }
   std::string_view year, month, size, modified;
   if (date.size() != 7 || !split(date, '-', year, month) || year.size() != 4 ||
       month.size() != 2 || !parse_whole(year, parsed.month.year) ||
@@ -396,6 +441,53 @@ class Lines {
 
 constexpr std::string_view kMonthWord = "month ";
 constexpr std::string_view kDayWord = "day ";
+constexpr std::string_view kRoseWord = "rose ";
+constexpr std::string_view kSectorWord = "sector ";
+
+// The words of `line` after `word`, split at single spaces, into `out`.
+template <std::size_t N>
+bool words_after(std::string_view line, std::string_view word,
+                 std::array<std::string_view, N>& out) {
+  if (!line.starts_with(word)) return false;
+  std::string_view rest = line.substr(word.size());
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    if (!split(rest, ' ', out[i], rest)) return false;
+  }
+  out[N - 1] = rest;
+  return rest.find(' ') == std::string_view::npos;
+}
+
+// The rose's lines, as `rose_lines` writes them, taken from `lines`.
+std::optional<ClimateRose> parse_rose(Lines& lines) {
+  ClimateRose rose;
+  const std::optional<std::string_view> first = lines.peek();
+  lines.take();
+  std::array<std::string_view, 2> totals;
+  if (!first || !words_after(*first, kRoseWord, totals) ||
+      !totals[0].starts_with("calm=") || !totals[1].starts_with("total=") ||
+      !parse_whole(totals[0].substr(5), rose.calm) ||
+      !parse_whole(totals[1].substr(6), rose.total)) {
+    return std::nullopt;
+  }
+  for (std::size_t sector = 0; sector < rose.counts.size(); ++sector) {
+    const std::optional<std::string_view> line = lines.peek();
+    if (!line || !line->starts_with(kSectorWord)) return std::nullopt;
+    lines.take();
+    std::array<std::string_view, 6> words;
+    std::size_t number = 0;
+    if (!words_after(*line, kSectorWord, words) ||
+        !parse_whole(words[0], number) || number != sector) {
+      return std::nullopt;
+    }
+    for (std::size_t c = 0; c < rose.counts[sector].size(); ++c) {
+      if (!parse_whole(words[c + 1], rose.counts[sector][c])) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (!rose_adds_up(rose)) return std::nullopt;
+  return rose;
+}
 
 bool is_month_line(std::optional<std::string_view> line) {
   return line && line->starts_with(kMonthWord);
@@ -431,6 +523,9 @@ DayClimate plausible(DayClimate day, YearMonth month) {
     day.mean_temperature.reset();
   }
   if (day.rain && !in_range(*day.rain, kRainRange)) day.rain.reset();
+  if (day.solar_max && !in_range(*day.solar_max, kSolarRange)) {
+    day.solar_max.reset();
+  }
   if (day.gust) {
     if (!in_range(day.gust->speed, kGustRange) ||
         !bounds.holds(day.gust->instant)) {
@@ -639,8 +734,11 @@ std::string compose_climate_lines(const MonthClimate& month) {
   append_integer(out, month.source.modified_ns);
   out += " days=";
   append_integer(out, written);
-  out += '\n';
-  return out + days;
+  const bool rose = month.rose && rose_adds_up(*month.rose);
+  out += rose ? " rose\n" : "\n";
+  out += days;
+  if (rose) out += rose_lines(*month.rose);
+  return out;
 }
 
 std::vector<MonthClimate> parse_climate_lines(std::string_view text) {
@@ -667,8 +765,16 @@ std::vector<MonthClimate> parse_climate_lines(std::string_view text) {
       whole = day && (month.days.empty() || day->day > month.days.back().day);
       if (whole) month.days.push_back(*day);
     }
-    // A day line beyond those announced spoils the month too.
-    if (whole && lines.next_starts_with(kDayWord)) whole = false;
+    if (whole && parsed->rose) {
+      month.rose = parse_rose(lines);
+      whole = month.rose.has_value();
+    }
+    // A day or rose line beyond those announced spoils the month too.
+    if (whole && (lines.next_starts_with(kDayWord) ||
+                  lines.next_starts_with(kRoseWord) ||
+                  lines.next_starts_with(kSectorWord))) {
+      whole = false;
+    }
     if (whole) months.push_back(std::move(month));
   }
   std::stable_sort(

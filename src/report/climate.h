@@ -6,6 +6,7 @@
 // need no monthly file read again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,7 @@ struct DayClimate {
   std::optional<double> mean_temperature;  // of the day's readings, °C
   std::optional<double> rain;              // mm, the counter's last reading
   std::optional<DayGust> gust;
+  std::optional<double> solar_max;
   std::optional<DayReading> pressure_min, pressure_max;  // sea level, hPa
   // Hours of the day (from its local midnight, an hour each) holding at least
   // one observation, and the day's length: 23 or 25 when the clocks change.
@@ -74,6 +76,7 @@ inline constexpr ReadingRange kTemperatureRange{-90, 60};  // °C
 inline constexpr ReadingRange kRainRange{0, 2000};         // mm in a day
 inline constexpr ReadingRange kGustRange{0, 500};          // km/h
 inline constexpr ReadingRange kPressureRange{850, 1100};   // hPa
+inline constexpr ReadingRange kSolarRange{0, 2000};        // W/m²
 
 // The day of `month` without its readings out of range or out of the day
 // (an instant before its local midnight or from the next), without Tn and Tx
@@ -82,11 +85,24 @@ inline constexpr ReadingRange kPressureRange{850, 1100};   // hPa
 // 0 to its length.
 DayClimate plausible(DayClimate day, YearMonth month);
 
+// A month's wind rose of its first outdoor suite: counts per sector (0 = N,
+// clockwise) and speed class (below 10, 10-20, 20-30, 30-50, 50 km/h and up).
+// The classes are fixed, so that the months of a year add up.
+inline constexpr std::array<int, 4> kClimateRoseLimits = {10, 20, 30, 50};
+
+struct ClimateRose {
+  std::array<std::array<std::uint64_t, 5>, 16> counts{};
+  std::uint64_t calm = 0;  // below 1 km/h
+  std::uint64_t total = 0;
+  friend bool operator==(const ClimateRose&, const ClimateRose&) = default;
+};
+
 struct MonthClimate {
   int year = 0;
   int month = 0;
   // The days with at least one observation, by day.
   std::vector<DayClimate> days;
+  std::optional<ClimateRose> rose;
   // The monthly file the days were drawn from, to tell when it has changed.
   files::FileStamp source;
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
@@ -210,10 +226,14 @@ ClimateAnomaly anomaly_of(YearMonth subject,
 //   month 2026-07 source=SIZE:NANOSECONDS days=N
 // then N lines, one a day:
 //   day 14 hours=24/24 tn=V@T tx=V@T mean=V rain=V gust=V@T[@SECTOR]
-//       pmin=V@T pmax=V@T
+//       solar=V pmin=V@T pmax=V@T
 // each reading only when there is one, in this order; numbers in their
 // shortest form that reads back as the same double. The days are written as
 // `plausible` leaves them, days out of the month or out of order left out.
+// Then, when the month has a rose whose counts add up to its total, marked
+// by " rose" at the end of the month line:
+//   rose calm=C total=T
+// and 16 lines, one a sector from the north: "sector S C1 C2 C3 C4 C5".
 std::string compose_climate_lines(const MonthClimate& month);
 
 // Limits on what is read back, whoever wrote it.
@@ -223,8 +243,9 @@ inline constexpr std::size_t kMaxClimateMonths = 12 * 200;
 // The months of a text of concatenated `compose_climate_lines`, by month.
 // A month whose lines are not exactly as written (a field unknown, out of
 // order or out of range, a number that is not finite, an instant outside its
-// day, a day out of order, fewer or more day lines than it says, a line
-// longer than kMaxClimateLine or not ended) is left out, as is a month that
+// day, a day out of order, fewer or more day lines than it says, a rose
+// whose counts do not add up, a line longer than kMaxClimateLine or not
+// ended) is left out, as is a month that
 // appears twice: its monthly file is then read again. Lines before a month
 // line are passed over, and so are months beyond kMaxClimateMonths.
 std::vector<MonthClimate> parse_climate_lines(std::string_view text);

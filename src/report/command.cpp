@@ -8,12 +8,19 @@
 #include "failure/failure.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "report/across_links.h"
+#include "report/climate_of.h"
+#include "report/climate_section.h"
+#include "report/climate_text.h"
 #include "report/csv.h"
 #include "report/index_page.h"
+#include "report/kept_climate.h"
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
 #include "report/page.h"
 #include "report/page_stamp.h"
+#include "report/records_page.h"
+#include "report/year_page.h"
 
 namespace ventrelle::report {
 
@@ -112,6 +119,35 @@ bool same_month(const std::optional<FileMonth>& a,
          (!a || (a->year == b->year && a->month == b->month));
 }
 
+struct ReadMonth {
+  MonthSummary summary;
+  LineCounts counts;
+  // Taken before the reading: a file changed meanwhile is read again.
+  files::FileStamp source;
+};
+
+// The months of a folder across which its year pages, records page and the
+// month pages' climate sections are made.
+struct FolderClimate {
+  KeptClimate kept;
+  std::map<YearMonth, MonthClimate> by_month;
+  std::vector<MonthClimate> months;  // by month
+  std::optional<YearMonth> in_progress;
+  // Read for their climate, kept for their pages, a few at most.
+  std::map<std::string, ReadMonth> read;
+  std::set<std::string> unreadable;
+};
+
+// The months read for their climate whose summaries wait for their pages:
+// the month in progress in the usual run; a first run over years of months
+// reads the others again for their pages rather than hold them all.
+constexpr std::size_t kSummariesHeld = 12;
+
+// Whether the file at `path` already holds `bytes`.
+bool holds(const std::string& path, const std::string& bytes) {
+  return files::stamp_of(path) && read_start(path, bytes.size() + 1) == bytes;
+}
+
 class Run {
  public:
   Run(const Options& options, const std::string& version)
@@ -120,45 +156,50 @@ class Run {
   // Makes the page of one monthly file, unless it is up to date; gives the
   // month's figures for the index.
   std::optional<MonthFigures> month_page(const Month& month,
-                                         const Neighbours& neighbours) {
+                                         const Neighbours& neighbours,
+                                         FolderClimate& folder) {
     const std::string name = name_of(month.path);
     try {
       const std::optional<files::FileStamp> source =
           files::stamp_of(month.path);
       if (!source) throw IoError("fichier introuvable");
+      if (folder.unreadable.contains(month.path)) return std::nullopt;
       const std::string page = with_extension(month.path, ".html");
       const std::string csv = with_extension(month.path, ".csv");
       std::optional<PageStamp> stamp;
       if (!page_stamp(page, stamp)) return std::nullopt;
-      if (stamp && stamp->source == *source && csv_is_current(csv, *source) &&
+      const YearMonth key{month.year, month.month};
+      const std::string section =
+          folder.by_month.contains(key)
+              ? month_climate_section(key, folder.months, folder.in_progress)
+              : std::string();
+      const std::uint64_t digest = section_digest(section);
+      if (stamp && stamp->source == *source && stamp->climate == digest &&
+          csv_is_current(csv, *source) &&
           same_month(stamp->previous, neighbours.previous) &&
           same_month(stamp->next, neighbours.next)) {
         return stamp->figures;
       }
 
-      SummarySink summary_sink(month.year, month.month);
-      std::optional<files::ReplacingFile> csv_file;
-      std::optional<CsvSink> csv_sink;
-      std::vector<ObservationSink*> sinks = {&summary_sink};
-      if (options_.csv) {
-        csv_file.emplace(csv);
-        csv_sink.emplace(
-            [&](std::string_view bytes) { csv_file->write(bytes); });
-        sinks.push_back(&*csv_sink);
+      ReadMonth read;
+      if (auto held = folder.read.find(month.path); held != folder.read.end()) {
+        read = std::move(held->second);
+        folder.read.erase(held);
+      } else {
+        read = read_month(month, options_.csv);
+        read.source = *source;
       }
-      const LineCounts counts = read_monthly_file(month.path, sinks);
-      const MonthSummary summary = summary_sink.finish();
-
-      stamp = PageStamp{version_, *source, figures_of(summary),
-                        neighbours.previous, neighbours.next};
-      PageFacts facts{name,   stamp_line(*stamp),  version_,
-                      counts, neighbours.previous, neighbours.next};
+      const MonthSummary& summary = read.summary;
+      stamp = PageStamp{version_,
+                        read.source,
+                        figures_of(summary),
+                        neighbours.previous,
+                        neighbours.next,
+                        digest};
+      PageFacts facts{name,        stamp_line(*stamp),  version_,
+                      read.counts, neighbours.previous, neighbours.next,
+                      section};
       const std::string bytes = compose_month_page(summary, facts);
-      if (csv_sink) {
-        csv_sink->finish();
-        csv_file->commit();
-        output_.out += csv + "\n";
-      }
       files::ReplacingFile page_file(page);
       page_file.write(bytes);
       page_file.commit();
@@ -169,6 +210,128 @@ class Run {
       fail(name, failure.what());
     }
     return std::nullopt;
+  }
+
+  // Reads a month for its summary, and writes its CSV export with `csv`.
+  ReadMonth read_month(const Month& month, bool csv) {
+    SummarySink summary_sink(month.year, month.month);
+    std::optional<files::ReplacingFile> csv_file;
+    std::optional<CsvSink> csv_sink;
+    std::vector<ObservationSink*> sinks = {&summary_sink};
+    const std::string csv_path = with_extension(month.path, ".csv");
+    if (csv) {
+      csv_file.emplace(csv_path);
+      csv_sink.emplace([&](std::string_view bytes) { csv_file->write(bytes); });
+      sinks.push_back(&*csv_sink);
+    }
+    ReadMonth read;
+    read.counts = read_monthly_file(month.path, sinks);
+    read.summary = summary_sink.finish();
+    if (csv_sink) {
+      csv_sink->finish();
+      csv_file->commit();
+      output_.out += csv_path + "\n";
+    }
+    return read;
+  }
+
+  bool knows(const std::string& folder) const {
+    return folders_.contains(folder);
+  }
+
+  // The climate of the months `in_folder`, every month of `folder`: kept, or
+  // drawn from the monthly file when it has changed since. The months of
+  // `targets` read here wait for their pages, their CSV export written.
+  FolderClimate& folder_climate(const std::string& folder,
+                                const std::vector<Month>& in_folder,
+                                const std::vector<Month>& targets) {
+    if (auto found = folders_.find(folder); found != folders_.end()) {
+      return found->second;
+    }
+    FolderClimate& climate = folders_[folder];
+    climate.kept = read_kept_climate(path_in(folder, kClimateFileName));
+    std::map<YearMonth, const MonthClimate*> kept;
+    for (const MonthClimate& month : climate.kept.months) {
+      kept[{month.year, month.month}] = &month;
+    }
+    for (const Month& month : in_folder) {
+      const YearMonth key{month.year, month.month};
+      try {
+        const std::optional<files::FileStamp> source =
+            files::stamp_of(month.path);
+        if (!source) continue;
+        if (const auto found = kept.find(key);
+            found != kept.end() && found->second->source == *source) {
+          climate.by_month[key] = *found->second;
+          continue;
+        }
+        const bool target =
+            std::any_of(targets.begin(), targets.end(),
+                        [&](const Month& t) { return t.path == month.path; });
+        ReadMonth read = read_month(month, target && options_.csv);
+        read.source = *source;
+        climate.by_month[key] = climate_of(read.summary, *source);
+        if (target && climate.read.size() < kSummariesHeld) {
+          climate.read[month.path] = std::move(read);
+        }
+      } catch (const std::exception& failure) {
+        climate.unreadable.insert(month.path);
+        fail(name_of(month.path), failure.what());
+        // What it held when last read stands until it can be read again:
+        // a passing failure changes no page.
+        if (const auto found = kept.find(key); found != kept.end()) {
+          climate.by_month[key] = *found->second;
+        }
+      }
+    }
+    for (const auto& [key, month] : climate.by_month) {
+      climate.months.push_back(month);
+    }
+    climate.in_progress = month_in_progress(climate.months);
+    return climate;
+  }
+
+  // The kept climate, the year pages and the records page of `folder`.
+  void across_months(const std::string& folder) {
+    const auto found = folders_.find(folder);
+    if (found == folders_.end()) return;
+    FolderClimate& climate = found->second;
+    climate.read.clear();
+    try {
+      write_kept_climate(path_in(folder, kClimateFileName), climate.months,
+                         climate.kept.bytes);
+    } catch (const std::exception& failure) {
+      fail(kClimateFileName, failure.what());
+    }
+    if (climate.months.empty()) return;
+    YearPageFacts facts{version_, {}, climate.in_progress};
+    for (const MonthClimate& month : climate.months) {
+      if (facts.years.empty() || facts.years.back() != month.year) {
+        facts.years.push_back(month.year);
+      }
+    }
+    for (const int year : facts.years) {
+      write_page(folder, year_page_name(year),
+                 compose_year_page(year, climate.months, facts));
+    }
+    write_page(
+        folder, kRecordsFileName,
+        compose_records_page(climate.months, climate.in_progress, version_));
+  }
+
+  // Writes the page `name` of `folder` unless it already holds `bytes`.
+  void write_page(const std::string& folder, const std::string& name,
+                  const std::string& bytes) {
+    const std::string path = path_in(folder, name);
+    try {
+      if (holds(path, bytes)) return;
+      files::ReplacingFile file(path);
+      file.write(bytes);
+      file.commit();
+      output_.out += path + "\n";
+    } catch (const std::exception& failure) {
+      fail(name, failure.what());
+    }
   }
 
   void index_page(const std::string& folder,
@@ -242,6 +405,7 @@ class Run {
 
   const Options& options_;
   const std::string& version_;
+  std::map<std::string, FolderClimate> folders_;
   RunOutput output_;
   std::set<std::string> reported_;
 };
@@ -330,9 +494,10 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
     }
+    FolderClimate& climate = run.folder_climate(folder, in_folder, months);
     for (const Month& month : months) {
       if (const auto figures =
-              run.month_page(month, neighbours_in(in_folder, month))) {
+              run.month_page(month, neighbours_in(in_folder, month), climate)) {
         made[folder][month.path] = *figures;
       }
     }
@@ -341,6 +506,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
     // What a killed run left is found here, not only in the folders that
     // the recorder writes a new month in.
     files::remove_abandoned_temporaries_beside(path_in(folder, kIndexFileName));
+    run.across_months(folder);
     run.index_page(folder, made[folder]);
   }
   return std::move(run.output());

@@ -4,6 +4,7 @@
 
 #include "format/cell_text.h"
 #include "recordfile/line_format.h"
+#include "report/across_links.h"
 #include "report/charts.h"
 #include "report/style.h"
 #include "report/text.h"
@@ -108,6 +109,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
       "</style>\n</head>\n<body>\n<header><h1>Relevés par mois</h1><p "
       "class=\"sub\">" +
       count_text(months.size()) + " mois" + "</p></header>\n";
+  out += across_months_links(months);
   out += months_table(months);
   if (months.size() >= 2) {
     out += "<section><h2>Mois par mois</h2>";

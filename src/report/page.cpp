@@ -252,8 +252,8 @@ std::string rose_figure(const MonthSummary& summary, const BlockSeries& block,
                         const std::string& id) {
   const WindRose& rose = *block.rose;
   RoseChart chart{id, "Rose des vents, " + summary.label_of(block),
-                  rose_description(rose), &rose};
-  const RoseClasses classes = rose_classes(rose);
+                  rose_description(rose), &rose, rose_classes(rose)};
+  const RoseClasses& classes = *chart.classes;
   const double total = static_cast<double>(rose.total);
   std::string out = "<figure class=\"rose\"><figcaption class=\"title\">" +
                     escaped(chart.title) + "</figcaption>" +
@@ -374,6 +374,7 @@ std::string compose_month_page(const MonthSummary& summary,
   }
   out += "<section id=\"en-bref\"><h2>En bref</h2><div class=\"cards\">" +
          headline_cards(summary) + "</div></section>\n";
+  out += facts.climate_section;
   if (summary.observations == 0) {
     out += "<p>Aucun relevé de ce mois dans le fichier.</p>\n";
   } else {

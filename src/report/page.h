@@ -20,6 +20,7 @@ struct PageFacts {
   // The months before and after that have files, linked from the page.
   std::optional<FileMonth> previous;
   std::optional<FileMonth> next;
+  std::string climate_section;  // after the headline cards
 };
 
 std::string compose_month_page(const MonthSummary& summary,

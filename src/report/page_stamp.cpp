@@ -79,6 +79,7 @@ std::string stamp_line(const PageStamp& stamp) {
   line += " coverage=" + exact_text(stamp.figures.coverage);
   if (stamp.previous) line += " previous=" + month_text(*stamp.previous);
   if (stamp.next) line += " next=" + month_text(*stamp.next);
+  line += " climate=" + std::to_string(stamp.climate);
   for (const MonthFigureRow& row : kMonthFigures) {
     if (const auto& value = stamp.figures[row.figure]) {
       line += ' ';
@@ -132,6 +133,8 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
       (name == "previous" ? stamp.previous : stamp.next) = month;
     } else if (name == "coverage") {
       if (!parse_number(value, stamp.figures.coverage)) return std::nullopt;
+    } else if (name == "climate") {
+      if (!parse_number(value, stamp.climate)) return std::nullopt;
     } else if (name == "observations") {
       if (!parse_number(value, stamp.figures.observations)) return std::nullopt;
     } else {

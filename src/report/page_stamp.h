@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct PageStamp {
   // they change.
   std::optional<FileMonth> previous;
   std::optional<FileMonth> next;
+  // Of the month page's climate section (section_digest), which the other
+  // months change.
+  std::uint64_t climate = 0;
 };
 
 // Enough of a page's first bytes to hold its stamp, on its second line.

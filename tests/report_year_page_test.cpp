@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format/station_time.h"
+#include "report/climate_section.h"
+#include "report/records_page.h"
+#include "report/year_page.h"
+
+namespace ventrelle::report {
+namespace {
+
+// UTC of `hour` hours after local midnight: winter time (UTC+1) but from
+// April to September (UTC+2), as the months here have it.
+std::int64_t at(int year, int month, int day, int hour) {
+  const int offset = month >= 4 && month <= 9 ? 2 : 1;
+  return days_from_civil(year, static_cast<unsigned>(month),
+                         static_cast<unsigned>(day)) *
+             86400 +
+         (hour - offset) * 3600;
+}
+
+// A whole month of the same day: Tn at 05:00, Tx at 14:00, a 30 km/h gust
+// from the north at 13:00.
+MonthClimate whole_month(int year, int month, double tn, double tx,
+                         double rain) {
+  MonthClimate result;
+  result.year = year;
+  result.month = month;
+  for (int d = 1; d <= days_in_month(year, month); ++d) {
+    DayClimate day;
+    day.day = d;
+    day.hours_covered = 24;
+    day.tn = DayReading{tn, at(year, month, d, 5)};
+    day.tx = DayReading{tx, at(year, month, d, 14)};
+    day.mean_temperature = (tn + tx) / 2;
+    day.rain = rain;
+    day.gust = DayGust{30, at(year, month, d, 13), 0};
+    result.days.push_back(day);
+  }
+  return result;
+}
+
+DayClimate& day_of(MonthClimate& month, int day) {
+  for (DayClimate& d : month.days) {
+    if (d.day == day) return d;
+  }
+  throw std::logic_error("no such day");
+}
+
+void set_temperatures(MonthClimate& month, int day, double tn, double tx) {
+  DayClimate& d = day_of(month, day);
+  d.tn->value = tn;
+  d.tx->value = tx;
+}
+
+// 2025, worked out by hand below, and July 2024 as its past.
+std::vector<MonthClimate> recorded_months() {
+  MonthClimate july_2024 = whole_month(2024, 7, 14, 22, 1);
+
+  // January 2025: Tn 2, Tx 8, dry, but for:
+  MonthClimate january = whole_month(2025, 1, 2, 8, 0);
+  set_temperatures(january, 5, -3.6, -0.4);  // frost, ice day; DJU 20
+  set_temperatures(january, 6, 0, 4);        // frost (threshold); DJU 16
+  day_of(january, 10).rain = 12.4;           // rain day
+  day_of(january, 11).rain = 1;              // rain day (threshold)
+  day_of(january, 12).rain = 0.9;            // not a rain day
+  // Five hours missing: not counted, yet its -8 and its rain stand.
+  set_temperatures(january, 20, -8, 1);
+  day_of(january, 20).rain = 3;
+  day_of(january, 20).hours_covered = 19;
+  day_of(january, 25).gust = DayGust{95, at(2025, 1, 25, 13), 4};
+  january.days.erase(january.days.begin() + 14);  // the 15th: no reading
+
+  // July 2025: Tn 15, Tx 24, dry, but for:
+  MonthClimate july = whole_month(2025, 7, 15, 24, 0);
+  set_temperatures(july, 3, 15, 25);    // summer day (threshold)
+  set_temperatures(july, 4, 15, 30);    // summer, hot day (threshold)
+  set_temperatures(july, 5, 20, 31.5);  // summer, hot, tropical night
+  set_temperatures(july, 9, 15, 24.9);  // not a summer day
+  day_of(july, 8).rain = 25.6;
+  return {july_2024, january, july};
+}
+
+std::string::size_type count_of(const std::string& text,
+                                const std::string& part) {
+  std::string::size_type count = 0;
+  for (auto at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::string between(const std::string& text, const std::string& from,
+                    const std::string& to) {
+  const auto start = text.find(from);
+  if (start == std::string::npos) return {};
+  const auto end = text.find(to, start);
+  return text.substr(start, end == std::string::npos ? end : end - start);
+}
+
+TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
+  const std::vector<MonthClimate> months = recorded_months();
+  const std::string page =
+      compose_year_page(2025, months, {"1.0.0", {2024, 2025}, std::nullopt});
+  // January: Tn (27 x 2 - 3.6) / 29 = 1.74, Tx (27 x 8 - 0.4 + 4) / 29 =
+  // 7.57; rain 12.4 + 1 + 0.9 + 3 (the uncounted 20th's too); frost 2, ice
+  // 1, rain days 2; DJU 27 x 13 + 20 + 16 = 387. No earlier January.
+  EXPECT_NE(page.find("<td>1,7</td><td>7,6</td><td>-8,0 <span "
+                      "class=\"at\">le 20</span></td><td>8,0 <span "
+                      "class=\"at\">le 1</span></td><td>17,3</td>"
+                      "<td>2</td><td>1</td><td>0</td><td>0</td><td>0</td>"
+                      "<td>2</td><td>387</td><td>–</td><td>–</td>"),
+            std::string::npos);
+  // July: Tn 470 / 31 = 15.16, Tx 759.4 / 31 = 24.50; summer 3, hot 2,
+  // tropical 1, rain days 1. Mean (470 + 759.4) / 62 = 19.83 against July
+  // 2024's 18: +1.8 °C, and 25.6 mm against 31: 83 %.
+  EXPECT_NE(page.find("<td>15,2</td><td>24,5</td><td>15,0 <span "
+                      "class=\"at\">le 1</span></td><td>31,5 <span "
+                      "class=\"at\">le 5</span></td><td>25,6</td>"
+                      "<td>0</td><td>0</td><td>3</td><td>2</td><td>1</td>"
+                      "<td>1</td><td>0</td><td>+1,8</td><td>83 %</td>"),
+            std::string::npos);
+  // The year over its 60 counted days: Tn 520.4 / 60, Tx 979 / 60.
+  EXPECT_NE(between(page, "<tfoot>", "</tfoot>")
+                .find("<td>8,7</td><td>16,3</td><td>-8,0 <span "
+                      "class=\"at\">le 20/01</span></td><td>31,5 <span "
+                      "class=\"at\">le 05/07</span></td><td>42,9</td>"
+                      "<td>2</td><td>1</td><td>3</td><td>2</td><td>1</td>"
+                      "<td>3</td><td>387</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("2 jours laissés de côté"), std::string::npos);
+}
+
+TEST(YearPage, LinksCalendarsAndCharts) {
+  const std::vector<MonthClimate> months = recorded_months();
+  const std::string page = compose_year_page(
+      2025, months, {"1.0.0", {2024, 2025, 2026}, YearMonth{2026, 1}});
+  for (const char* link :
+       {"href=\"WLL_2024.html\" rel=\"prev\"",
+        "href=\"WLL_2026.html\" rel=\"next\"", "href=\"WLL_index.html\"",
+        "href=\"WLL_records.html\"", "href=\"WLL_2025-01.html\"",
+        "href=\"WLL_2025-07.html\""}) {
+    EXPECT_NE(page.find(link), std::string::npos) << link;
+  }
+  EXPECT_EQ(page.find("WLL_2025-02.html"), std::string::npos);
+  // Two calendars of every day of the year, the 15th of January without a
+  // reading in both, the 20th pale; no script, nothing from outside.
+  EXPECT_EQ(count_of(page, "<rect class=\""), 2u * 365);
+  EXPECT_NE(page.find("15 janvier : pas de relevé"), std::string::npos);
+  EXPECT_NE(page.find("20 janvier : moyenne -3,5\u00A0°C (Tn -8,0, Tx 1,0), "
+                      "journée incomplète"),
+            std::string::npos);
+  EXPECT_NE(page.find("8 juillet : 25,6\u00A0mm"), std::string::npos);
+  EXPECT_EQ(count_of(page, "cell p5"), 1u);  // 25.6 mm, the only day >= 20
+  // 2024's and 2025's rain, a line each.
+  EXPECT_NE(page.find("2024 : 31,0\u00A0mm"), std::string::npos);
+  EXPECT_NE(page.find("2025 : 42,9\u00A0mm"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("http"), page.find("http://www.w3.org/2000/svg"));
+}
+
+TEST(YearPage, InProgressMonthAndFirstYear) {
+  std::vector<MonthClimate> months = {whole_month(2026, 1, 1, 5, 0)};
+  months[0].days.resize(10);
+  ClimateRose rose;
+  rose.counts[2][1] = 30;
+  rose.calm = 10;
+  rose.total = 40;
+  months[0].rose = rose;
+  const std::string page =
+      compose_year_page(2026, months, {"1.0.0", {2026}, YearMonth{2026, 1}});
+  // Only the ten days so far: nothing of the days not yet come.
+  EXPECT_EQ(count_of(page, "<rect class=\""), 2u * 10);
+  EXPECT_NE(page.find("(en cours)"), std::string::npos);
+  EXPECT_EQ(page.find("rel=\"prev\""), std::string::npos);
+  EXPECT_EQ(page.find("rel=\"next\""), std::string::npos);
+  EXPECT_NE(page.find("Rose des vents de l'année"), std::string::npos);
+  EXPECT_NE(page.find("Calme (moins de 1 km/h) : 25,0 %"), std::string::npos);
+}
+
+TEST(RecordsPage, AllTimeAndPerMonthCheckedByHand) {
+  const std::string page =
+      compose_records_page(recorded_months(), std::nullopt, "1.0.0");
+  const std::string all = between(page, "<h2>Tous les temps", "</table>");
+  for (const char* row : {
+           "Température la plus haute</th><td>31,5\u00A0°C</td><td><a "
+           "href=\"WLL_2025-07.html\">05/07/2025 à 14:00</a>",
+           "Température la plus basse</th><td>-8,0\u00A0°C</td><td><a "
+           "href=\"WLL_2025-01.html\">20/01/2025 à 05:00</a>",
+           "Rafale la plus forte</th><td>95,0\u00A0km/h (E)</td><td><a "
+           "href=\"WLL_2025-01.html\">25/01/2025 à 13:00</a>",
+           "Jour le plus pluvieux</th><td>25,6\u00A0mm</td><td><a "
+           "href=\"WLL_2025-07.html\">08/07/2025</a>",
+           // Among complete months: January misses two days, not in a row.
+           "Mois le plus pluvieux</th><td>31,0\u00A0mm</td><td><a "
+           "href=\"WLL_2024-07.html\">juillet 2024</a>",
+           "Mois le plus sec</th><td>17,3\u00A0mm</td><td><a "
+           "href=\"WLL_2025-01.html\">janvier 2025</a>",
+           "Pression la plus haute</th><td>–</td>",
+           // (50.4 + 219.6) / 58 = 4.66.
+           "Mois le plus froid (moyenne)</th><td>4,7\u00A0°C</td><td><a "
+           "href=\"WLL_2025-01.html\">janvier 2025</a>",
+       }) {
+    EXPECT_NE(all.find(row), std::string::npos) << row;
+  }
+  const std::string july = between(page, "<h2>Records de juillet", "</table>");
+  EXPECT_NE(july.find("Mois le plus sec</th><td>25,6\u00A0mm</td><td><a "
+                      "href=\"WLL_2025-07.html\">juillet 2025</a>"),
+            std::string::npos);
+  EXPECT_NE(july.find("Mois le plus froid (moyenne)</th><td>18,0\u00A0°C"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h2>Records de janvier"), std::string::npos);
+  EXPECT_EQ(page.find("Records de février"), std::string::npos);
+  EXPECT_NE(page.find("href=\"WLL_index.html\""), std::string::npos);
+}
+
+TEST(ClimateSection, CountsRankAnomalyAndTableau) {
+  const std::vector<MonthClimate> months = recorded_months();
+  const std::string july =
+      month_climate_section({2025, 7}, months, std::nullopt);
+  for (const char* part :
+       {"jours d'été (Tx ≥ 25 °C) : <b>3</b>",
+        "jours de forte chaleur (Tx ≥ 30 °C) : <b>2</b>",
+        "nuits tropicales (Tn ≥ 20 °C) : <b>1</b>",
+        "Mois de juillet le plus sec sur 2",
+        "Mois de juillet le plus chaud sur 2",
+        "+1,8 °C et 83 % de la pluie de vos juillets précédents",
+        "href=\"WLL_2025.html\"", "href=\"WLL_records.html\"",
+        // The 5th: Tn, Tx, their mean, rain, gust, its direction, its time.
+        "<tr><th>5</th><td>20,0</td><td class=\"at\">05:00</td><td>31,5</td>"
+        "<td class=\"at\">14:00</td><td>25,8</td><td>0,0</td><td>30,0</td>"
+        "<td>N</td><td class=\"at\">13:00</td><td>–</td></tr>"}) {
+    EXPECT_NE(july.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(count_of(between(july, "<tbody>", "</tbody>"), "<tr>"), 31u);
+
+  const std::string january =
+      month_climate_section({2025, 1}, months, std::nullopt);
+  EXPECT_NE(january.find("DJU de chauffage (base 18 °C) : <b>387,0</b>"),
+            std::string::npos);
+  EXPECT_NE(january.find("2 jours laissés de côté"), std::string::npos);
+  EXPECT_NE(january.find("<tr><th>15</th><td colspan"), std::string::npos);
+  EXPECT_NE(january.find("<tr><th>20*</th>"), std::string::npos);
+  // No earlier January: neither rank nor anomaly.
+  EXPECT_EQ(january.find("précédents"), std::string::npos);
+  EXPECT_EQ(january.find("le plus"), std::string::npos);
+
+  // In progress: counted, but not ranked nor compared.
+  const std::string running =
+      month_climate_section({2025, 7}, months, YearMonth{2025, 7});
+  EXPECT_NE(running.find("<b>3</b>"), std::string::npos);
+  EXPECT_EQ(running.find("précédents"), std::string::npos);
+  EXPECT_EQ(month_climate_section({2023, 7}, months, std::nullopt), "");
+}
+
+TEST(ClimateSection, LastDaysWithoutReadingAreLeftOutOnceTheMonthHasEnded) {
+  std::vector<MonthClimate> months = recorded_months();
+  months[2].days.resize(28);  // July 2025 up to the 28th
+  EXPECT_NE(month_climate_section({2025, 7}, months, std::nullopt)
+                .find("3 jours laissés de côté"),
+            std::string::npos);
+  EXPECT_NE(compose_year_page(2025, months, {"1", {2024, 2025}, std::nullopt})
+                .find("5 jours laissés de côté"),  // and January's 2
+            std::string::npos);
+  // Still in progress: its days to come are not missing.
+  EXPECT_EQ(month_climate_section({2025, 7}, months, YearMonth{2025, 7})
+                .find("laissé"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace ventrelle::report

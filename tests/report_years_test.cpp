@@ -1,0 +1,286 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "format/cell_text.h"
+#include "platform/files.h"
+#include "recordfile/header_block.h"
+#include "report/climate.h"
+#include "support/process.h"
+
+namespace ventrelle::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+using report::MonthClimate;
+using report::parse_climate_lines;
+
+// An outdoor suite with temperature, wind, solar radiation and rain, and a
+// barometer, as the recorder titles them.
+std::string header() {
+  return compose_header_block(member(
+      member(
+          parse_document(
+              R"({"data":{"ts":0,"conditions":[)"
+              R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50,)"
+              R"("wind_speed_avg_last_10_min":1,)"
+              R"("wind_dir_scalar_avg_last_10_min":0,)"
+              R"("wind_speed_hi_last_10_min":2,)"
+              R"("wind_dir_at_hi_speed_last_10_min":0,"rain_size":2,)"
+              R"("solar_rad":0,"rainfall_daily":0},)"
+              R"({"lsid":12,"data_structure_type":3,"bar_sea_level":30.0}]}})"),
+          "data"),
+      "conditions"));
+}
+
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The observation of `day` at `hour` (local time): a day's temperature
+// `warmth` ± 6 °C, rain every third day, wind turning with the days.
+std::string line_at(int year, int month, int day, int hour, double warmth) {
+  static constexpr const char* kSectors[] = {"N", "NE", "E", "SE",
+                                             "S", "SO", "O", "NO"};
+  char label[40];
+  std::snprintf(label, sizeof label, "%02d/%02d/%04d %02d:00", day, month, year,
+                hour);
+  const double wind = 5 + (hour % 4) * 5;
+  std::string text = std::string(label) + ';';
+  for (const std::string& cell :
+       {decimal(warmth + (hour - 12) * 0.5), decimal(wind),
+        std::string(kSectors[day % 8]), decimal(wind + 10),
+        std::string(kSectors[(day + 1) % 8]), std::string("2"),
+        std::to_string(std::max(0, (hour - 6) * (18 - hour)) * 10),
+        decimal(day % 3 == 0 ? hour * 0.2 : 0), decimal(1000 + day)}) {
+    COMPLCHAMP(text, cell);
+    text += ';';
+  }
+  return text + "\r\n";
+}
+
+// A month observed every hour from its 1st to `last_day`.
+std::string month_text(int year, int month, int last_day, double warmth) {
+  std::string text = header();
+  for (int day = 1; day <= last_day; ++day) {
+    for (int hour = 0; hour < 24; ++hour) {
+      text += line_at(year, month, day, hour, warmth);
+    }
+  }
+  return text;
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct MonthSpec {
+  int year;
+  int month;
+  int last_day;
+  double warmth;
+};
+
+// June and December of 2024 and 2025 whole, June 2026 to its 10th: months
+// without a change of the clocks.
+constexpr MonthSpec kMonths[] = {{2024, 6, 30, 18},
+                                 {2024, 12, 31, 4},
+                                 {2025, 6, 30, 21},
+                                 {2025, 12, 31, 2},
+                                 {2026, 6, 10, 19}};
+
+class YearsFolder {
+ public:
+  YearsFolder() {
+    std::string pattern =
+        (fs::temp_directory_path() / "ventrelle-years-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+    path_ = pattern + "/";
+    std::int64_t when = 1780000000;
+    for (const MonthSpec& m : kMonths) {
+      char name[32];
+      std::snprintf(name, sizeof name, "WLL_%04d-%02d.txt", m.year, m.month);
+      std::ofstream(path_ + name, std::ios::binary)
+          << month_text(m.year, m.month, m.last_day, m.warmth);
+      set_changed(name, when += 1000);
+    }
+  }
+  ~YearsFolder() { fs::remove_all(path_); }
+
+  RunResult run() const {
+    RunOptions options = without_input();
+    options.arguments = {path_};
+    return run_program(VENTRELLE_REPORT_EXE, options);
+  }
+  std::string path(const std::string& name) const { return path_ + name; }
+  std::string read(const std::string& name) const {
+    return read_bytes(path_ + name);
+  }
+  void set_changed(const std::string& name, std::int64_t ns) const {
+    const timespec times[2] = {{ns / 1000000000, ns % 1000000000},
+                               {ns / 1000000000, ns % 1000000000}};
+    ::utimensat(AT_FDCWD, (path_ + name).c_str(), times, 0);
+  }
+  // What each file other than the months holds, with its change time.
+  std::map<std::string, std::pair<std::string, std::int64_t>> written() const {
+    std::map<std::string, std::pair<std::string, std::int64_t>> files;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".txt") && name != "WLL_climat.txt") continue;
+      files[name] = {read(name), files::stamp_of(path_ + name)->modified_ns};
+    }
+    return files;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(ReportYears, AFewYearsOfMonthsGiveYearPagesRecordsAndTheKeptClimate) {
+  const YearsFolder folder;
+  RunResult result = folder.run();
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  std::string expected;
+  for (const char* name :
+       {"WLL_2024-06.html", "WLL_2024-12.html", "WLL_2025-06.html",
+        "WLL_2025-12.html", "WLL_2026-06.html", "WLL_2024.html",
+        "WLL_2025.html", "WLL_2026.html", "WLL_records.html",
+        "WLL_index.html"}) {
+    expected += folder.path(name) + "\n";
+  }
+  EXPECT_EQ(result.out, expected);
+
+  // A month each, with the stamp of its monthly file.
+  const std::vector<MonthClimate> kept =
+      parse_climate_lines(folder.read("WLL_climat.txt"));
+  ASSERT_EQ(kept.size(), std::size(kMonths));
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WLL_%04d-%02d.txt", kMonths[i].year,
+                  kMonths[i].month);
+    EXPECT_EQ(kept[i].source, files::stamp_of(folder.path(name))) << name;
+    EXPECT_EQ(static_cast<int>(kept[i].days.size()), kMonths[i].last_day);
+    EXPECT_TRUE(kept[i].rose);
+  }
+  const std::string index = folder.read("WLL_index.html");
+  for (const char* link : {"WLL_2024.html", "WLL_2025.html", "WLL_2026.html",
+                           "WLL_records.html"}) {
+    EXPECT_NE(index.find(std::string("<a href=\"") + link + "\""),
+              std::string::npos)
+        << link;
+  }
+  EXPECT_NE(folder.read("WLL_2025-06.html").find("<section class=\"climate\">"),
+            std::string::npos);
+
+  // Nothing changed: nothing written.
+  const auto first = folder.written();
+  result = folder.run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(folder.written(), first);
+
+  // A kept file spoilt or not matching its months is made again from them,
+  // and the pages, made from the same months, stay as they were.
+  const std::string climate = folder.read("WLL_climat.txt");
+  const std::string source = "source=" + std::to_string(kept[1].source.size);
+  for (const std::string& spoilt :
+       {std::string("garbage\n") + std::string(4000, '\xff'),
+        climate.substr(0, climate.size() / 2),
+        climate.substr(0, climate.find(source)) + "source=1" +
+            climate.substr(climate.find(source) + source.size()),
+        climate + climate}) {
+    std::ofstream(folder.path("WLL_climat.txt"), std::ios::binary) << spoilt;
+    result = folder.run();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(folder.read("WLL_climat.txt"), climate);
+  }
+  fs::remove(folder.path("WLL_climat.txt"));
+  fs::create_directory(folder.path("WLL_climat.txt"));
+  result = folder.run();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "WLL_climat.txt: accès refusé\n");
+  fs::remove(folder.path("WLL_climat.txt"));
+  ASSERT_EQ(folder.run().exit_status, 0);
+  EXPECT_EQ(folder.read("WLL_climat.txt"), climate);
+}
+
+// The usual run: one more observation in the month in progress. The other
+// months are not read again: one of them spoilt under the same length and
+// change time goes unnoticed, and its year still shows its figures.
+TEST(ReportYears, ANewLineReadsTheMonthInProgressAlone) {
+  const YearsFolder folder;
+  ASSERT_EQ(folder.run().exit_status, 0);
+  const auto before = folder.written();
+  const std::string old_month = "WLL_2024-12.txt";
+  const files::FileStamp stamp = *files::stamp_of(folder.path(old_month));
+  std::ofstream(folder.path(old_month), std::ios::binary)
+      << std::string(stamp.size, 'x');
+  folder.set_changed(old_month, stamp.modified_ns);
+  ASSERT_EQ(files::stamp_of(folder.path(old_month)), stamp);
+
+  std::ofstream(folder.path("WLL_2026-06.txt"),
+                std::ios::binary | std::ios::app)
+      << line_at(2026, 6, 11, 0, 19);
+  const RunResult result = folder.run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find(folder.path("WLL_2026-06.html\n")), 0u)
+      << result.out;
+  EXPECT_EQ(result.out.find("WLL_2024"), std::string::npos) << result.out;
+  const auto after = folder.written();
+  EXPECT_EQ(after.at("WLL_2024.html"), before.at("WLL_2024.html"));
+  EXPECT_EQ(after.at("WLL_2024-12.html"), before.at("WLL_2024-12.html"));
+  const std::vector<MonthClimate> kept =
+      parse_climate_lines(folder.read("WLL_climat.txt"));
+  ASSERT_EQ(kept.size(), std::size(kMonths));
+  EXPECT_EQ(kept[1], parse_climate_lines(before.at("WLL_climat.txt").first)[1]);
+  EXPECT_EQ(kept.back().days.size(), 11u);
+}
+
+// June 2026 recorded to its end now ranks among the Junes: the pages of the
+// other Junes say so, though their months have not changed, and the
+// Decembers' pages stay as they were.
+TEST(ReportYears, MonthPagesAreRedoneWhenTheirClimateSectionChanges) {
+  const YearsFolder folder;
+  ASSERT_EQ(folder.run().exit_status, 0);
+  const std::string june = folder.read("WLL_2025-06.html");
+  std::string rest;
+  for (int day = 11; day <= 30; ++day) {
+    for (int hour = 0; hour < 24; ++hour) {
+      rest += line_at(2026, 6, day, hour, 19);
+    }
+  }
+  std::ofstream(folder.path("WLL_2026-06.txt"),
+                std::ios::binary | std::ios::app)
+      << rest;
+  const RunResult result = folder.run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  for (const char* name :
+       {"WLL_2024-06.html", "WLL_2025-06.html", "WLL_2026-06.html"}) {
+    EXPECT_NE(result.out.find(folder.path(name)), std::string::npos) << name;
+  }
+  for (const char* name : {"WLL_2024-12.html", "WLL_2025-12.html"}) {
+    EXPECT_EQ(result.out.find(folder.path(name)), std::string::npos) << name;
+  }
+  EXPECT_NE(folder.read("WLL_2025-06.html"), june);
+  EXPECT_EQ(folder.run().out, "");
+}
+
+}  // namespace
+}  // namespace ventrelle::test_support
