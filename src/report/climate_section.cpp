@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kSectionStyle =
     "<style>table.tableau{font-size:.85rem}"
     "table.tableau td,table.tableau th{padding:1px 5px}"
-    "table.tableau tfoot>tr>*{font-weight:600;border-top:2px solid #c9d1d8}"
+    "table.tableau tfoot>tr>*{font-weight:600;border-top:2px solid var(--day,#c9d1d8)}"
     "@media print{section.tableau{break-before:page}"
     "section.tableau h2{margin-top:0;font-size:12pt}"
     "table.tableau{font-size:9.5pt}"
