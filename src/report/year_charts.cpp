@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "report/charts.h"
@@ -350,13 +351,15 @@ std::string rain_accumulation_figure(int year,
 }
 
 std::string year_rose_figure(int year, std::span<const MonthClimate> months) {
-  static_assert(kRoseClasses == 5 && kSectors == 16,
-                "the kept rose has the month pages' classes and sectors");
+  // Summed as the month pages count, so that the year's rose reads as theirs.
+  static_assert(
+      std::is_same_v<decltype(WindRose::counts), decltype(ClimateRose::counts)>,
+      "the kept rose counts as the month pages' rose does");
   WindRose rose;
   for (const MonthClimate& month : months) {
     if (month.year != year || !month.rose) continue;
-    for (std::size_t k = 0; k < kSectors; ++k) {
-      for (std::size_t c = 0; c < kRoseClasses; ++c) {
+    for (std::size_t k = 0; k < rose.counts.size(); ++k) {
+      for (std::size_t c = 0; c < rose.counts[k].size(); ++c) {
         rose.counts[k][c] += month.rose->counts[k][c];
       }
     }
