@@ -160,6 +160,12 @@ TEST(YearPage, LinksCalendarsAndCharts) {
   EXPECT_NE(page.find("2025 : 42,9\u00A0mm"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("http"), page.find("http://www.w3.org/2000/svg"));
+  // The months in any order make the same page.
+  const std::vector<MonthClimate> reversed(months.rbegin(), months.rend());
+  EXPECT_EQ(
+      compose_year_page(2025, reversed,
+                        {"1.0.0", {2024, 2025, 2026}, YearMonth{2026, 1}}),
+      page);
 }
 
 TEST(YearPage, InProgressMonthAndFirstYear) {
