@@ -221,6 +221,9 @@ TEST(RecordsPage, AllTimeAndPerMonthCheckedByHand) {
   EXPECT_NE(page.find("<h2>Records de janvier"), std::string::npos);
   EXPECT_EQ(page.find("Records de février"), std::string::npos);
   EXPECT_NE(page.find("href=\"WLL_index.html\""), std::string::npos);
+  EXPECT_NE(compose_records_page({}, std::nullopt, "<b>&")
+                .find("ventrelle-report &lt;b&gt;&amp;."),
+            std::string::npos);
 }
 
 TEST(ClimateSection, CountsRankAnomalyAndTableau) {
