@@ -54,7 +54,7 @@ Made page_of(const std::string& text, int year, int month) {
       "9.9.9", {text.size(), 1}, figures_of(made.summary), {}, {}};
   made.page = compose_month_page(
       made.summary,
-      {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts, {}, {}, ""});
+      {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts, {}, {}, "", ""});
   return made;
 }
 
@@ -280,7 +280,7 @@ TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
 
 TEST(ReportPage, LinksToTheNeighbouringMonthsThatHaveFiles) {
   const Made made = page_of(fixture_month(), 2026, 12);
-  PageFacts facts{"WLL_2026-12.txt", "", "9.9.9", made.counts, {}, {}, ""};
+  PageFacts facts{"WLL_2026-12.txt", "", "9.9.9", made.counts, {}, {}, "", ""};
   auto links = [&] {
     const std::string page = compose_month_page(made.summary, facts);
     return matches(page.substr(0, page.find("</nav>")), "href=\"([^\"]+)\"");

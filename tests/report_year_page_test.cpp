@@ -160,6 +160,12 @@ TEST(YearPage, LinksCalendarsAndCharts) {
   EXPECT_NE(page.find("2025 : 42,9\u00A0mm"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("http"), page.find("http://www.w3.org/2000/svg"));
+  // The months in any order make the same page.
+  const std::vector<MonthClimate> reversed(months.rbegin(), months.rend());
+  EXPECT_EQ(
+      compose_year_page(2025, reversed,
+                        {"1.0.0", {2024, 2025, 2026}, YearMonth{2026, 1}}),
+      page);
 }
 
 TEST(YearPage, InProgressMonthAndFirstYear) {
@@ -215,12 +221,22 @@ TEST(RecordsPage, AllTimeAndPerMonthCheckedByHand) {
   EXPECT_NE(page.find("<h2>Records de janvier"), std::string::npos);
   EXPECT_EQ(page.find("Records de février"), std::string::npos);
   EXPECT_NE(page.find("href=\"WLL_index.html\""), std::string::npos);
+  EXPECT_NE(compose_records_page({}, std::nullopt, "<b>&")
+                .find("ventrelle-report &lt;b&gt;&amp;."),
+            std::string::npos);
+}
+
+// The month page's part of the climate: its section and its tableau.
+std::string climate_of_page(YearMonth month,
+                            std::span<const MonthClimate> months,
+                            std::optional<YearMonth> in_progress) {
+  return month_climate_section(month, months, in_progress) +
+         month_climate_tableau(month, months, in_progress);
 }
 
 TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   const std::vector<MonthClimate> months = recorded_months();
-  const std::string july =
-      month_climate_section({2025, 7}, months, std::nullopt);
+  const std::string july = climate_of_page({2025, 7}, months, std::nullopt);
   for (const char* part :
        {"jours d'été (Tx ≥ 25 °C) : <b>3</b>",
         "jours de forte chaleur (Tx ≥ 30 °C) : <b>2</b>",
@@ -237,8 +253,7 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   }
   EXPECT_EQ(count_of(between(july, "<tbody>", "</tbody>"), "<tr>"), 31u);
 
-  const std::string january =
-      month_climate_section({2025, 1}, months, std::nullopt);
+  const std::string january = climate_of_page({2025, 1}, months, std::nullopt);
   EXPECT_NE(january.find("DJU de chauffage (base 18 °C) : <b>387,0</b>"),
             std::string::npos);
   EXPECT_NE(january.find("2 jours laissés de côté"), std::string::npos);
@@ -250,10 +265,10 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
 
   // In progress: counted, but not ranked nor compared.
   const std::string running =
-      month_climate_section({2025, 7}, months, YearMonth{2025, 7});
+      climate_of_page({2025, 7}, months, YearMonth{2025, 7});
   EXPECT_NE(running.find("<b>3</b>"), std::string::npos);
   EXPECT_EQ(running.find("précédents"), std::string::npos);
-  EXPECT_EQ(month_climate_section({2023, 7}, months, std::nullopt), "");
+  EXPECT_EQ(climate_of_page({2023, 7}, months, std::nullopt), "");
 }
 
 TEST(ClimateSection, LastDaysWithoutReadingAreLeftOutOnceTheMonthHasEnded) {

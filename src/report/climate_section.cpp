@@ -16,8 +16,12 @@ namespace {
 constexpr const char* kSectionStyle =
     "<style>table.tableau{font-size:.85rem}"
     "table.tableau td,table.tableau th{padding:1px 5px}"
-    "table.tableau tfoot>tr>*{font-weight:600;border-top:2px solid #c9d1d8}"
-    "@media print{section.tableau{break-before:page}"
+    "table.tableau tfoot>tr>*{font-weight:600;border-top:2px solid "
+    "var(--day,#c9d1d8)}"
+    "@media print{section.climate h2{margin-top:.4em}"
+    "section.climate ul{columns:3;margin:0;padding-left:1.2em}"
+    "section.climate p{margin:.2em 0}"
+    "section.tableau{break-before:page}"
     "section.tableau h2{margin-top:0;font-size:12pt}"
     "table.tableau{font-size:9.5pt}"
     "table.tableau td,table.tableau th{padding:1px 4px;line-height:1.3}"
@@ -192,8 +196,18 @@ std::string month_climate_section(YearMonth month,
   out += "<p><a href=\"" + year_page_name(month.year) + "\">Année " +
          std::to_string(month.year) + "</a> · <a href=\"" + kRecordsFileName +
          "\">Records</a></p>";
-  out += tableau(*subject, figures, left_out);
   return out + "</section>\n";
+}
+
+std::string month_climate_tableau(YearMonth month,
+                                  std::span<const MonthClimate> months,
+                                  std::optional<YearMonth> in_progress) {
+  const MonthClimate* subject = find_month(month, months);
+  if (subject == nullptr) return {};
+  const ClimateFigures figures = figures_of(*subject);
+  return tableau(*subject, figures,
+                 left_out_of(*subject, figures.counts, in_progress)) +
+         "\n";
 }
 
 }  // namespace ventrelle::report

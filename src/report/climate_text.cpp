@@ -20,7 +20,8 @@ constexpr const char* kAcrossMonthsStyle =
     R"(nav.years{display:flex;flex-wrap:wrap;gap:4px 18px;margin:0 0 1em}
 table.months{font-size:.85rem}table.months td{white-space:nowrap}table.months th,table.months td{padding:3px 5px}
 .by-month{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(420px,100%),1fr));gap:0 24px}
-table.months tr.total>*{font-weight:600;border-top:2px solid #c9d1d8}
+table.records tbody th{white-space:normal}
+table.months tr.total>*{font-weight:600;border-top:2px solid var(--day,#c9d1d8)}
 )";
 
 }  // namespace

@@ -169,11 +169,13 @@ class Run {
       std::optional<PageStamp> stamp;
       if (!page_stamp(page, stamp)) return std::nullopt;
       const YearMonth key{month.year, month.month};
-      const std::string section =
-          folder.by_month.contains(key)
-              ? month_climate_section(key, folder.months, folder.in_progress)
-              : std::string();
-      const std::uint64_t digest = section_digest(section);
+      std::string section;
+      std::string tableau;
+      if (folder.by_month.contains(key)) {
+        section = month_climate_section(key, folder.months, folder.in_progress);
+        tableau = month_climate_tableau(key, folder.months, folder.in_progress);
+      }
+      const std::uint64_t digest = section_digest(section + tableau);
       if (stamp && stamp->source == *source && stamp->climate == digest &&
           csv_is_current(csv, *source) &&
           same_month(stamp->previous, neighbours.previous) &&
@@ -196,9 +198,14 @@ class Run {
                         neighbours.previous,
                         neighbours.next,
                         digest};
-      PageFacts facts{name,        stamp_line(*stamp),  version_,
-                      read.counts, neighbours.previous, neighbours.next,
-                      section};
+      PageFacts facts{name,
+                      stamp_line(*stamp),
+                      version_,
+                      read.counts,
+                      neighbours.previous,
+                      neighbours.next,
+                      section,
+                      tableau};
       const std::string bytes = compose_month_page(summary, facts);
       files::ReplacingFile page_file(page);
       page_file.write(bytes);

@@ -386,6 +386,7 @@ std::string compose_month_page(const MonthSummary& summary,
            date_time_text(summary.last) + "</h2><div class=\"scroll\">" +
            latest_table(summary) + "</div></section>\n";
   }
+  out += facts.climate_tableau;
   out += "<footer>Page générée par ventrelle-report " + escaped(facts.version) +
          " d'après " + escaped(facts.source_name) +
          ".</footer>\n</body>\n</html>\n";

@@ -21,6 +21,7 @@ struct PageFacts {
   std::optional<FileMonth> previous;
   std::optional<FileMonth> next;
   std::string climate_section;  // after the headline cards
+  std::string climate_tableau;  // last, a printed page of its own
 };
 
 std::string compose_month_page(const MonthSummary& summary,

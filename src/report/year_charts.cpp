@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "report/charts.h"
@@ -121,7 +122,8 @@ std::string day_tip(int day, int month, const DayClimate* found,
 
 std::string calendar_style() {
   std::string out =
-      ".calendar svg.chart{min-width:600px}.calendar "
+      // Sideways scrolling on a phone rather than text too small to read.
+      ".calendar svg.chart,.wide svg.chart{min-width:600px}.calendar "
       ".cell{fill:var(--c)}.calendar .none{fill:none;stroke:#8a96a0;"
       "stroke-dasharray:2 2}.calendar .partial{opacity:.5}"
       ".swatch.none{background:none;border:1px dashed #8a96a0}"
@@ -138,14 +140,17 @@ std::string calendar_style() {
   }
   // A dry day stays quieter than a wet one on a dark page.
   return out +
-         ".line.current{stroke-width:2.6}@media (prefers-color-scheme:dark)"
+         ".line.current{stroke-width:2.6}@media screen and "
+         "(prefers-color-scheme:dark)"
          "{.p0{--c:#39424a}}\n";
 }
 
 std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
                                  std::optional<YearMonth> in_progress,
                                  CalendarOf of) {
-  const CalendarKind& kind = kCalendars[of == CalendarOf::rain ? 1 : 0];
+  const CalendarKind& kind =
+      *std::find_if(std::begin(kCalendars), std::end(kCalendars),
+                    [of](const CalendarKind& k) { return k.of == of; });
   const MonthDays days = days_of(year, months, in_progress);
   int shown = 0;
   std::string cells;
@@ -289,8 +294,8 @@ std::string rain_accumulation_figure(int year,
   if (lines.empty() || lines.back().year != year) return {};
 
   std::string out =
-      "<figure><figcaption class=\"title\">Pluie cumulée depuis le 1er "
-      "janvier</figcaption>";
+      "<figure class=\"wide\"><figcaption class=\"title\">Pluie cumulée "
+      "depuis le 1er janvier</figcaption><div class=\"scroll\">";
   std::string description =
       "Cumul de la pluie jour après jour, une ligne par "
       "année ; ";
@@ -342,7 +347,7 @@ std::string rain_accumulation_figure(int year,
               std::to_string(line.year) + " : " +
               with_unit(line.total, 1, "mm") + "</li>";
   }
-  return out + "</svg>" + legend + "</ul></figcaption></figure>\n";
+  return out + "</svg></div>" + legend + "</ul></figcaption></figure>\n";
 }
 
 std::string year_rose_figure(int year, std::span<const MonthClimate> months) {

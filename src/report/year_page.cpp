@@ -1,6 +1,7 @@
 #include "report/year_page.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "report/text.h"
 #include "report/year_charts.h"
@@ -9,7 +10,7 @@ namespace ventrelle::report {
 
 namespace {
 
-// "−3,2 le 14" in a month's row, "−8,1 le 14/01" in the year's.
+// "-3,2 le 14" in a month's row, "-8,1 le 14/01" in the year's.
 std::string extreme_text(const std::optional<DatedValue>& value,
                          bool with_month) {
   if (!value) return kDash;
@@ -50,9 +51,17 @@ std::string months_table(int year, std::span<const MonthClimate> months,
       "mois les années précédentes\">Écart T. (°C)</th><th title=\"pluie du "
       "mois en % de la moyenne du même mois les années précédentes\">Pluie "
       "(% des années préc.)</th></tr></thead><tbody>";
-  int left_out = 0;
+  std::vector<const MonthClimate*> of_year;
   for (const MonthClimate& month : months) {
-    if (month.year != year) continue;
+    if (month.year == year) of_year.push_back(&month);
+  }
+  std::sort(of_year.begin(), of_year.end(),
+            [](const MonthClimate* a, const MonthClimate* b) {
+              return a->month < b->month;
+            });
+  int left_out = 0;
+  for (const MonthClimate* in_year : of_year) {
+    const MonthClimate& month = *in_year;
     const ClimateFigures f = figures_of(month);
     left_out += left_out_of(month, f.counts, facts.in_progress);
     out += "<tr><th>" +

@@ -22,10 +22,11 @@ a script added that measures the laid-out page: MEASURE is one of
   chart-text-px      the smallest size at which chart text is drawn, in CSS
                      pixels (its font size times its chart's scale)
   overflow-px        how far the page is wider than the window
-  table-overflow-px  how far a table, but the daily one that scrolls, is
-                     wider than its box
-  day-column-px      how far the daily table's day cells move once their
-                     box is scrolled to its right end (0 when they stick)
+  table-overflow-px  how far a table, but the two of a row per day that
+                     scroll, is wider than its box
+  day-column-px      how far the day cells of a table of a row per day move
+                     once its box is scrolled to its right end (0 when they
+                     stick)
   background-light   the page background's luminance, 0 (black) to 1
   chart-text-light   the luminance of the first shown chart text's fill
 
@@ -105,7 +106,8 @@ MEASURE_SCRIPT = r"""<script>
                                t.getScreenCTM().a);
   let moved = 0;
   for (const box of document.querySelectorAll(".scroll")) {
-    const cells = [...box.querySelectorAll("table.days tbody th")];
+    const cells = [...box.querySelectorAll(
+        "table.days tbody th, table.tableau tbody th")];
     if (!cells.length) continue;
     const before = cells.map(c => c.getBoundingClientRect().left);
     box.scrollLeft = box.scrollWidth;
@@ -116,7 +118,8 @@ MEASURE_SCRIPT = r"""<script>
     box.scrollLeft = 0;
   }
   let wider = 0;
-  for (const table of document.querySelectorAll("table:not(.days)")) {
+  for (const table of document.querySelectorAll(
+           "table:not(.days):not(.tableau)")) {
     if (shown(table)) {
       wider = Math.max(wider, table.getBoundingClientRect().width -
                                   table.parentElement.clientWidth);

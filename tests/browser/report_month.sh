@@ -36,8 +36,12 @@ check "$page" --window-size 390,2400 --png "$out/month-390.png" \
 # The system's dark setting: a dark page, light text on the charts.
 check "$page" --dark --window-size 1366,1600 --png "$out/month-dark.png" \
   --measure "background-light <= 0.05" --measure "chart-text-light >= 0.4"
-# Paper: at most three A4 pages, none nearly blank.
-check "$page" --pdf "$out/month.pdf" --max-pages 3 --min-page-text 300
+# Paper: the month on at most three A4 pages, then its climatological table
+# on a page of its own; none nearly blank.
+check "$page" --pdf "$out/month.pdf" --max-pages 4 --min-page-text 300
+pdftotext -f 4 -l 4 "$out/month.pdf" - | head -n 1 |
+  grep -q '^Tableau climatologique mensuel' ||
+  { echo "FAIL the fourth printed page is not the climatological table"; exit 1; }
 # The index on a phone: its table within the screen, its charts' text as
 # large as the month's; on paper, no page left for its footer alone. Its
 # rows: the three months and, before each year's first, that year.
