@@ -84,7 +84,7 @@ std::string head_across_months(const std::string& title,
 }
 
 std::string foot_across_months(const std::string& version) {
-  return "<footer>Page écrite par ventrelle-report " + escaped(version) +
+  return "<footer>Page générée par ventrelle-report " + escaped(version) +
          ".</footer>\n</body>\n</html>\n";
 }
 
