@@ -10,27 +10,12 @@
 #include "report/climate_of.h"
 #include "report/month_summary.h"
 #include "report/monthly_reader.h"
+#include "support/climate_months.h"
 
 namespace ventrelle::report {
 namespace {
 
-// An outdoor suite with temperature, wind, solar radiation and rain, and a
-// barometer.
-std::string header() {
-  return compose_header_block(member(
-      member(
-          parse_document(
-              R"({"data":{"ts":0,"conditions":[)"
-              R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50,)"
-              R"("wind_speed_avg_last_10_min":1,)"
-              R"("wind_dir_scalar_avg_last_10_min":0,)"
-              R"("wind_speed_hi_last_10_min":2,)"
-              R"("wind_dir_at_hi_speed_last_10_min":0,"rain_size":2,)"
-              R"("solar_rad":0,"rainfall_daily":0},)"
-              R"({"lsid":12,"data_structure_type":3,"bar_sea_level":30.0}]}})"),
-          "data"),
-      "conditions"));
-}
+std::string header() { return test_support::outdoor_and_barometer_header(); }
 
 struct Observation {
   int day;

@@ -6,19 +6,12 @@
 
 #include "format/station_time.h"
 #include "report/climate.h"
+#include "support/climate_months.h"
 
 namespace ventrelle::report {
 namespace {
 
-// UTC of `hour` hours after local midnight of a day; the tests' months are
-// either all winter time (UTC+1) or all summer time (UTC+2).
-std::int64_t at(int year, int month, int day, int hour) {
-  const int offset = month >= 4 && month <= 9 ? 2 : 1;
-  return days_from_civil(year, static_cast<unsigned>(month),
-                         static_cast<unsigned>(day)) *
-             86400 +
-         (hour - offset) * 3600;
-}
+using test_support::at;
 
 DayClimate full_day(int day) {
   DayClimate result;

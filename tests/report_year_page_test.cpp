@@ -7,19 +7,12 @@
 #include "report/climate_section.h"
 #include "report/records_page.h"
 #include "report/year_page.h"
+#include "support/climate_months.h"
 
 namespace ventrelle::report {
 namespace {
 
-// UTC of `hour` hours after local midnight: winter time (UTC+1) but from
-// April to September (UTC+2), as the months here have it.
-std::int64_t at(int year, int month, int day, int hour) {
-  const int offset = month >= 4 && month <= 9 ? 2 : 1;
-  return days_from_civil(year, static_cast<unsigned>(month),
-                         static_cast<unsigned>(day)) *
-             86400 +
-         (hour - offset) * 3600;
-}
+using test_support::at;
 
 // A whole month of the same day: Tn at 05:00, Tx at 14:00, a 30 km/h gust
 // from the north at 13:00.

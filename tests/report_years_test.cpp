@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "recordfile/header_block.h"
 #include "report/climate.h"
+#include "support/climate_months.h"
 #include "support/process.h"
 
 namespace ventrelle::test_support {
@@ -26,23 +27,7 @@ namespace fs = std::filesystem;
 using report::MonthClimate;
 using report::parse_climate_lines;
 
-// An outdoor suite with temperature, wind, solar radiation and rain, and a
-// barometer, as the recorder titles them.
-std::string header() {
-  return compose_header_block(member(
-      member(
-          parse_document(
-              R"({"data":{"ts":0,"conditions":[)"
-              R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50,)"
-              R"("wind_speed_avg_last_10_min":1,)"
-              R"("wind_dir_scalar_avg_last_10_min":0,)"
-              R"("wind_speed_hi_last_10_min":2,)"
-              R"("wind_dir_at_hi_speed_last_10_min":0,"rain_size":2,)"
-              R"("solar_rad":0,"rainfall_daily":0},)"
-              R"({"lsid":12,"data_structure_type":3,"bar_sea_level":30.0}]}})"),
-          "data"),
-      "conditions"));
-}
+std::string header() { return test_support::outdoor_and_barometer_header(); }
 
 std::string decimal(double value) {
   char text[32];
