@@ -446,7 +446,7 @@ std::string help_text() {
   return "Utilisation : ventrelle-report [--csv] [DOSSIER | FICHIER...]\n"
          "\n"
          "Écrit WLL_aaaa-mm.html à côté de chaque fichier mensuel\n"
-         "WLL_aaaa-mm.txt, une page de graphiques et de chiffres du jour, et\n"
+         "WLL_aaaa-mm.txt, une page de graphiques et de chiffres du jour,\n"
          "WLL_index.html, la liste des mois, WLL_aaaa.html, une page par\n"
          "année, et WLL_records.html, les records de tous les mois ; ce qu'il\n"
          "en garde est dans WLL_climat.txt. Sans DOSSIER ni FICHIER, le\n"
