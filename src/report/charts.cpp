@@ -60,7 +60,7 @@ struct Corner {
 constexpr std::array<std::array<Corner, 2>, kSectors> petal_edges() {
   std::array<std::array<Corner, 2>, kSectors> edges{};
   for (std::size_t k = 0; k < kSectors; ++k) {
-    for (int side = 0; side < 2; ++side) {
+    for (std::size_t side = 0; side < 2; ++side) {
       double degrees = static_cast<double>(k) * 22.5 +
                        (side == 0 ? -kHalfPetal : kHalfPetal);
       if (degrees > 180) degrees -= 360;
