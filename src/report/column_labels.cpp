@@ -255,18 +255,31 @@ std::string shown_value(const ColumnLabel& row, std::string_view cell) {
   return std::string(text);
 }
 
+char* write_iso_date(const ColumnLabel& row, std::string_view cell, char* out) {
+  if (row.kind != kDate) return nullptr;
+  const auto date = date_of(trimmed(cell));
+  if (!date) return nullptr;
+  const auto digits = [&out](int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      out[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    out += width;
+  };
+  digits(date->year, 4);
+  *out++ = '-';
+  digits(date->month, 2);
+  *out++ = '-';
+  digits(date->day, 2);
+  return out;
+}
+
 std::optional<std::string> iso_date(const ColumnLabel& row,
                                     std::string_view cell) {
-  if (row.kind != kDate) return std::nullopt;
-  const auto date = date_of(trimmed(cell));
-  if (!date) return std::nullopt;
-  std::string out;
-  append_number(out, date->year, 4);
-  out += '-';
-  append_number(out, date->month, 2);
-  out += '-';
-  append_number(out, date->day, 2);
-  return out;
+  char text[10];
+  const char* end = write_iso_date(row, cell, text);
+  if (end == nullptr) return std::nullopt;
+  return std::string(static_cast<const char*>(text), end);
 }
 
 }  // namespace ventrelle::report

@@ -59,4 +59,8 @@ std::string shown_value(const ColumnLabel& row, std::string_view cell);
 std::optional<std::string> iso_date(const ColumnLabel& row,
                                     std::string_view cell);
 
+// The same ISO date written at `out`, ten bytes; returns the end, or
+// nullptr when iso_date gives nothing. For writers of many rows.
+char* write_iso_date(const ColumnLabel& row, std::string_view cell, char* out);
+
 }  // namespace ventrelle::report

@@ -33,6 +33,29 @@ bool is_number(const char* c, std::size_t n) {
   return digits;
 }
 
+// Copies the number of `n` bytes at `c` to `out` with a decimal comma, in
+// one pass; returns the end, or nullptr (what was written is to be written
+// over) when the text is no number.
+char* copy_number(const char* c, std::size_t n, char* out) {
+  bool digits = false;
+  bool mark = false;
+  std::size_t i = 0;
+  if (n > 0 && c[0] == '-') *out++ = c[i++];
+  for (; i < n; ++i) {
+    const char x = c[i];
+    if (x >= '0' && x <= '9') {
+      digits = true;
+      *out++ = x;
+    } else if ((x == '.' || x == ',') && !mark) {
+      mark = true;
+      *out++ = ',';
+    } else {
+      return nullptr;
+    }
+  }
+  return digits ? out : nullptr;
+}
+
 bool starts_a_formula(const char* c, std::size_t n) {
   return n > 0 && (c[0] == '=' || c[0] == '+' || c[0] == '-' || c[0] == '@');
 }
@@ -147,13 +170,13 @@ void append_csv_row(std::string& out, const Row& observation,
     if (is_missing_text(text)) continue;
     const ColumnLabel* label = labels[column];
     if (label != nullptr && label->kind == ValueKind::kDate) {
-      if (const std::optional<std::string> date = iso_date(*label, text)) {
-        p = std::copy(date->begin(), date->end(), p);
+      if (char* end = write_iso_date(*label, text, p)) {
+        p = end;
         continue;
       }
     }
-    if (is_number(c, n)) {
-      for (std::size_t i = 0; i < n; ++i) *p++ = c[i] == '.' ? ',' : c[i];
+    if (char* end = copy_number(c, n, p)) {
+      p = end;
       continue;
     }
     // Cells are numbers, compass names and codes; a string reading of the
