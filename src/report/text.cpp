@@ -40,7 +40,6 @@ std::string escaped(std::string_view text) {
 
 std::string fixed(double value, int decimals, char point) {
   static constexpr double kScale[] = {1, 10, 100, 1000};
-  static constexpr std::int64_t kDivisor[] = {1, 10, 100, 1000};
   if (!std::isfinite(value)) return "?";
   const double scaled_value = value * kScale[decimals];
   if (!(std::fabs(scaled_value) < 0x1p62)) {
@@ -56,16 +55,22 @@ std::string fixed(double value, int decimals, char point) {
     return out;
   }
   const std::int64_t scaled = std::llround(scaled_value);
-  const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
-  std::string out = scaled < 0 ? "-" : "";
-  out += integer_text(magnitude / kDivisor[decimals]);
-  if (decimals > 0) {
-    out += point;
-    const std::string fraction =
-        integer_text(magnitude % kDivisor[decimals] + kDivisor[decimals]);
-    out += fraction.substr(1);
+  std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
+  // Written from its last digit in one buffer: charts write thousands.
+  char text[24];
+  char* const end = text + sizeof text;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
   }
-  return out;
+  if (decimals > 0) *--p = point;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (scaled < 0) *--p = '-';
+  return std::string(p, end);
 }
 
 const char* month_name(int month) {
