@@ -140,15 +140,15 @@ std::string figure_html(const std::string& title, const TimeChart& chart,
   return out + "</figure>\n";
 }
 
-std::string line_chart(const ChartFrame& frame, const ChartRow& spec,
+std::string line_chart(const ChartFrame& frame, const ChartRow& chart_row,
                        const std::string& id, const std::string& title,
                        const std::vector<Line>& lines) {
   TimeChart chart;
   chart.id = id;
   chart.title = title;
   chart.unit = lines.front().row->unit;
-  chart.decimals = spec.decimals;
-  chart.from_zero = spec.from_zero;
+  chart.decimals = chart_row.decimals;
+  chart.from_zero = chart_row.from_zero;
   for (const Line& line : lines) {
     chart.lines.push_back({line.row->label, &line.series->buckets,
                            line.row->colour, line.row->band, line.row->peak});
@@ -161,9 +161,9 @@ std::string line_chart(const ChartFrame& frame, const ChartRow& spec,
 }
 
 // Daily bars of the day's total and the month's running total.
-std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
-                              const std::string& id, const std::string& title,
-                              const Line& line) {
+std::string daily_total_chart(const ChartFrame& frame,
+                              const ChartRow& chart_row, const std::string& id,
+                              const std::string& title, const Line& line) {
   const MonthSummary& summary = frame.summary;
   const Series& series = *line.series;
   const std::string unit = line.row->unit;
@@ -174,12 +174,12 @@ std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
   chart.id = id;
   chart.title = title;
   chart.unit = unit;
-  chart.decimals = spec.decimals;
-  chart.from_zero = spec.from_zero;
+  chart.decimals = chart_row.decimals;
+  chart.from_zero = chart_row.from_zero;
   chart.bar_colour = line.row->colour;
   const RunningTotal running = running_total(summary, series);
   chart.lines.push_back(
-      {spec.total_label, &running.buckets, spec.total_colour, false});
+      {chart_row.total_label, &running.buckets, chart_row.total_colour, false});
   for (std::size_t d = frame.days.first; d <= frame.days.last; ++d) {
     const Aggregate& day = series.days[d];
     if (!day.last.set) continue;
@@ -192,7 +192,8 @@ std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
   if (chart.day_tips.size() != frame.days.last - frame.days.first + 1) {
     chart.day_tips.clear();
   }
-  chart.description = spec.total_description + amount(rain_total(series)) + ".";
+  chart.description =
+      chart_row.total_description + amount(rain_total(series)) + ".";
   return figure_html(title, chart, frame.axis);
 }
 
@@ -200,10 +201,11 @@ std::string daily_total_chart(const ChartFrame& frame, const ChartRow& spec,
 // left out.
 std::string block_charts(const ChartFrame& frame, const BlockSeries& block) {
   std::string out;
-  for (const ChartRow& spec : kCharts) {
+  for (const ChartRow& chart_row : kCharts) {
     std::vector<Line> lines;
     for (const QuantityRow& row : kQuantities) {
-      if (row.chart != spec.chart || row.record_type != block.record_type) {
+      if (row.chart != chart_row.chart ||
+          row.record_type != block.record_type) {
         continue;
       }
       if (const Series* series = frame.summary.readings(block, row.quantity)) {
@@ -211,12 +213,12 @@ std::string block_charts(const ChartFrame& frame, const BlockSeries& block) {
       }
     }
     if (lines.empty()) continue;
-    const std::string id = anchor(frame.summary, block) + '-' + spec.id;
+    const std::string id = anchor(frame.summary, block) + '-' + chart_row.id;
     const std::string title =
-        std::string(spec.title) + ", " + frame.summary.label_of(block);
-    out += spec.kind == ChartKind::kDailyTotal
-               ? daily_total_chart(frame, spec, id, title, lines.front())
-               : line_chart(frame, spec, id, title, lines);
+        std::string(chart_row.title) + ", " + frame.summary.label_of(block);
+    out += chart_row.kind == ChartKind::kDailyTotal
+               ? daily_total_chart(frame, chart_row, id, title, lines.front())
+               : line_chart(frame, chart_row, id, title, lines);
   }
   return out;
 }
