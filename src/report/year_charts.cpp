@@ -122,8 +122,9 @@ std::string day_tip(int day, int month, const DayClimate* found,
 
 std::string calendar_style() {
   std::string out =
-      // Sideways scrolling on a phone rather than text too small to read.
-      ".calendar svg.chart,.wide svg.chart{min-width:600px}.calendar "
+      // Sideways scrolling on a phone rather than text too small to read:
+      // wide enough that 13 units of the widest (800) still make 11 pixels.
+      ".calendar svg.chart,.wide svg.chart{min-width:680px}.calendar "
       ".cell{fill:var(--c)}.calendar .none{fill:none;stroke:#8a96a0;"
       "stroke-dasharray:2 2}.calendar .partial{opacity:.5}"
       ".swatch.none{background:none;border:1px dashed #8a96a0}"

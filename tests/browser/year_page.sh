@@ -46,9 +46,11 @@ for width in 1366 390; do
     --expect "table.months tbody tr = 12" --expect "table.months tfoot tr = 1" \
     --expect "a[href=WLL_2024.html]" --expect "a[href=WLL_2026.html]" \
     --expect "a[href=WLL_records.html]" --expect "a[href=WLL_2025-07.html]" \
-    --expect-text "Pluie cumulée" --expect-text "Rose des vents"
+    --expect-text "Pluie cumulée" --expect-text "Rose des vents" \
+    --measure "chart-text-px >= 11" --measure "overflow-px <= 0"
   check "$records" --png "$out/records-$width.png" \
     --window-size "$width,2400" --self-contained --expect "script = 0" \
+    --measure "overflow-px <= 0" \
     --expect "table.records = 13" --expect "a[href=WLL_2025-07.html]" \
     --expect-text "Records de juillet"
 done
