@@ -42,9 +42,8 @@ std::optional<double> number_of(std::string_view cell) {
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value);
-  // "inf", "nan" or 1e300 in a cell are no readings to chart.
   if (error != std::errc() || end != text.data() + text.size() ||
-      !(std::fabs(value) < 1e9)) {
+      !(std::fabs(value) < kLargestReading)) {
     return std::nullopt;
   }
   return value;

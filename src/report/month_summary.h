@@ -17,6 +17,9 @@
 namespace ventrelle::report {
 
 constexpr std::int64_t kBucketSeconds = 600;
+// A cell's number of this magnitude or beyond ("inf", "nan", 1e300) is no
+// reading to chart.
+constexpr double kLargestReading = 1e9;
 constexpr std::size_t kSectors = 16;
 
 // The French compass name of a sector, 0 for north, clockwise.

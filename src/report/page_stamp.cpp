@@ -39,9 +39,9 @@ std::string exact_text(double value) {
   return std::string(text, end);
 }
 
-// No figure of the readings a page takes (those below 1e9 in magnitude) goes
-// beyond a month of 31 days of them added up.
-constexpr double kLargestFigure = 31e9;
+// No figure of the readings a page takes goes beyond a month of 31 days of
+// them added up.
+constexpr double kLargestFigure = 31 * kLargestReading;
 
 // Whether the stamp's figures are ones a page can have written: a stamp
 // edited by hand or damaged is no source for the index.
