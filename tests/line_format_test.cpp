@@ -29,6 +29,12 @@ TEST(LineFormat, SplitsTheCellsAfterTheLabelColumn) {
        9,
        true,
        {"abcdefghijkl", "", "mnopqrstuvwxyz012"}},
+      // Several ends in one word, beside bytes one bit away from ';' (':',
+      // and the 0xBB of "»").
+      {"                ;a;:;;\xc2\xbb;x:;;:\xbb;",
+       9,
+       true,
+       {"a", ":", "", "\xc2\xbb", "x:", "", ":\xbb"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string_view> cells = {"left over"};

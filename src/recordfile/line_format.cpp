@@ -11,27 +11,6 @@ namespace {
 constexpr std::string_view kPrefix = "WLL_";
 constexpr std::string_view kExtension = ".txt";
 
-// The first ';' from `p` on, or `end`: eight bytes at a time where the
-// bytes of a word are in memory order of significance.
-const char* next_cell_end(const char* p, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    constexpr std::uint64_t kSemicolons = kOnes * kCellEnd;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t x = word ^ kSemicolons;
-      // The lowest byte of x that is zero sets the lowest bit found.
-      const std::uint64_t found = (x - kOnes) & ~x & kHighs;
-      if (found != 0) return p + (std::countr_zero(found) >> 3);
-      p += 8;
-    }
-  }
-  while (p < end && *p != kCellEnd) ++p;
-  return p;
-}
-
 void append_two_digits(std::string& out, int value) {
   out += static_cast<char>('0' + value / 10 % 10);
   out += static_cast<char>('0' + value % 10);
@@ -46,12 +25,33 @@ bool split_cells(std::string_view line, std::vector<std::string_view>& cells,
   const bool labelled = line[kLabelWidth] == kCellEnd;
   const char* const end = line.data() + line.size();
   const char* cell = line.data() + kLabelWidth + 1;
-  while (cell < end) {
-    const char* cell_end = next_cell_end(cell, end);
-    if (cell_end == end) break;
+  const char* p = cell;
+  auto take = [&](const char* cell_end) {
     if (cells.size() == limit) return false;
     cells.emplace_back(cell, static_cast<std::size_t>(cell_end - cell));
     cell = cell_end + 1;
+    return true;
+  };
+  // Every ';' of eight bytes at once, where the bytes of a word are in memory
+  // order of significance: a line holds a hundred short cells.
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    constexpr std::uint64_t kSemicolons = 0x0101010101010101 * kCellEnd;
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t x = word ^ kSemicolons;
+      // A byte's high bit is set where its byte of x is zero, and only
+      // there: no sum carries over into the next byte.
+      std::uint64_t found = ~(((x & kLows) + kLows) | x) & kHighs;
+      for (; found != 0; found &= found - 1) {
+        if (!take(p + (std::countr_zero(found) >> 3))) return false;
+      }
+    }
+  }
+  for (; p < end; ++p) {
+    if (*p == kCellEnd && !take(p)) return false;
   }
   return labelled && cell == end;
 }
