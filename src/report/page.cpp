@@ -113,12 +113,15 @@ std::string range_description(const std::string& name, const Series& series,
 }
 
 // The chart in both its forms, and its tips as text under it, for those
-// who cannot hover.
-std::string figure_html(const std::string& title, const TimeChart& chart,
-                        const TimeAxis& axis) {
-  std::string out = "<figure><figcaption class=\"title\">" + escaped(title) +
-                    "</figcaption>" + svg_time_chart(chart, axis) +
-                    svg_time_chart(chart, axis, ChartForm::kNarrow);
+// who cannot hover. Charts are most of a page: each is written straight
+// into it rather than through strings of its own.
+void append_figure(std::string& out, const std::string& title,
+                   const TimeChart& chart, const TimeAxis& axis) {
+  out += "<figure><figcaption class=\"title\">";
+  out += escaped(title);
+  out += "</figcaption>";
+  out += svg_time_chart(chart, axis);
+  out += svg_time_chart(chart, axis, ChartForm::kNarrow);
   if (!chart.day_tips.empty()) {
     out +=
         "<details><summary>Valeurs jour par jour</summary><ul "
@@ -137,11 +140,12 @@ std::string figure_html(const std::string& title, const TimeChart& chart,
     }
     out += "</ul></details>";
   }
-  return out + "</figure>\n";
+  out += "</figure>\n";
 }
 
-std::string line_chart(const ChartFrame& frame, const ChartRow& chart_row,
-                       const std::string& id, const std::string& title,
+void append_line_chart(std::string& out, const ChartFrame& frame,
+                       const ChartRow& chart_row, const std::string& id,
+                       const std::string& title,
                        const std::vector<Line>& lines) {
   TimeChart chart;
   chart.id = id;
@@ -157,11 +161,11 @@ std::string line_chart(const ChartFrame& frame, const ChartRow& chart_row,
                                            line.row->decimals, chart.unit);
   }
   chart.day_tips = range_tips(frame, lines, chart.unit);
-  return figure_html(title, chart, frame.axis);
+  append_figure(out, title, chart, frame.axis);
 }
 
 // Daily bars of the day's total and the month's running total.
-std::string daily_total_chart(const ChartFrame& frame,
+void append_daily_total_chart(std::string& out, const ChartFrame& frame,
                               const ChartRow& chart_row, const std::string& id,
                               const std::string& title, const Line& line) {
   const MonthSummary& summary = frame.summary;
@@ -194,13 +198,13 @@ std::string daily_total_chart(const ChartFrame& frame,
   }
   chart.description =
       chart_row.total_description + amount(rain_total(series)) + ".";
-  return figure_html(title, chart, frame.axis);
+  append_figure(out, title, chart, frame.axis);
 }
 
 // The block's charts, in the order of kCharts; a chart without readings is
 // left out.
-std::string block_charts(const ChartFrame& frame, const BlockSeries& block) {
-  std::string out;
+void append_block_charts(std::string& out, const ChartFrame& frame,
+                         const BlockSeries& block) {
   for (const ChartRow& chart_row : kCharts) {
     std::vector<Line> lines;
     for (const QuantityRow& row : kQuantities) {
@@ -216,11 +220,12 @@ std::string block_charts(const ChartFrame& frame, const BlockSeries& block) {
     const std::string id = anchor(frame.summary, block) + '-' + chart_row.id;
     const std::string title =
         std::string(chart_row.title) + ", " + frame.summary.label_of(block);
-    out += chart_row.kind == ChartKind::kDailyTotal
-               ? daily_total_chart(frame, chart_row, id, title, lines.front())
-               : line_chart(frame, chart_row, id, title, lines);
+    if (chart_row.kind == ChartKind::kDailyTotal) {
+      append_daily_total_chart(out, frame, chart_row, id, title, lines.front());
+    } else {
+      append_line_chart(out, frame, chart_row, id, title, lines);
+    }
   }
-  return out;
 }
 
 std::string rose_description(const WindRose& rose) {
@@ -291,17 +296,21 @@ std::string page_head(const std::string& title, const PageFacts& facts) {
 
 // A section per block, named for what it measures; an outdoor suite's has
 // its wind rose and daily table.
-std::string chart_sections(const MonthSummary& summary) {
+void append_chart_sections(std::string& out, const MonthSummary& summary) {
   const DayRange days = summary.observed_days();
   const TimeAxis axis = axis_for(summary, days);
   const ChartFrame frame{summary, axis, days};
-  std::string out;
   summary.by_record_type([&](const BlockSeries& block) {
-    const std::string charts = block_charts(frame, block);
-    if (charts.empty() && block.record_type != kIssType) return;
+    const std::size_t section_start = out.size();
     const std::string id = anchor(summary, block);
     out += "<section class=\"charts\" id=\"" + id + "\"><h2>" +
-           block_title(summary, block) + "</h2>\n" + charts;
+           block_title(summary, block) + "</h2>\n";
+    const std::size_t charts_start = out.size();
+    append_block_charts(out, frame, block);
+    if (out.size() == charts_start && block.record_type != kIssType) {
+      out.resize(section_start);
+      return;
+    }
     if (block.record_type == kIssType) {
       if (block.rose && block.rose->total > 0) {
         out += rose_figure(summary, block, id + "-rose") + "\n";
@@ -311,7 +320,6 @@ std::string chart_sections(const MonthSummary& summary) {
     }
     out += "</section>\n";
   });
-  return out;
 }
 
 std::string month_link(const FileMonth& month, const char* rel,
@@ -366,7 +374,9 @@ std::string compose_month_page(const MonthSummary& summary,
   const std::string title =
       "Relevés de " + month_and_year(summary.year, summary.month);
   std::string out;
-  out.reserve(1 << 19);
+  // Untouched, the room costs nothing; a page that outgrew it would be
+  // copied whole.
+  out.reserve(1 << 20);
   out += page_head(title, facts);
   out += "<header><h1>" + title + "</h1><p class=\"sub\">D'après " +
          escaped(facts.source_name) + "</p>" + month_links(facts) +
@@ -380,7 +390,7 @@ std::string compose_month_page(const MonthSummary& summary,
   if (summary.observations == 0) {
     out += "<p>Aucun relevé de ce mois dans le fichier.</p>\n";
   } else {
-    out += chart_sections(summary);
+    append_chart_sections(out, summary);
   }
   out += interruptions(summary);
   if (!summary.last_line.empty()) {
