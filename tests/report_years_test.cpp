@@ -183,12 +183,19 @@ TEST(ReportYears, AFewYearsOfMonthsGiveYearPagesRecordsAndTheKeptClimate) {
   // and the pages, made from the same months, stay as they were.
   const std::string climate = folder.read("WLL_climat.txt");
   const std::string source = "source=" + std::to_string(kept[1].source.size);
+  // A figure changed, each line still well formed: as a power cut can leave
+  // a file that was not waited for.
+  std::string figure_changed = climate;
+  const std::size_t digit = figure_changed.find(" rain=") - 1;  // the mean's
+  figure_changed[digit] = figure_changed[digit] == '9' ? '8' : '9';
+  const std::string unchecked =
+      climate.substr(0, climate.rfind('\n', climate.size() - 2) + 1);
   for (const std::string& spoilt :
        {std::string("garbage\n") + std::string(4000, '\xff'),
         climate.substr(0, climate.size() / 2),
         climate.substr(0, climate.find(source)) + "source=1" +
             climate.substr(climate.find(source) + source.size()),
-        climate + climate}) {
+        climate + climate, figure_changed, unchecked}) {
     std::ofstream(folder.path("WLL_climat.txt"), std::ios::binary) << spoilt;
     result = folder.run();
     EXPECT_EQ(result.exit_status, 0) << result.err;

@@ -166,7 +166,18 @@ class InputFile {
 // wait from the construction to the destruction.
 class ReplacingFile {
  public:
-  explicit ReplacingFile(std::string path);
+  // What a commit waits for besides the new name in place. A killed run
+  // never leaves half a file under its name either way.
+  enum class Flush {
+    // The bytes, then the name, on the disk: the new file outlasts a power
+    // cut.
+    kToDisk,
+    // Neither: after a power cut the file may hold the old bytes, or the new
+    // ones torn. For a file that is checked when read and made again from
+    // others, written at every run.
+    kNone,
+  };
+  explicit ReplacingFile(std::string path, Flush flush = Flush::kToDisk);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -177,6 +188,7 @@ class ReplacingFile {
  private:
   std::string path_;
   std::string temporary_;
+  Flush flush_;
   std::intptr_t handle_;
 };
 

@@ -480,7 +480,8 @@ void end_replacement() {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+ReplacingFile::ReplacingFile(std::string path, Flush flush)
+    : path_(std::move(path)), flush_(flush) {
   static std::atomic<unsigned> counter{0};
   begin_replacement();
   for (;;) {
@@ -516,7 +517,10 @@ void ReplacingFile::commit() {
   const SignalsHeldOff held_off;
   Descriptor file(static_cast<int>(handle_));
   handle_ = -1;
-  int error = ::fsync(file.get()) != 0 && errno != EINVAL ? errno : 0;
+  int error =
+      flush_ == Flush::kToDisk && ::fsync(file.get()) != 0 && errno != EINVAL
+          ? errno
+          : 0;
   if (const int close_error = file.close_now(); error == 0) {
     error = close_error;
   }
@@ -527,7 +531,7 @@ void ReplacingFile::commit() {
     ::unlink(temporary_.c_str());
     fail(error);
   }
-  flush_folder_of(path_);
+  if (flush_ == Flush::kToDisk) flush_folder_of(path_);
 }
 
 void remove_abandoned_temporaries_beside(const std::string& path) {

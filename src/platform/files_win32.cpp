@@ -509,7 +509,8 @@ void end_replacement() {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+ReplacingFile::ReplacingFile(std::string path, Flush flush)
+    : path_(std::move(path)), flush_(flush) {
   static std::atomic<unsigned> counter{0};
   begin_replacement();
   for (;;) {
@@ -543,13 +544,16 @@ void ReplacingFile::commit() {
   const ConsoleEventsHeldOff held_off;
   Handle file(handle_of(handle_));
   handle_ = value_of(INVALID_HANDLE_VALUE);
-  DWORD error = ::FlushFileBuffers(file.get()) ? 0 : ::GetLastError();
+  const bool to_disk = flush_ == Flush::kToDisk;
+  DWORD error =
+      !to_disk || ::FlushFileBuffers(file.get()) ? 0 : ::GetLastError();
   if (const DWORD close_error = file.close_now(); error == 0) {
     error = close_error;
   }
   if (error == 0 &&
-      !::MoveFileExW(wide_of(temporary_).c_str(), wide_of(path_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      !::MoveFileExW(
+          wide_of(temporary_).c_str(), wide_of(path_).c_str(),
+          MOVEFILE_REPLACE_EXISTING | (to_disk ? MOVEFILE_WRITE_THROUGH : 0))) {
     error = ::GetLastError();
   }
   if (error != 0) {

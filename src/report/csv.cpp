@@ -11,9 +11,32 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kPiece = 1 << 16;
 
-void append_two_digits(std::string& out, std::int64_t value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
+// "2026-12-22T05:50+01:00".
+constexpr std::size_t kIsoTimeLength = 22;
+
+char* write_two_digits(char* p, std::int64_t value) {
+  *p++ = static_cast<char>('0' + value / 10 % 10);
+  *p++ = static_cast<char>('0' + value % 10);
+  return p;
+}
+
+char* write_iso_local_time(char* p, const LocalTime& local,
+                           std::int64_t offset) {
+  p = write_two_digits(p, local.year / 100);
+  p = write_two_digits(p, local.year % 100);
+  *p++ = '-';
+  p = write_two_digits(p, local.month);
+  *p++ = '-';
+  p = write_two_digits(p, local.day);
+  *p++ = 'T';
+  p = write_two_digits(p, local.hour);
+  *p++ = ':';
+  p = write_two_digits(p, local.minute);
+  *p++ = offset < 0 ? '-' : '+';
+  const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  p = write_two_digits(p, minutes / 60);
+  *p++ = ':';
+  return write_two_digits(p, minutes % 60);
 }
 
 // A plain decimal number such as "-12.5", or "-12,5" as a French text
@@ -86,21 +109,8 @@ void append_cell(std::string& out, std::string_view text) {
 
 void append_iso_local_time(std::string& out, const LocalTime& local,
                            std::int64_t offset) {
-  append_two_digits(out, local.year / 100);
-  append_two_digits(out, local.year % 100);
-  out += '-';
-  append_two_digits(out, local.month);
-  out += '-';
-  append_two_digits(out, local.day);
-  out += 'T';
-  append_two_digits(out, local.hour);
-  out += ':';
-  append_two_digits(out, local.minute);
-  out += offset < 0 ? '-' : '+';
-  const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
-  append_two_digits(out, minutes / 60);
-  out += ':';
-  append_two_digits(out, minutes % 60);
+  char text[kIsoTimeLength];
+  out.append(text, write_iso_local_time(text, local, offset));
 }
 
 std::string iso_local_time(const LocalTime& local, std::int64_t offset) {
@@ -152,16 +162,21 @@ std::string csv_title_row(const Layout& layout) {
   return out;
 }
 
-void append_csv_row(std::string& out, const Row& observation,
-                    std::span<const ColumnLabel* const> labels) {
-  append_iso_local_time(out, observation.local, observation.offset);
-  // Written in place: a row is never longer than its line with every quote
-  // doubled, plus per cell its separator, quotes and apostrophe; a date code
-  // of six digits and its separator become eleven bytes, within that.
-  const std::size_t start = out.size();
-  out.resize(start + 2 * observation.line.size() + 2 +
-             2 * observation.cells->size());
-  char* p = out.data() + start;
+namespace {
+
+// The most bytes a row of `observation` takes: its line with every quote
+// doubled, plus per cell its separator, quotes and apostrophe; a date code
+// of six digits and its separator become eleven bytes, within that.
+std::size_t row_room(const Row& observation) {
+  return kIsoTimeLength + 2 * observation.line.size() + 2 +
+         2 * observation.cells->size();
+}
+
+// Writes the row of `observation` at `p`, which has row_room bytes; gives
+// its end.
+char* write_row(char* p, const Row& observation,
+                std::span<const ColumnLabel* const> labels) {
+  p = write_iso_local_time(p, observation.local, observation.offset);
   for (std::size_t column = 0; column < observation.cells->size(); ++column) {
     *p++ = ';';
     const std::string_view text = trimmed((*observation.cells)[column]);
@@ -202,30 +217,50 @@ void append_csv_row(std::string& out, const Row& observation,
   }
   *p++ = '\r';
   *p++ = '\n';
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  return p;
+}
+
+}  // namespace
+
+void append_csv_row(std::string& out, const Row& observation,
+                    std::span<const ColumnLabel* const> labels) {
+  const std::size_t start = out.size();
+  out.resize(start + row_room(observation));
+  char* end = write_row(out.data() + start, observation, labels);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 CsvSink::CsvSink(std::function<void(std::string_view)> write)
-    : write_(std::move(write)) {
-  buffer_.reserve(kPiece + 4096);
+    : write_(std::move(write)) {}
+
+char* CsvSink::room_for(std::size_t bytes) {
+  if (buffer_.size() - used_ < bytes) {
+    flush();
+    // Sized once, rows are written into it without clearing it first.
+    buffer_.resize(std::max(bytes, kPiece + 4096));
+  }
+  return buffer_.data() + used_;
+}
+
+void CsvSink::flush() {
+  if (used_ > 0) write_(std::string_view(buffer_.data(), used_));
+  used_ = 0;
 }
 
 void CsvSink::start(const Layout& layout) {
   labels_ = labels_of(layout);
-  buffer_ += csv_title_row(layout);
+  const std::string titles = csv_title_row(layout);
+  std::copy(titles.begin(), titles.end(), room_for(titles.size()));
+  used_ += titles.size();
 }
 
 void CsvSink::observe(const Row& observation) {
-  append_csv_row(buffer_, observation, labels_);
-  if (buffer_.size() >= kPiece) {
-    write_(buffer_);
-    buffer_.clear();
-  }
+  char* begin = room_for(row_room(observation));
+  used_ +=
+      static_cast<std::size_t>(write_row(begin, observation, labels_) - begin);
+  if (used_ >= kPiece) flush();
 }
 
-void CsvSink::finish() {
-  if (!buffer_.empty()) write_(buffer_);
-  buffer_.clear();
-}
+void CsvSink::finish() { flush(); }
 
 }  // namespace ventrelle::report

@@ -43,9 +43,15 @@ class CsvSink : public ObservationSink {
   void finish();
 
  private:
+  // Where `bytes` more can be written, after writing what the buffer holds
+  // when it lacks that room.
+  char* room_for(std::size_t bytes);
+  void flush();
+
   std::function<void(std::string_view)> write_;
   std::vector<const ColumnLabel*> labels_;
   std::string buffer_;
+  std::size_t used_ = 0;  // bytes of buffer_ not yet written
 };
 
 }  // namespace ventrelle::report

@@ -4,6 +4,32 @@
 
 namespace ventrelle::report {
 
+namespace {
+
+constexpr std::string_view kCheckWord = "check ";
+constexpr std::size_t kCheckLine = kCheckWord.size() + 16 + 1;
+
+std::string check_line(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string line(kCheckWord);
+  const std::uint64_t digest = section_digest(text);
+  for (int shift = 60; shift >= 0; shift -= 4) {
+    line += kHex[(digest >> shift) & 0xF];
+  }
+  return line += '\n';
+}
+
+// What precedes the check line that ends `bytes`, when it matches it.
+std::optional<std::string_view> checked(std::string_view bytes) {
+  if (bytes.size() < kCheckLine) return std::nullopt;
+  const std::string_view text = bytes.substr(0, bytes.size() - kCheckLine);
+  if (!text.empty() && text.back() != '\n') return std::nullopt;
+  if (bytes.substr(text.size()) != check_line(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
 KeptClimate read_kept_climate(const std::string& path) {
   KeptClimate kept;
   try {
@@ -21,7 +47,9 @@ KeptClimate read_kept_climate(const std::string& path) {
     // Grown since its stamp was taken: some other writer's.
     if (length > kMaxClimateFile) return kept;
     bytes.resize(length);
-    kept.months = parse_climate_lines(bytes);
+    if (const auto text = checked(bytes)) {
+      kept.months = parse_climate_lines(*text);
+    }
     kept.bytes = std::move(bytes);
   } catch (const std::exception&) {
     return {};
@@ -36,8 +64,10 @@ bool write_kept_climate(const std::string& path,
   for (const MonthClimate& month : months) {
     bytes += compose_climate_lines(month);
   }
+  bytes += check_line(bytes);
   if (bytes == kept_bytes && files::stamp_of(path)) return false;
-  files::ReplacingFile file(path);
+  // Written at every run, and checked when read: not waited for on disk.
+  files::ReplacingFile file(path, files::ReplacingFile::Flush::kNone);
   file.write(bytes);
   file.commit();
   return true;

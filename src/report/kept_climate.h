@@ -1,7 +1,10 @@
 // The report's own file beside the monthly files, WLL_climat.txt: each
 // month's climate with the length and change time of the monthly file it
 // was drawn from, so that the pages across months are made without reading
-// the months that have not changed.
+// the months that have not changed. It ends with a check line, "check " and
+// the digest of what precedes it in 16 hexadecimal digits: a file that a
+// power cut tore, or that anyone else wrote or cut, has its months read
+// again.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +30,9 @@ struct KeptClimate {
   std::vector<MonthClimate> months;  // by month
 };
 
-// The file at `path` as parse_climate_lines reads it; nothing kept when
-// there is none, when it is longer than kMaxClimateFile or cannot be read
+// The file at `path` as parse_climate_lines reads it; no months kept when
+// there is none, when its check line does not match, when it is longer than
+// kMaxClimateFile or cannot be read
 // (its months are then read again, and writing it names the failure).
 KeptClimate read_kept_climate(const std::string& path);
 
