@@ -11,9 +11,9 @@
 
 namespace ventrelle::report {
 
-std::optional<double> number_of(std::string_view cell) {
+bool read_number(std::string_view cell, double& value) {
   const std::string_view text = trimmed(cell);
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) return false;
   // The file's own numbers ("-12.3"): the digits as an integer divided by a
   // power of ten, exact as both are, so the quotient is the nearest double
   // to the text, as from_chars gives it.
@@ -35,17 +35,19 @@ std::optional<double> number_of(std::string_view cell) {
     }
   }
   if (i == text.size() && count > 0 && count <= 9 && decimals <= 4) {
-    const double value =
-        static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
-    return text[0] == '-' ? -value : value;
+    value = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+    if (text[0] == '-') value = -value;
+    return true;
   }
-  double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() ||
-      !(std::fabs(value) < kLargestReading)) {
-    return std::nullopt;
-  }
+  return error == std::errc() && end == text.data() + text.size() &&
+         std::fabs(value) < kLargestReading;
+}
+
+std::optional<double> number_of(std::string_view cell) {
+  double value = 0;
+  if (!read_number(cell, value)) return std::nullopt;
   return value;
 }
 
@@ -81,14 +83,16 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
 
 // Counts an observation in the rose: calm, or in its sector and speed class.
 void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
-  const std::optional<double> speed = number_of(cells[rose.speed_column]);
-  if (!speed || !std::isfinite(*speed)) return;
+  double speed;
+  if (!read_number(cells[rose.speed_column], speed) || !std::isfinite(speed)) {
+    return;
+  }
   const auto sector = sector_of(cells[rose.direction_column]);
-  if (*speed < 1) {
+  if (speed < 1) {
     ++rose.calm;
   } else if (sector) {
     ++rose.counts[*sector][static_cast<std::size_t>(
-        std::min(*speed, static_cast<double>(kRoseSpeeds - 1)))];
+        std::min(speed, static_cast<double>(kRoseSpeeds - 1)))];
   } else {
     return;
   }
@@ -340,20 +344,20 @@ void SummarySink::observe(const Row& observation) {
   const bool in_range = offset >= 0 && instant < summary_.end;
 
   for (Series& series : summary_.series) {
-    const std::optional<double> value = number_of(cells[series.column]);
-    if (!value) continue;
+    double value;
+    if (!read_number(cells[series.column], value)) continue;
     int direction = -1;
     if (series.direction_column) {
       if (const auto sector = sector_of(cells[*series.direction_column])) {
         direction = static_cast<int>(*sector);
       }
     }
-    series.month.add(*value, instant, direction);
-    series.days[day].add(*value, instant, direction);
+    series.month.add(value, instant, direction);
+    series.days[day].add(value, instant, direction);
     if (in_range) {
       Envelope& bucket =
           series.buckets[static_cast<std::size_t>(offset / kBucketSeconds)];
-      const float v = static_cast<float>(*value);
+      const float v = static_cast<float>(value);
       if (bucket.count == 0 || v < bucket.min) bucket.min = v;
       if (bucket.count == 0 || v > bucket.max) bucket.max = v;
       bucket.sum += v;
