@@ -507,8 +507,9 @@ TEST(ReportSummary, TheDaysRainIsItsLastReadingByTime) {
 TEST(ReportSummary, CellsThatAreNoReadingsAreLeftOut) {
   std::string text = small_header();
   int minute = 10;
-  for (const char* cell : {"inf", "-nan", "1e300", "12.5.3", "abc", "- -",
-                           "1234567890", "-3.25", "1e1"}) {
+  for (const char* cell :
+       {"inf", "-nan", "1e300", "12.5.3", "abc", "- -", "1234567890", "-3.25",
+        "1e1", "12345678901234567890123"}) {
     text += line("20/12/2026 00:" + std::to_string(minute++), cell);
   }
   const MonthSummary summary = summary_of(text, 2026, 12);

@@ -25,8 +25,8 @@ bool read_number(std::string_view cell, double& value) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
-      digits = digits * 10 + (c - '0');
-      ++count;
+      // Beyond nine digits from_chars reads it, and the sum would overflow.
+      if (++count <= 9) digits = digits * 10 + (c - '0');
       if (decimals >= 0) ++decimals;
     } else if (c == '.' && decimals < 0) {
       decimals = 0;

@@ -29,7 +29,8 @@ std::optional<std::size_t> sector_of(std::string_view name);
 
 // The number a cell of the file holds, if any.
 std::optional<double> number_of(std::string_view cell);
-// The same into `value`, for the reading of every cell: whether there is one.
+// The same into `value`, for the reading of every cell: whether there is one
+// (`value` is left unspecified when there is none).
 bool read_number(std::string_view cell, double& value);
 
 struct Extreme {
