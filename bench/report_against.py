@@ -41,8 +41,11 @@ def timed(args):
     start = time.perf_counter()
     pid = os.fork()
     if pid == 0:
-        os.dup2(null, 1)
-        os.execv(args[0], args)
+        try:
+            os.dup2(null, 1)
+            os.execv(args[0], args)
+        finally:
+            os._exit(127)
     _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
     if status != 0:
