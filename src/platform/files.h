@@ -190,6 +190,8 @@ class ReplacingFile {
   std::string temporary_;
   Flush flush_;
   std::intptr_t handle_;
+  std::uint64_t written_ = 0;
+  std::uint64_t sent_ = 0;  // bytes whose writing back to disk has started
 };
 
 // Removes the temporary files older than kAbandonedAfter in the folder of

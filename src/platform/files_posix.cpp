@@ -511,6 +511,18 @@ void ReplacingFile::write(std::string_view bytes) {
       error != 0) {
     fail(error);
   }
+  written_ += bytes.size();
+#ifdef SYNC_FILE_RANGE_WRITE
+  // The disk takes a long file while the rest is composed, so that the flush
+  // of the commit waits for its last bytes only.
+  constexpr std::uint64_t kWriteBackPiece = 1 << 20;
+  if (flush_ == Flush::kToDisk && written_ - sent_ >= kWriteBackPiece) {
+    ::sync_file_range(static_cast<int>(handle_), static_cast<off_t>(sent_),
+                      static_cast<off_t>(written_ - sent_),
+                      SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+  }
+#endif
 }
 
 void ReplacingFile::commit() {
