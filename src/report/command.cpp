@@ -343,7 +343,6 @@ class Run {
 
   void index_page(const std::string& folder,
                   const std::map<std::string, MonthFigures>& made) {
-    const std::string path = path_in(folder, kIndexFileName);
     try {
       std::vector<MonthFigures> months;
       for (const Month& month : months_in(folder)) {
@@ -355,15 +354,7 @@ class Run {
           months.push_back(stamp->figures);
         }
       }
-      const std::string bytes = compose_index_page(months, version_);
-      if (files::stamp_of(path) &&
-          read_start(path, bytes.size() + 1) == bytes) {
-        return;
-      }
-      files::ReplacingFile file(path);
-      file.write(bytes);
-      file.commit();
-      output_.out += path + "\n";
+      write_page(folder, kIndexFileName, compose_index_page(months, version_));
     } catch (const std::exception& failure) {
       fail(kIndexFileName, failure.what());
     }
