@@ -110,12 +110,22 @@ class ConsoleEventsHeldOff {
     static const bool installed =
         ::SetConsoleCtrlHandler(end_after_writes, TRUE) != FALSE;
     static_cast<void>(installed);
-    ::AcquireSRWLockShared(&writing);
+    // Taken again by a thread that holds it, the shared lock would wait
+    // behind an event's exclusive request, which waits for the thread: only
+    // the outermost hold takes it.
+    if (depth_++ == 0) ::AcquireSRWLockShared(&writing);
   }
-  ~ConsoleEventsHeldOff() { ::ReleaseSRWLockShared(&writing); }
+  ~ConsoleEventsHeldOff() {
+    if (--depth_ == 0) ::ReleaseSRWLockShared(&writing);
+  }
   ConsoleEventsHeldOff(const ConsoleEventsHeldOff&) = delete;
   ConsoleEventsHeldOff& operator=(const ConsoleEventsHeldOff&) = delete;
+
+ private:
+  static thread_local int depth_;
 };
+
+thread_local int ConsoleEventsHeldOff::depth_ = 0;
 
 // The folder part of `path`, with its trailing separator.
 std::string folder_of(const std::string& path) {
