@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -137,6 +138,19 @@ TEST(MonthlyFile, PendingLinesGoToTheirOwnMonthsFileInTheirOrder) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(after, expected);
   }
+}
+
+TEST(MonthlyFile, AnEndedMonthThatCannotTakeItsLinesKeepsThemPending) {
+  ProgramFolder folder;
+  const std::string month = "WLL_2026-12.txt";
+  std::filesystem::create_directory(folder.path() + "WLL_2026-11.txt");
+  folder.write("WLL_2026-11.txt.pending", "p1;\r\n");
+  EXPECT_EQ(record_in_monthly_file(
+                folder.path() + month, [] { return kHeader; }, kLine),
+            "Fichier inaccessible : WLL_2026-11.txt (Access denied) ; ses "
+            "lignes restent dans WLL_2026-11.txt.pending.\n");
+  EXPECT_EQ(folder.read(month), kHeader + kLine);
+  EXPECT_EQ(folder.read("WLL_2026-11.txt.pending"), "p1;\r\n");
 }
 
 TEST(MonthlyFile, FailingHeaderLeavesNoFile) {

@@ -128,6 +128,10 @@ std::string record_in_monthly_file(
                 " est ouvert par un autre programme ; ses lignes restent "
                 "dans " +
                 name + ".\n";
+    } catch (const IoError& failure) {
+      // That month's trouble is no reason to lose this run's line.
+      notice += "Fichier inaccessible : " + month + " (" + failure.message() +
+                ") ; ses lignes restent dans " + name + ".\n";
     }
   }
   try {
