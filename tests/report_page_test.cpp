@@ -52,9 +52,14 @@ Made page_of(const std::string& text, int year, int month) {
   Made made{sink.finish(), reader.counts(), ""};
   const PageStamp stamp{
       "9.9.9", {text.size(), 1}, figures_of(made.summary), {}, {}};
-  made.page = compose_month_page(
-      made.summary,
-      {"WLL_test.txt", stamp_line(stamp), "9.9.9", made.counts, {}, {}, "", ""});
+  made.page = compose_month_page(made.summary, {"WLL_test.txt",
+                                                stamp_line(stamp),
+                                                "9.9.9",
+                                                made.counts,
+                                                {},
+                                                {},
+                                                "",
+                                                ""});
   return made;
 }
 
@@ -271,6 +276,14 @@ TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
                       "<b>44,8\xC2\xA0mm</b>"),
             std::string::npos);
   EXPECT_NE(page.find("partielle : 4\xC2\xA0% du mois"), std::string::npos);
+  // A day without a rain reading leaves the other days' values in place.
+  const std::size_t rain = page.find("<figcaption class=\"title\">Pluie, ");
+  ASSERT_NE(rain, std::string::npos);
+  EXPECT_EQ(matches(page.substr(rain, page.find("</figure>", rain) - rain),
+                    "<li><b>(../12)</b>"),
+            (std::vector<std::string>{"01/12", "02/12", "03/12"}));
+  EXPECT_NE(page.find("<li><b>02/12</b> aucun relevé</li>", rain),
+            std::string::npos);
 
   // A counter that agrees needs no word.
   const std::string agreed = page_of(three_days("2.4"), 2026, 12).page;

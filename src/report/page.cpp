@@ -135,6 +135,7 @@ void append_figure(std::string& out, const std::string& title,
            at = rest.find('\n', at)) {
         rest.replace(at, 1, " ; ");
       }
+      if (rest.empty()) rest = "aucun relevé";
       out += "<li><b>" + escaped(tip.substr(0, 5)) + "</b> " + escaped(rest) +
              "</li>";
     }
@@ -184,17 +185,18 @@ void append_daily_total_chart(std::string& out, const ChartFrame& frame,
   const RunningTotal running = running_total(summary, series);
   chart.lines.push_back(
       {chart_row.total_label, &running.buckets, chart_row.total_colour, false});
+  // A tip for every day, as the other charts have: a day without a reading
+  // has its date alone.
   for (std::size_t d = frame.days.first; d <= frame.days.last; ++d) {
     const Aggregate& day = series.days[d];
-    if (!day.last.set) continue;
-    chart.bars.push_back(
-        {summary.midnights[d], summary.midnights[d + 1], day.last.value,
-         day_text(summary.midnights[d]) + " : " + amount(day.last.value)});
-    chart.day_tips.push_back(chart.bars.back().tip + ", cumul " +
-                             amount(running.before[d + 1]));
-  }
-  if (chart.day_tips.size() != frame.days.last - frame.days.first + 1) {
-    chart.day_tips.clear();
+    std::string tip = day_text(summary.midnights[d]);
+    if (day.last.set) {
+      tip += " : " + amount(day.last.value);
+      chart.bars.push_back({summary.midnights[d], summary.midnights[d + 1],
+                            day.last.value, tip});
+      tip += ", cumul " + amount(running.before[d + 1]);
+    }
+    chart.day_tips.push_back(std::move(tip));
   }
   chart.description =
       chart_row.total_description + amount(rain_total(series)) + ".";
