@@ -8,6 +8,7 @@
 
 namespace ventrelle::report {
 
+inline constexpr const char* kIndexFileName = "WLL_index.html";
 inline constexpr const char* kRecordsFileName = "WLL_records.html";
 
 // "WLL_2026.html".

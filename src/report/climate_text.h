@@ -33,8 +33,6 @@ inline constexpr CountRow kCountRows[] = {
 inline constexpr const char* kDegreeDaysDefinition =
     "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour";
 
-inline constexpr const char* kIndexPageName = "WLL_index.html";
-
 // "de juillet", "d'avril".
 std::string of_month(int month);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/text.h"
+
 namespace ventrelle::report {
 
 enum class ValueKind : std::uint8_t {
@@ -31,7 +33,7 @@ struct ColumnLabel {
 
 // What the page shows for a cell holding no reading (" ---- ", blank, "- -"):
 // the en dash of the page's other tables.
-inline constexpr std::string_view kNoReading = "–";
+inline constexpr std::string_view kNoReading = kDash;
 
 // Every row: each key of each record type of the catalogue, once.
 std::span<const ColumnLabel> column_labels();

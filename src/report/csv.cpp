@@ -107,18 +107,6 @@ void append_cell(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void append_iso_local_time(std::string& out, const LocalTime& local,
-                           std::int64_t offset) {
-  char text[kIsoTimeLength];
-  out.append(text, write_iso_local_time(text, local, offset));
-}
-
-std::string iso_local_time(const LocalTime& local, std::int64_t offset) {
-  std::string out;
-  append_iso_local_time(out, local, offset);
-  return out;
-}
-
 std::vector<const ColumnLabel*> labels_of(const Layout& layout) {
   std::vector<const ColumnLabel*> labels;
   labels.reserve(layout.columns.size());

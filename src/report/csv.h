@@ -15,11 +15,6 @@
 
 namespace ventrelle::report {
 
-// "2026-12-22T05:50+01:00".
-std::string iso_local_time(const LocalTime& local, std::int64_t offset);
-void append_iso_local_time(std::string& out, const LocalTime& local,
-                           std::int64_t offset);
-
 // The catalogue's row of each column of `layout`, nullptr where it has none.
 std::vector<const ColumnLabel*> labels_of(const Layout& layout);
 

@@ -9,8 +9,6 @@
 
 namespace ventrelle::report {
 
-inline constexpr const char* kIndexFileName = "WLL_index.html";
-
 // The index of `months` (in any order): a table of their figures, linked to
 // their pages, and with two months or more the charts of kMonthCharts.
 std::string compose_index_page(std::vector<MonthFigures> months,

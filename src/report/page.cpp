@@ -4,10 +4,10 @@
 
 #include "format/cell_text.h"
 #include "recordfile/line_format.h"
+#include "report/across_links.h"
 #include "report/cards.h"
 #include "report/charts.h"
 #include "report/day_tables.h"
-#include "report/index_page.h"
 #include "report/quantities.h"
 #include "report/style.h"
 #include "report/text.h"

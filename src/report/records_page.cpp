@@ -71,7 +71,7 @@ std::string compose_records_page(std::span<const MonthClimate> months,
          plural(months.size(), "mois", "mois") +
          " de relevés</p><nav "
          "class=\"years\"><a href=\"" +
-         std::string(kIndexPageName) + "\">Tous les mois</a></nav></header>\n";
+         std::string(kIndexFileName) + "\">Tous les mois</a></nav></header>\n";
   out +=
       records_table(records_of(months, in_progress), "Tous les temps", "tous");
   std::string nav = "<nav class=\"years\">Par mois :";

@@ -114,7 +114,7 @@ std::string year_nav(int year, const YearPageFacts& facts) {
     out += "<a href=\"" + year_page_name(*after) + "\" rel=\"next\">" +
            std::to_string(*after) + " →</a>";
   }
-  out += "<a href=\"" + std::string(kIndexPageName) +
+  out += "<a href=\"" + std::string(kIndexFileName) +
          "\">Tous les mois</a><a href=\"" + kRecordsFileName +
          "\">Records</a></nav>";
   return out;
