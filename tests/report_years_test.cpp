@@ -212,6 +212,37 @@ TEST(ReportYears, AFewYearsOfMonthsGiveYearPagesRecordsAndTheKeptClimate) {
   EXPECT_EQ(folder.read("WLL_climat.txt"), climate);
 }
 
+// More months than a run holds between their climate and their pages: the
+// others are read twice, their CSV written once.
+TEST(ReportYears, AFirstRunOverManyMonthsWritesEachCsvOnce) {
+  std::string pattern =
+      (fs::temp_directory_path() / "ventrelle-csvs-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern + "/";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 14; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WLL_%04d-%02d", 2024 + i / 12,
+                  i % 12 + 1);
+    std::ofstream(folder + name + ".txt", std::ios::binary)
+        << month_text(2024 + i / 12, i % 12 + 1, 1, 10);
+    expected.push_back(folder + name + ".csv");
+  }
+  RunOptions options = without_input();
+  options.arguments = {"--csv", folder};
+  const RunResult result = run_program(VENTRELLE_REPORT_EXE, options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::vector<std::string> csvs;
+  for (std::size_t at = 0, end;
+       (end = result.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = result.out.substr(at, end - at);
+    if (line.ends_with(".csv")) csvs.push_back(line);
+  }
+  std::sort(csvs.begin(), csvs.end());
+  EXPECT_EQ(csvs, expected);
+  fs::remove_all(folder);
+}
+
 // The usual run: one more observation in the month in progress. The other
 // months are not read again: one of them spoilt under the same length and
 // change time goes unnoticed, and its year still shows its figures.

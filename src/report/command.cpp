@@ -242,10 +242,6 @@ class Run {
     return read;
   }
 
-  bool knows(const std::string& folder) const {
-    return folders_.contains(folder);
-  }
-
   // The climate of the months `in_folder`, every month of `folder`: kept, or
   // drawn from the monthly file when it has changed since. The months of
   // `targets` read here wait for their pages, their CSV export written.
@@ -272,15 +268,15 @@ class Run {
           climate.by_month[key] = *found->second;
           continue;
         }
-        const bool target =
+        // A month not held is read again for its page, its CSV with it.
+        const bool held =
+            climate.read.size() < kSummariesHeld &&
             std::any_of(targets.begin(), targets.end(),
                         [&](const Month& t) { return t.path == month.path; });
-        ReadMonth read = read_month(month, target && options_.csv);
+        ReadMonth read = read_month(month, held && options_.csv);
         read.source = *source;
         climate.by_month[key] = climate_of(read.summary, *source);
-        if (target && climate.read.size() < kSummariesHeld) {
-          climate.read[month.path] = std::move(read);
-        }
+        if (held) climate.read[month.path] = std::move(read);
       } catch (const std::exception& failure) {
         climate.unreadable.insert(month.path);
         fail(name_of(month.path), failure.what());
