@@ -137,6 +137,28 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
             (std::vector<MonthClimate>{climate}));
 }
 
+// The outdoor suite silent from noon while the barometer still answers: the
+// day is covered by the suite's hours alone, too few for its Tn and Tx.
+TEST(ClimateOf, HoursCoveredAreTheOutdoorSuites) {
+  std::string text = header();
+  for (int minute = 0; minute < 1440; minute += 30) {
+    Observation o{5, minute};
+    if (minute >= 12 * 60) {
+      o.temp = o.wind = o.gust = o.solar = o.rain = "----";
+      o.wind_direction = o.gust_direction = "----";
+    }
+    text += line_of(o);
+  }
+  SummarySink sink(2026, 3);
+  MonthlyReader reader({&sink});
+  reader.feed(text);
+  reader.finish();
+  const MonthClimate climate = climate_of(sink.finish(), {});
+  ASSERT_EQ(climate.days.size(), 1u);
+  EXPECT_EQ(climate.days[0].hours_covered, 12);
+  EXPECT_FALSE(day_counts(climate.days[0]));
+}
+
 // Readings no station gives are left out; a file without an outdoor suite
 // has days without its figures and no rose.
 TEST(ClimateOf, ImplausibleReadingsAndMissingSuites) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
+#include <vector>
 
 namespace ventrelle::report {
 
@@ -48,13 +50,14 @@ DayReading reading_of(const Extreme& extreme) {
   return {extreme.value, extreme.instant};
 }
 
-// Whether any series has a reading in the ten-minute buckets from `from`.
-bool observed(const MonthSummary& summary, std::size_t from,
+// Whether any of `series` has a reading in the ten-minute buckets from
+// `from`.
+bool observed(std::span<const Series* const> series, std::size_t from,
               std::size_t count) {
-  for (const Series& series : summary.series) {
-    const std::size_t end = std::min(from + count, series.buckets.size());
+  for (const Series* one : series) {
+    const std::size_t end = std::min(from + count, one->buckets.size());
     for (std::size_t b = from; b < end; ++b) {
-      if (series.buckets[b].count > 0) return true;
+      if (one->buckets[b].count > 0) return true;
     }
   }
   return false;
@@ -80,6 +83,15 @@ MonthClimate climate_of(const MonthSummary& summary,
   const Series* solar = series_of(summary, outdoor, Quantity::kSolar);
   const Series* pressure = series_of(summary, baro, Quantity::kPressure);
 
+  // The hours a day counts by are those of its Tn, Tx and rain: a barometer
+  // that answers while the outdoor suite is silent covers none of them.
+  std::vector<const Series*> covering;
+  for (const Series* series : {temperature, rain}) {
+    if (series != nullptr) covering.push_back(series);
+  }
+  if (covering.empty()) {
+    for (const Series& series : summary.series) covering.push_back(&series);
+  }
   constexpr std::size_t kBucketsAnHour = kHour / kBucketSeconds;
   for (std::size_t d = 0; d + 1 < summary.midnights.size(); ++d) {
     DayClimate day;
@@ -92,7 +104,7 @@ MonthClimate climate_of(const MonthSummary& summary,
     for (int hour = 0; hour < day.hours; ++hour) {
       const auto first =
           static_cast<std::size_t>((from + hour * kHour) / kBucketSeconds);
-      day.hours_covered += observed(summary, first, kBucketsAnHour);
+      day.hours_covered += observed(covering, first, kBucketsAnHour);
     }
     if (const Aggregate* t = day_of(temperature, d)) {
       day.tn = reading_of(t->min);
