@@ -19,11 +19,8 @@ bool valid_month(YearMonth key) {
 // UTC of local midnight at the start of `day`, which may be the day after
 // the month's last.
 std::int64_t day_start(YearMonth key, int day) {
-  const std::int64_t wall =
-      (days_from_civil(key.year, static_cast<unsigned>(key.month), 1) + day -
-       1) *
-      86400;
-  return legal_time_offset(wall - 7200) == 7200 ? wall - 7200 : wall - 3600;
+  return local_midnight(key.year, static_cast<unsigned>(key.month),
+                        static_cast<unsigned>(day));
 }
 
 bool in_range(double value, ReadingRange range) {
@@ -542,14 +539,6 @@ DayClimate plausible(DayClimate day, YearMonth month) {
     day.pressure_max.reset();
   }
   return day;
-}
-
-int days_in_month(int year, int month) {
-  const std::int64_t next =
-      month == 12 ? days_from_civil(year + 1, 1, 1)
-                  : days_from_civil(year, static_cast<unsigned>(month + 1), 1);
-  return static_cast<int>(
-      next - days_from_civil(year, static_cast<unsigned>(month), 1));
 }
 
 ClimateCounts counts_of(const MonthClimate& month) {

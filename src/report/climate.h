@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/station_time.h"
 #include "platform/files.h"
 
 namespace ventrelle::report {
@@ -107,8 +108,6 @@ struct MonthClimate {
   files::FileStamp source;
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
 };
-
-int days_in_month(int year, int month);
 
 // The usual French counts, over the days that count (those with Tn and Tx for
 // the temperature ones, with a rain for the rain days); thresholds inclusive.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "format/station_time.h"
 #include "report/monthly_reader.h"
 
 namespace ventrelle::report {
@@ -136,13 +137,10 @@ std::optional<Date> date_of(std::string_view code) {
   const int yy = two_digits(code, 4);
   const Date date{yy < 70 ? 2000 + yy : 1900 + yy, two_digits(code, 2),
                   two_digits(code, 0)};
-  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30,
-                                       31, 31, 30, 31, 30, 31};
-  if (date.month < 1 || date.month > 12 || date.day < 1) return std::nullopt;
-  // Every fourth year is a leap year from 1970 to 2069.
-  const int days =
-      kMonthDays[date.month - 1] + (date.month == 2 && date.year % 4 == 0);
-  if (date.day > days) return std::nullopt;
+  if (date.month < 1 || date.month > 12 || date.day < 1 ||
+      date.day > days_in_month(date.year, static_cast<unsigned>(date.month))) {
+    return std::nullopt;
+  }
   return date;
 }
 

@@ -84,9 +84,7 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
 // Counts an observation in the rose: calm, or in its sector and speed class.
 void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
   double speed;
-  if (!read_number(cells[rose.speed_column], speed) || !std::isfinite(speed)) {
-    return;
-  }
+  if (!read_number(cells[rose.speed_column], speed)) return;
   const auto sector = sector_of(cells[rose.direction_column]);
   if (speed < 1) {
     ++rose.calm;
