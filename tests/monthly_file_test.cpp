@@ -208,13 +208,6 @@ TEST(MonthlyFile, SecondNameLeftByAKilledCreationGoesAtTheNextCreation) {
 }
 
 // Whether strace can trace and inject faults here (ptrace may be denied).
-bool strace_works() {
-  RunOptions options = without_input();
-  options.arguments = {"-qq", "-o", "/dev/null", "/bin/true"};
-  return !testing_windows_build() &&
-         run_program("/usr/bin/strace", options).exit_status == 0;
-}
-
 TEST(MonthlyFile, RunKilledRightAfterCreatingTheFileLeavesNoSecondName) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
   FakeGateway gateway(close_delimited(

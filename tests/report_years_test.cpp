@@ -243,6 +243,37 @@ TEST(ReportYears, AFirstRunOverManyMonthsWritesEachCsvOnce) {
   fs::remove_all(folder);
 }
 
+// A month done on its own in a folder that cannot be listed: the months
+// kept beside it are not lost for want of their files.
+TEST(ReportYears, AFolderThatCannotBeListedKeepsItsMonths) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  const YearsFolder folder;
+  ASSERT_EQ(folder.run().exit_status, 0);
+  const std::string kept = folder.read("WLL_climat.txt");
+  std::ofstream(folder.path("WLL_2026-06.txt"),
+                std::ios::binary | std::ios::app)
+      << line_at(2026, 6, 11, 0, 19);
+  RunOptions options = without_input();
+  // The first open of the folder, the listing, refused.
+  options.arguments = {"-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       folder.path(""),
+                       "-e",
+                       "trace=openat",
+                       "-e",
+                       "inject=openat:error=EACCES:when=1",
+                       VENTRELLE_REPORT_EXE,
+                       folder.path("WLL_2026-06.txt")};
+  const RunResult result = run_program("/usr/bin/strace", options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out.find(folder.path("WLL_2026-06.html") + "\n"), 0u)
+      << result.out;
+  EXPECT_EQ(folder.read("WLL_climat.txt"), kept);
+}
+
 // The usual run: one more observation in the month in progress. The other
 // months are not read again: one of them spoilt under the same length and
 // change time goes unnoticed, and its year still shows its figures.

@@ -459,6 +459,9 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
   // The index of each folder, listing the months of this run and those of
   // earlier pages.
   std::vector<std::string> folders;
+  // Folders whose months could not be listed: what is kept of their months
+  // is left as it is.
+  std::set<std::string> unlisted;
   std::map<std::string, std::map<std::string, MonthFigures>> made;
   for (const std::string& target : targets) {
     std::vector<Month> months;
@@ -477,6 +480,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
           in_folder = Run::months_in(folder);
         } catch (const std::exception&) {
           // The file is still done, without links to its neighbours.
+          unlisted.insert(folder);
         }
       } else {
         months = Run::months_in(target);
@@ -502,7 +506,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
     // What a killed run left is found here, not only in the folders that
     // the recorder writes a new month in.
     files::remove_abandoned_temporaries_beside(path_in(folder, kIndexFileName));
-    run.across_months(folder);
+    if (!unlisted.contains(folder)) run.across_months(folder);
     run.index_page(folder, made[folder]);
   }
   return std::move(run.output());

@@ -63,6 +63,13 @@ std::vector<std::string> wine_environment() {
 
 bool testing_windows_build() { return windows_build() != nullptr; }
 
+bool strace_works() {
+  RunOptions options = without_input();
+  options.arguments = {"-qq", "-o", "/dev/null", "/bin/true"};
+  return !testing_windows_build() &&
+         run_program("/usr/bin/strace", options).exit_status == 0;
+}
+
 const std::string& eol() {
   static const std::string line_end = testing_windows_build() ? "\r\n" : "\n";
   return line_end;

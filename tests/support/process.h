@@ -77,6 +77,10 @@ class ServingProgram {
 // VENTRELLE_TEST_WINDOWS_EXE names, run under Wine.
 bool testing_windows_build();
 
+// Whether strace can trace the native program here (it cannot trace one run
+// under Wine, nor inside some containers).
+bool strace_works();
+
 // How the program ends its console lines.
 const std::string& eol();
 
