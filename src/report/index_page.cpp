@@ -6,6 +6,7 @@
 #include "recordfile/line_format.h"
 #include "report/across_links.h"
 #include "report/charts.h"
+#include "report/climate_text.h"
 #include "report/style.h"
 #include "report/text.h"
 
@@ -44,10 +45,7 @@ std::string figure_cells(const MonthFigures& figures) {
   std::string out = "<td>" + count_text(figures.observations) + "</td>";
   for (const MonthFigureRow& row : kMonthFigures) {
     const std::optional<double>& value = figures[row.figure];
-    out += "<td>" +
-           (value ? french(*value, row_of(row.quantity).decimals)
-                  : std::string(kDash)) +
-           "</td>";
+    out += "<td>" + value_text(value, row_of(row.quantity).decimals) + "</td>";
   }
   return out;
 }
@@ -82,8 +80,8 @@ std::string months_table(const std::vector<MonthFigures>& months) {
     out += "</th>" + figure_cells(year) + "</tr>";
     for (; first < end; ++first) {
       const MonthFigures& month = months[first];
-      out += "<tr><th><a href=\"" + month_stem(month.year, month.month) +
-             ".html\">" + month_and_year(month.year, month.month) + "</a>";
+      out += "<tr><th>" + month_link(month.year, month.month,
+                                     month_and_year(month.year, month.month));
       out += coverage_mark(month.observations, month.coverage);
       out += "</th>" + figure_cells(month) + "</tr>";
     }
@@ -120,9 +118,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
     }
     out += "</section>\n";
   }
-  out += "<footer>Page générée par ventrelle-report " + escaped(version) +
-         ".</footer>\n</body>\n</html>\n";
-  return out;
+  return out += foot_across_months(std::string(version));
 }
 
 }  // namespace ventrelle::report
