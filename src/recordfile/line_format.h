@@ -20,8 +20,6 @@ inline constexpr char kCellEnd = ';';
 // The cell of a reading the record lacks or holds as null.
 inline constexpr std::string_view kMissingCell = " ---- ";
 inline constexpr std::string_view kMissingText = kMissingCell.substr(1, 4);
-// A direction outside the compass: NOMVENT's name for it.
-inline constexpr std::string_view kOffCompassText = kOffCompass;
 
 // The cell's text without the padding spaces around it.
 inline std::string_view trimmed(std::string_view cell) {
@@ -35,7 +33,7 @@ inline std::string_view trimmed(std::string_view cell) {
 // Whether a cell's trimmed text holds no reading: the missing cell or a
 // direction outside the compass.
 inline bool is_missing_text(std::string_view text) {
-  return text == kMissingText || text == kOffCompassText;
+  return text == kMissingText || text == kOffCompass;
 }
 
 // Whether a cell holds no reading: missing, off the compass, or blank.
