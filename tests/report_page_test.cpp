@@ -74,6 +74,15 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
   EXPECT_NE(page.find("<title>Relevés de décembre 2026</title>"),
             std::string::npos);
   EXPECT_NE(page.find("<h1>Relevés de décembre 2026</h1>"), std::string::npos);
+  // The values a touch screen cannot hover, as text: the rain's days, the
+  // rose's calm and directions.
+  for (const char* text :
+       {"<li><b>21/12</b> 2,0\xC2\xA0mm, cumul 4,8\xC2\xA0mm</li>",
+        "Calme (moins de 1 km/h) : 0,7 % du temps.",
+        "Direction la plus fréquente : SO (97,9 %)",
+        "<li><b>SO</b> 97,9 %</li>"}) {
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  }
 
   EXPECT_EQ(matches(page, "<svg class=\"chart\" id=\"([^\"]+)\""),
             (std::vector<std::string>{
