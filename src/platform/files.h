@@ -194,6 +194,21 @@ class ReplacingFile {
   std::uint64_t sent_ = 0;  // bytes whose writing back to disk has started
 };
 
+// The first `limit` bytes of the regular file at `path`, or all of a shorter
+// one.
+inline std::string read_start(const std::string& path, std::size_t limit) {
+  InputFile file(path);
+  std::string bytes(limit, '\0');
+  std::size_t length = 0;
+  while (length < limit) {
+    const std::size_t n = file.read(bytes.data() + length, limit - length);
+    if (n == 0) break;
+    length += n;
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
 // Removes the temporary files older than kAbandonedAfter in the folder of
 // `path`, left by runs that were killed while writing; never fails.
 void remove_abandoned_temporaries_beside(const std::string& path);

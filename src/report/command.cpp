@@ -26,19 +26,6 @@ namespace ventrelle::report {
 
 namespace {
 
-std::string read_start(const std::string& path, std::size_t limit) {
-  files::InputFile file(path);
-  std::string bytes(limit, '\0');
-  std::size_t length = 0;
-  while (length < limit) {
-    const std::size_t n = file.read(bytes.data() + length, limit - length);
-    if (n == 0) break;
-    length += n;
-  }
-  bytes.resize(length);
-  return bytes;
-}
-
 std::string with_extension(const std::string& path, const char* extension) {
   return path.substr(0, path.size() - 4) + extension;
 }
@@ -54,7 +41,8 @@ std::string name_of(const std::string& path) {
 std::optional<PageStamp> existing_stamp(const std::string& page,
                                         const std::string& version) {
   if (!files::stamp_of(page)) return std::nullopt;
-  std::optional<PageStamp> stamp = read_stamp(read_start(page, kStampRoom));
+  std::optional<PageStamp> stamp =
+      read_stamp(files::read_start(page, kStampRoom));
   if (!stamp || stamp->version != version) return std::nullopt;
   return stamp;
 }
@@ -145,7 +133,8 @@ constexpr std::size_t kSummariesHeld = 12;
 
 // Whether the file at `path` already holds `bytes`.
 bool holds(const std::string& path, const std::string& bytes) {
-  return files::stamp_of(path) && read_start(path, bytes.size() + 1) == bytes;
+  return files::stamp_of(path) &&
+         files::read_start(path, bytes.size() + 1) == bytes;
 }
 
 class Run {

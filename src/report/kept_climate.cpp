@@ -35,18 +35,10 @@ KeptClimate read_kept_climate(const std::string& path) {
   try {
     const std::optional<files::FileStamp> stamp = files::stamp_of(path);
     if (!stamp || stamp->size > kMaxClimateFile) return kept;
-    files::InputFile file(path);
-    std::string bytes(static_cast<std::size_t>(stamp->size) + 1, '\0');
-    std::size_t length = 0;
-    while (length < bytes.size()) {
-      const std::size_t n =
-          file.read(bytes.data() + length, bytes.size() - length);
-      if (n == 0) break;
-      length += n;
-    }
+    std::string bytes =
+        files::read_start(path, static_cast<std::size_t>(stamp->size) + 1);
     // Grown since its stamp was taken: some other writer's.
-    if (length > kMaxClimateFile) return kept;
-    bytes.resize(length);
+    if (bytes.size() > kMaxClimateFile) return kept;
     if (const auto text = checked(bytes)) {
       kept.months = parse_climate_lines(*text);
     }
