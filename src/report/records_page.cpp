@@ -92,8 +92,10 @@ std::string compose_records_page(std::span<const MonthClimate> months,
   }
   out +=
       "<p class=\"sub\">Les records de mois portent sur les mois "
-      "complets (pas plus de 5 jours manquants, ni plus de 3 de suite) ; "
-      "ceux des relevés, sur tous les jours.</p>\n";
+      "complets (pas plus de " +
+      std::to_string(kMaxDaysMissing) + " jours manquants, ni plus de " +
+      std::to_string(kMaxDaysMissingInARow) +
+      " de suite) ; ceux des relevés, sur tous les jours.</p>\n";
   return out + foot_across_months(version);
 }
 
