@@ -348,9 +348,10 @@ void draw_grid(std::string& out, const Plot& plot, bool right_axis,
 
 void open_svg(std::string& out, const std::string& id, const std::string& title,
               const std::string& description, int width, int height,
-              const char* classes) {
-  out += std::string("<svg class=\"") + classes + "\" id=\"" + id +
-         "\" viewBox=\"0 0 " + integer(width) + ' ' + integer(height) +
+              const char* classes, const std::string& style) {
+  out += std::string("<svg class=\"") + classes + "\" id=\"" + id + '"';
+  if (!style.empty()) out += " style=\"" + style + '"';
+  out += " viewBox=\"0 0 " + integer(width) + ' ' + integer(height) +
          "\" role=\"img\" aria-labelledby=\"" + id + "-t " + id +
          "-d\" xmlns=\"http://www.w3.org/2000/svg\"><title id=\"" + id +
          "-t\">" + escaped(title) + "</title><desc id=\"" + id + "-d\">" +
@@ -448,10 +449,10 @@ std::string svg_month_chart(const std::vector<MonthFigures>& months,
   auto number = [&](double v) { return french(v, quantity.decimals); };
 
   std::string out = "<div class=\"scroll\">";
-  open_svg(out, row.id, row.title, row.description, box_width, kMonthHeight);
-  out.insert(out.find(" viewBox"),
-             " style=\"min-width:" + integer(box_width * 11 / 13) +
-                 "px;max-width:" + integer(box_width * 8 / 5) + "px\"");
+  open_svg(out, row.id, row.title, row.description, box_width, kMonthHeight,
+           "chart",
+           "min-width:" + integer(box_width * 11 / 13) +
+               "px;max-width:" + integer(box_width * 8 / 5) + "px");
   out += "<text class=\"unit\" x=\"" + std::to_string(right) +
          "\" y=\"14\" text-anchor=\"end\">" + escaped(unit) + "</text>";
   out += "<g class=\"grid\"><line x1=\"" + std::to_string(kLeft) + "\" x2=\"" +

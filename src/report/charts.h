@@ -76,10 +76,11 @@ struct Ticks {
 Ticks ticks_for(double low, double high, bool from_zero);
 
 // Opens an inline chart of `width` by `height` units, with its <title> and
-// <desc> (escaped here) as its accessible name and description.
+// <desc> (escaped here) as its accessible name and description, and `style`
+// as its style attribute when there is one.
 void open_svg(std::string& out, const std::string& id, const std::string& title,
               const std::string& description, int width, int height,
-              const char* classes = "chart");
+              const char* classes = "chart", const std::string& style = {});
 
 // The narrow form's id is the chart's with "-n" after it.
 std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis,
