@@ -79,6 +79,13 @@ struct WindRose {
   std::array<std::array<std::uint64_t, kRoseSpeeds>, kSectors> counts{};
   std::uint64_t calm = 0;  // below 1 km/h
   std::uint64_t total = 0;
+
+  // The count of `sector`, all speeds.
+  std::uint64_t in_sector(std::size_t sector) const {
+    std::uint64_t sum = 0;
+    for (const std::uint64_t count : counts[sector]) sum += count;
+    return sum;
+  }
 };
 
 // The series of one block of the header, by quantity, each when the header

@@ -234,8 +234,7 @@ std::string rose_description(const WindRose& rose) {
   std::size_t best = 0;
   std::uint64_t best_count = 0;
   for (std::size_t k = 0; k < kSectors; ++k) {
-    std::uint64_t sum = 0;
-    for (const std::uint64_t count : rose.counts[k]) sum += count;
+    const std::uint64_t sum = rose.in_sector(k);
     if (sum > best_count) {
       best = k;
       best_count = sum;
@@ -277,8 +276,7 @@ std::string rose_figure(const MonthSummary& summary, const BlockSeries& block,
          " % du temps.</p><p>Part du temps par direction :</p>"
          "<ul class=\"sectors\">";
   for (std::size_t k = 0; k < kSectors; ++k) {
-    std::uint64_t sum = 0;
-    for (const std::uint64_t count : rose.counts[k]) sum += count;
+    const std::uint64_t sum = rose.in_sector(k);
     out += std::string("<li><b>") + sector_name(k) + "</b> " +
            french(static_cast<double>(sum) * 100.0 / total, 1) + " %</li>";
   }
