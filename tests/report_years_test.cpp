@@ -254,6 +254,8 @@ TEST(ReportYears, AFolderThatCannotBeListedKeepsItsMonths) {
                 std::ios::binary | std::ios::app)
       << line_at(2026, 6, 11, 0, 19);
   RunOptions options = without_input();
+  // Leaks cannot be looked for in a traced program.
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   // The first open of the folder, the listing, refused.
   options.arguments = {"-f",
                        "-qq",
