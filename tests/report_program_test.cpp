@@ -269,6 +269,13 @@ const std::vector<std::string> kOutputs = {
     "WLL_2026-12.csv",  "WLL_2026-12.html", "WLL_2026.html",
     "WLL_records.html", "WLL_index.html",   "WLL_climat.txt"};
 
+// The file `name` holding `bytes`, but for the month page's stamp line,
+// its second.
+std::string without_stamp(const std::string& name, const std::string& bytes) {
+  if (name != "WLL_2026-12.html") return bytes;
+  return bytes.substr(bytes.find('\n', bytes.find('\n') + 1));
+}
+
 std::set<std::string> names_in(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -295,9 +302,9 @@ TEST(ReportProgram, EachOutputStandsAlone) {
       if (name == blocked) continue;
       ASSERT_TRUE(fs::is_regular_file(folder.path() + name))
           << name << " beside " << blocked;
-      // The page says its CSV is still to be made.
-      if (blocked.ends_with(".csv") && name == "WLL_2026-12.html") continue;
-      EXPECT_EQ(folder.read(name), reference.read(name))
+      // The page is stamped for its CSV still to be made.
+      EXPECT_EQ(without_stamp(name, folder.read(name)),
+                without_stamp(name, reference.read(name)))
           << name << " beside " << blocked;
     }
     fs::remove(folder.path() + blocked);

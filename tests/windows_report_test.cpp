@@ -1,0 +1,142 @@
+// What the Windows report program does, run under Wine, when a spreadsheet
+// or a browser holds one of its files open.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "report/command.h"
+#include "support/held_open.h"
+#include "support/process.h"
+
+namespace ventrelle::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kOutputs = {
+    "WLL_2026-12.csv",  "WLL_2026-12.html", "WLL_2026.html",
+    "WLL_records.html", "WLL_index.html",   "WLL_climat.txt"};
+
+// A folder of the report program and the recorded December month, whole or
+// to its 21st.
+class ReportBesideMonth {
+ public:
+  explicit ReportBesideMonth(const std::string& program) {
+    if (!program.empty()) {
+      fs::copy_file(program, folder_.path() + "ventrelle-report.exe");
+    }
+  }
+  void write_month(bool whole) const {
+    const std::string month =
+        read_file(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt");
+    folder_.write(
+        "WLL_2026-12.txt",
+        whole ? month : month.substr(0, month.find("\r\n22/12/") + 2));
+    // The same change time in every folder, so that the pages' stamps agree.
+    const std::int64_t when = whole ? 1766383200 : 1766300000;
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, (folder_.path() + "WLL_2026-12.txt").c_str(), times,
+                0);
+  }
+  RunResult run() const {
+    RunOptions options = without_input();
+    options.arguments = {"--csv"};
+    return run_program(folder_.path() + "ventrelle-report.exe", options);
+  }
+  std::string path() const { return folder_.path(); }
+  std::string read(const std::string& name) const { return folder_.read(name); }
+
+ private:
+  ProgramFolder folder_;
+};
+
+// What the native report writes from the month, whole or not.
+class Reference {
+ public:
+  explicit Reference(bool whole) : folder_("") {
+    folder_.write_month(whole);
+    report::Options options;
+    options.csv = true;
+    const report::RunOutput output = report::run_report(
+        options, folder_.path(), folder_.path(), VENTRELLE_VERSION);
+    EXPECT_EQ(output.status, 0) << output.err;
+  }
+  std::string read(const std::string& name) const { return folder_.read(name); }
+
+ private:
+  ReportBesideMonth folder_;
+};
+
+// The file `name` holding `bytes`, but for the month page's stamp line,
+// its second.
+std::string without_stamp(const std::string& name, const std::string& bytes) {
+  if (name != "WLL_2026-12.html") return bytes;
+  return bytes.substr(bytes.find('\n', bytes.find('\n') + 1));
+}
+
+std::string held_message(const std::string& name) {
+  return name +
+         " : ouvert par un autre programme, il sera mis à jour au prochain "
+         "lancement" +
+         eol();
+}
+
+// The CSV open in a spreadsheet, then the month's page open in turn: the
+// held file is named and every other one is written; once let go, it is
+// written at the next run.
+TEST(WindowsReport, AHeldCsvOrPageStopsNoOtherFile) {
+  if (!testing_windows_build()) {
+    GTEST_SKIP() << "No Windows program to test: the windows suite sets "
+                    "VENTRELLE_TEST_WINDOWS_EXE";
+  }
+  const Reference part(false);
+  const Reference whole(true);
+  const ReportBesideMonth folder(
+      (fs::path(std::getenv("VENTRELLE_TEST_WINDOWS_EXE")).parent_path() /
+       "ventrelle-report.exe")
+          .string());
+  folder.write_month(false);
+  ASSERT_EQ(folder.run().exit_status, 0);
+
+  struct Step {
+    std::string held;
+    bool whole;
+    const Reference& reference;
+    const Reference& before;
+  };
+  const Step steps[] = {{"WLL_2026-12.csv", true, whole, part},
+                        {"WLL_2026-12.html", false, part, whole}};
+  for (const Step& step : steps) {
+    folder.write_month(step.whole);
+    {
+      HeldOpen spreadsheet(folder.path() + step.held);
+      ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
+      const RunResult run = folder.run();
+      EXPECT_EQ(run.exit_status, 1) << step.held;
+      EXPECT_EQ(run.err, held_message(step.held));
+      EXPECT_EQ(folder.read(step.held), step.before.read(step.held));
+      for (const std::string& name : kOutputs) {
+        if (name == step.held) continue;
+        // The page is stamped for its CSV still to be made.
+        EXPECT_EQ(without_stamp(name, folder.read(name)),
+                  without_stamp(name, step.reference.read(name)))
+            << name << " beside " << step.held;
+      }
+    }
+    const RunResult run = folder.run();
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    for (const std::string& name : kOutputs) {
+      EXPECT_EQ(folder.read(name), step.reference.read(name))
+          << name << " after " << step.held;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ventrelle::test_support
