@@ -168,6 +168,7 @@ class Run {
                                          const Neighbours& neighbours,
                                          FolderClimate& folder) {
     if (folder.unreadable.contains(month.path)) return std::nullopt;
+    const std::string name = name_of(month.path);
     const std::string page = with_extension(month.path, ".html");
     std::string bytes;
     std::optional<PageStamp> stamp;
@@ -207,13 +208,18 @@ class Run {
                         neighbours.previous,
                         neighbours.next,
                         digest};
-      PageFacts facts{
-          name_of(month.path), stamp_line(*stamp), version_, read.counts,
-          neighbours.previous, neighbours.next,    section,  tableau};
+      PageFacts facts{name,
+                      stamp_line(*stamp),
+                      version_,
+                      read.counts,
+                      neighbours.previous,
+                      neighbours.next,
+                      section,
+                      tableau};
       bytes = compose_month_page(summary, facts);
     } catch (const std::exception& failure) {
       // A failure's text is its message.
-      fail(name_of(month.path), failure.what());
+      fail(name, failure.what());
       return std::nullopt;
     }
     // The month's figures stand for the index and the other pages though
@@ -228,7 +234,7 @@ class Run {
     SummarySink summary_sink(month.year, month.month);
     std::optional<files::ReplacingFile> csv_file;
     std::optional<std::string> csv_failure;
-    // Each piece of the CSV is written as it is composed.
+    // A failure to write the CSV ends the CSV alone, not the reading.
     const auto csv_step = [&](auto&& step) {
       if (!csv_file) return;
       try {
@@ -481,9 +487,13 @@ std::string help_text() {
          "WLL_index.html, la liste des mois, WLL_aaaa.html, une page par\n"
          "année, et WLL_records.html, les records de tous les mois ; ce qu'il\n"
          "en garde est dans WLL_climat.txt. Sans DOSSIER ni FICHIER, le\n"
-         "dossier du programme lui-même. Une page dont le fichier mensuel et\n"
-         "les mois voisins n'ont pas changé depuis qu'elle a été écrite est\n"
-         "laissée telle quelle.\n"
+         "dossier du programme s'il contient des fichiers mensuels, sinon le\n"
+         "dossier courant ; rien n'est écrit dans un dossier qui n'en\n"
+         "contient aucun. Une page dont le fichier mensuel et les mois\n"
+         "voisins n'ont pas changé depuis qu'elle a été écrite est laissée\n"
+         "telle quelle. Un fichier qui n'a pu être écrit (ouvert par un\n"
+         "autre programme, par exemple) est nommé et sera mis à jour au\n"
+         "prochain lancement ; les autres sont écrits quand même.\n"
          "\n"
          "  --csv          écrit aussi WLL_aaaa-mm.csv, les relevés pour\n"
          "                 les tableurs\n"
