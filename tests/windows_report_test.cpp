@@ -87,9 +87,9 @@ std::string held_message(const std::string& name) {
          eol();
 }
 
-// The CSV open in a spreadsheet, then the month's page open in turn: the
-// held file is named and every other one is written; once let go, it is
-// written at the next run.
+// The CSV open in a spreadsheet, then each page and the kept climate in
+// turn, while the month changes: the held file is named and every other one
+// is written; once let go, it is written at the next run.
 TEST(WindowsReport, AHeldCsvOrPageStopsNoOtherFile) {
   if (!testing_windows_build()) {
     GTEST_SKIP() << "No Windows program to test: the windows suite sets "
@@ -104,36 +104,32 @@ TEST(WindowsReport, AHeldCsvOrPageStopsNoOtherFile) {
   folder.write_month(false);
   ASSERT_EQ(folder.run().exit_status, 0);
 
-  struct Step {
-    std::string held;
-    bool whole;
-    const Reference& reference;
-    const Reference& before;
-  };
-  const Step steps[] = {{"WLL_2026-12.csv", true, whole, part},
-                        {"WLL_2026-12.html", false, part, whole}};
-  for (const Step& step : steps) {
-    folder.write_month(step.whole);
+  bool month_whole = false;
+  for (const std::string& held : kOutputs) {
+    month_whole = !month_whole;
+    const Reference& reference = month_whole ? whole : part;
+    const Reference& before = month_whole ? part : whole;
+    folder.write_month(month_whole);
     {
-      HeldOpen spreadsheet(folder.path() + step.held);
+      HeldOpen spreadsheet(folder.path() + held);
       ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
       const RunResult run = folder.run();
-      EXPECT_EQ(run.exit_status, 1) << step.held;
-      EXPECT_EQ(run.err, held_message(step.held));
-      EXPECT_EQ(folder.read(step.held), step.before.read(step.held));
+      EXPECT_EQ(run.exit_status, 1) << held;
+      EXPECT_EQ(run.err, held_message(held));
+      EXPECT_EQ(folder.read(held), before.read(held));
       for (const std::string& name : kOutputs) {
-        if (name == step.held) continue;
+        if (name == held) continue;
         // The page is stamped for its CSV still to be made.
         EXPECT_EQ(without_stamp(name, folder.read(name)),
-                  without_stamp(name, step.reference.read(name)))
-            << name << " beside " << step.held;
+                  without_stamp(name, reference.read(name)))
+            << name << " beside " << held;
       }
     }
     const RunResult run = folder.run();
     EXPECT_EQ(run.exit_status, 0) << run.err;
     for (const std::string& name : kOutputs) {
-      EXPECT_EQ(folder.read(name), step.reference.read(name))
-          << name << " after " << step.held;
+      EXPECT_EQ(folder.read(name), reference.read(name))
+          << name << " after " << held;
     }
   }
 }
