@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,9 +48,12 @@ class ReportBesideMonth {
   RunResult run() const {
     RunOptions options = without_input();
     options.arguments = {"--csv"};
-    return run_program(folder_.path() + "ventrelle-report.exe", options);
+    return run_program(program(), options);
   }
   std::string path() const { return folder_.path(); }
+  std::string program() const {
+    return folder_.path() + "ventrelle-report.exe";
+  }
   std::string read(const std::string& name) const { return folder_.read(name); }
 
  private:
@@ -80,6 +84,33 @@ std::string without_stamp(const std::string& name, const std::string& bytes) {
   return bytes.substr(bytes.find('\n', bytes.find('\n') + 1));
 }
 
+std::string report_program() {
+  return (fs::path(std::getenv("VENTRELLE_TEST_WINDOWS_EXE")).parent_path() /
+          "ventrelle-report.exe")
+      .string();
+}
+
+// "Z:\\..." as Wine names a host path.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+// The current folder of this process, and so of the programs it starts,
+// until destroyed.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : before_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~InFolder() { fs::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
 std::string held_message(const std::string& name) {
   return name +
          " : ouvert par un autre programme, il sera mis à jour au prochain "
@@ -97,10 +128,7 @@ TEST(WindowsReport, AHeldCsvOrPageStopsNoOtherFile) {
   }
   const Reference part(false);
   const Reference whole(true);
-  const ReportBesideMonth folder(
-      (fs::path(std::getenv("VENTRELLE_TEST_WINDOWS_EXE")).parent_path() /
-       "ventrelle-report.exe")
-          .string());
+  const ReportBesideMonth folder(report_program());
   folder.write_month(false);
   ASSERT_EQ(folder.run().exit_status, 0);
 
@@ -132,6 +160,41 @@ TEST(WindowsReport, AHeldCsvOrPageStopsNoOtherFile) {
           << name << " after " << held;
     }
   }
+}
+
+// Started from elsewhere, without the months beside it: the report works on
+// the current folder, and writes nothing where there is no month.
+TEST(WindowsReport, ABareRunWorksOnTheCurrentFolderWhenNoMonthIsBesideIt) {
+  if (!testing_windows_build()) {
+    GTEST_SKIP() << "No Windows program to test: the windows suite sets "
+                    "VENTRELLE_TEST_WINDOWS_EXE";
+  }
+  const ReportBesideMonth alone(report_program());
+  const ReportBesideMonth recording("");
+  recording.write_month(true);
+  RunResult run;
+  {
+    const InFolder in(recording.path());
+    run = run_program(alone.program(), without_input());
+  }
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(
+      run.out.find(windows_path(recording.path()) + "WLL_2026-12.html" + eol()),
+      0u)
+      << run.out;
+  EXPECT_TRUE(fs::exists(recording.path() + "WLL_index.html"));
+  EXPECT_FALSE(fs::exists(alone.path() + "WLL_index.html"));
+
+  {
+    const InFolder in(alone.path());
+    run = run_program(alone.program(), without_input());
+  }
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, windows_path(alone.path()) +
+                         " : aucun fichier WLL_aaaa-mm.txt dans ce dossier" +
+                         eol());
+  EXPECT_FALSE(fs::exists(alone.path() + "WLL_index.html"));
+  EXPECT_FALSE(fs::exists(alone.path() + "WLL_climat.txt"));
 }
 
 }  // namespace
