@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     const auto options =
         report::parse_command_line(program_arguments(argc, argv), error);
     if (!options) {
-      write_text(Stream::kError, "ventrelle-report: " + error +
+      write_text(Stream::kError, "ventrelle-report : " + error +
                                      "\nVoir « ventrelle-report --help ».\n");
       return report::kBadCommandLine;
     }
@@ -33,14 +33,15 @@ int main(int argc, char** argv) {
                  std::string("ventrelle-report ") + VENTRELLE_VERSION + "\n");
       return report::kDone;
     }
-    const report::RunOutput output = report::run_report(
-        *options, directory_of(executable_path()), VENTRELLE_VERSION);
+    const report::RunOutput output =
+        report::run_report(*options, directory_of(executable_path()),
+                           current_folder(), VENTRELLE_VERSION);
     write_text(Stream::kOutput, output.out);
     write_text(Stream::kError, output.err);
     return output.status;
   } catch (const std::exception& failure) {
     write_text(Stream::kError,
-               std::string("ventrelle-report: ") + failure.what() + "\n");
+               std::string("ventrelle-report : ") + failure.what() + "\n");
     return report::kSomeFileFailed;
   }
 }

@@ -202,6 +202,8 @@ struct Rule {
   std::string after;
   std::string after_next;
   std::time_t modified = 0;  // set before the run when not 0
+  // One more state that a fault may soundly leave it in after the run.
+  std::optional<std::string> also = std::nullopt;
 };
 
 struct Scenario {
@@ -318,7 +320,8 @@ class CrashConsistency : public ::testing::Test {
                              ", not the " + described(want->second) +
                              " expected");
         }
-      } else if (held != rule.before && held != rule.after) {
+      } else if (held != rule.before && held != rule.after &&
+                 !(rule.also && held == rule.also)) {
         problems.push_back(rule.name +
                            " is neither old nor whole: " + described(held));
       }
@@ -611,6 +614,20 @@ class ReportCrash : public CrashConsistency {
     return files;
   }
 
+  // The month's page made while its CSV cannot be written: stamped so that
+  // the next run makes both again.
+  std::string page_without_csv() {
+    ProgramFolder reference;
+    reference.write(kMonth, month_);
+    set_modified(reference.path() + kMonth, kNewer);
+    fs::create_directory(reference.path() + "WLL_2026-12.csv");
+    RunOptions options = without_input();
+    options.arguments = {"--csv", reference.path()};
+    const RunResult result = run_program(VENTRELLE_REPORT_EXE, options);
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    return reference.read("WLL_2026-12.html");
+  }
+
   Scenario scenario(const std::string& what, const ProgramFolder& folder,
                     bool csv) {
     Scenario made{what, {VENTRELLE_REPORT_EXE}, "", {}, nullptr};
@@ -630,6 +647,11 @@ class ReportCrash : public CrashConsistency {
       }
       EXPECT_NE(old->second, bytes) << name;
       rules.push_back({name, old->second, bytes, bytes});
+    }
+    if (csv) {
+      for (Rule& rule : rules) {
+        if (rule.name == "WLL_2026-12.html") rule.also = page_without_csv();
+      }
     }
     made.rules = [rules] { return rules; };
     return made;

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -43,15 +45,18 @@ class ReportFolder {
     path_ = pattern + "/";
     program_ = path_ + fs::path(program).filename().string();
     fs::copy_file(program, program_);
-    fs::copy_file(fixture("WLL_2026-12.txt"), path_ + "WLL_2026-12.txt");
-    // The same change time everywhere, so that the pages' stamps agree.
-    const timespec times[2] = {{1766383200, 0}, {1766383200, 0}};
-    ::utimensat(AT_FDCWD, (path_ + "WLL_2026-12.txt").c_str(), times, 0);
+    write_month(read_bytes(fixture("WLL_2026-12.txt")));
   }
   ~ReportFolder() { fs::remove_all(path_); }
 
   const std::string& path() const { return path_; }
   const std::string& program() const { return program_; }
+  void write_month(const std::string& bytes) const {
+    std::ofstream(path_ + "WLL_2026-12.txt", std::ios::binary) << bytes;
+    // The same change time everywhere, so that the pages' stamps agree.
+    const timespec times[2] = {{1766383200, 0}, {1766383200, 0}};
+    ::utimensat(AT_FDCWD, (path_ + "WLL_2026-12.txt").c_str(), times, 0);
+  }
   RunResult run(std::vector<std::string> arguments = {}) const {
     RunOptions options;
     options.arguments = std::move(arguments);
@@ -89,7 +94,7 @@ TEST(ReportProgram, CommandLineOptions) {
       {{"--pages"},
        2,
        "",
-       "ventrelle-report: option inconnue « --pages »\n"
+       "ventrelle-report : option inconnue « --pages »\n"
        "Voir « ventrelle-report --help ».\n"},
       {{"--csv", "-x"}, 2, "", "option inconnue « -x »"},
   };
@@ -198,11 +203,11 @@ TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
       folder.run({folder.path(), folder.path() + "WLL_2026-10.txt",
                   folder.path() + "notes.txt"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err,
-            "WLL_2026-11.txt: pas d'en-tête au début du fichier\n" +
-                folder.path() + "WLL_2026-10.txt: fichier introuvable\n" +
-                folder.path() +
-                "notes.txt: pas un nom de fichier mensuel (WLL_aaaa-mm.txt)\n");
+  EXPECT_EQ(
+      result.err,
+      "WLL_2026-11.txt : pas d'en-tête au début du fichier\n" + folder.path() +
+          "WLL_2026-10.txt : fichier introuvable\n" + folder.path() +
+          "notes.txt : pas un nom de fichier mensuel (WLL_aaaa-mm.txt)\n");
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_2026-12.html"));
   EXPECT_FALSE(fs::exists(folder.path() + "WLL_2026-11.html"));
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
@@ -229,11 +234,14 @@ TEST(ReportProgram, TheIndexListsEveryMonthAndIsNamedWhenNotWritten) {
   fs::create_directory(folder.path() + "WLL_index.html");
   result = folder.run();
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "WLL_index.html: accès refusé\n");
+  EXPECT_EQ(result.err,
+            "WLL_index.html : accès refusé, il sera mis à jour au prochain "
+            "lancement\n");
 }
 
 // Nothing the report opens may block it or never end: a FIFO where a page
-// or the index should be, a month that is the zero device.
+// or the index should be is replaced by the page, a month that is the zero
+// device is named.
 TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
   const ReportFolder folder;
   fs::copy_file(folder.path() + "WLL_2026-12.txt",
@@ -247,13 +255,179 @@ TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
   options.time_limit = std::chrono::seconds(10);
   const RunResult result = run_program(folder.program(), options);
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err,
-            "WLL_2026-11.html: accès refusé\n"
-            "WLL_2026-10.txt: accès refusé\n"
-            "WLL_index.html: accès refusé\n");
-  EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n" + folder.path() +
+  EXPECT_EQ(result.err, "WLL_2026-10.txt : accès refusé\n");
+  EXPECT_EQ(result.out, folder.path() + "WLL_2026-11.html\n" + folder.path() +
+                            "WLL_2026-12.html\n" + folder.path() +
                             "WLL_2026.html\n" + folder.path() +
-                            "WLL_records.html\n");
+                            "WLL_records.html\n" + folder.path() +
+                            "WLL_index.html\n");
+  EXPECT_TRUE(fs::is_regular_file(folder.path() + "WLL_index.html"));
+}
+
+// What a run writes in a folder of the recorded December month.
+const std::vector<std::string> kOutputs = {
+    "WLL_2026-12.csv",  "WLL_2026-12.html", "WLL_2026.html",
+    "WLL_records.html", "WLL_index.html",   "WLL_climat.txt"};
+
+// The file `name` holding `bytes`, but for the month page's stamp line,
+// its second.
+std::string without_stamp(const std::string& name, const std::string& bytes) {
+  if (name != "WLL_2026-12.html") return bytes;
+  return bytes.substr(bytes.find('\n', bytes.find('\n') + 1));
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// One output that cannot be written (a folder at its name, as a file held
+// open on Windows) is named; every other one is written, the month's figures
+// in them, and the next run writes it.
+TEST(ReportProgram, EachOutputStandsAlone) {
+  const ReportFolder reference;
+  ASSERT_EQ(reference.run({"--csv"}).exit_status, 0);
+  for (const std::string& blocked : kOutputs) {
+    const ReportFolder folder;
+    fs::create_directory(folder.path() + blocked);
+    RunResult result = folder.run({"--csv"});
+    EXPECT_EQ(result.exit_status, 1) << blocked;
+    EXPECT_EQ(result.err, blocked +
+                              " : accès refusé, il sera mis à jour au "
+                              "prochain lancement\n");
+    for (const std::string& name : kOutputs) {
+      if (name == blocked) continue;
+      ASSERT_TRUE(fs::is_regular_file(folder.path() + name))
+          << name << " beside " << blocked;
+      // The page is stamped for its CSV still to be made.
+      EXPECT_EQ(without_stamp(name, folder.read(name)),
+                without_stamp(name, reference.read(name)))
+          << name << " beside " << blocked;
+    }
+    fs::remove(folder.path() + blocked);
+    result = folder.run({"--csv"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    for (const std::string& name : kOutputs) {
+      EXPECT_EQ(folder.read(name), reference.read(name))
+          << name << " after " << blocked;
+    }
+    EXPECT_EQ(folder.run({"--csv"}).out, "") << blocked;
+  }
+}
+
+// The recorded month's observation every 10 minutes to the 22nd: its CSV
+// outgrows its pages.
+std::string long_month() {
+  const std::string month = read_bytes(fixture("WLL_2026-12.txt"));
+  const std::size_t first = month.find("\r\n22/12/2026") + 2;
+  const std::size_t last = month.rfind("\r\n", month.size() - 3) + 2;
+  const std::string cells = month.substr(last + 16);
+  std::string text = month.substr(0, first);
+  for (int day = 1; day <= 22; ++day) {
+    for (int minute = 0; minute < 24 * 60; minute += 10) {
+      char label[17];
+      std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day,
+                    minute / 60, minute % 60);
+      text += label + cells;
+    }
+  }
+  return text;
+}
+
+TEST(ReportProgram, ACsvPastTheFileSizeLimitStopsNoPage) {
+  const ReportFolder folder;
+  folder.write_month(long_month());
+  const ReportFolder reference;
+  reference.write_month(long_month());
+  ASSERT_EQ(reference.run({"--csv"}).exit_status, 0);
+  std::uintmax_t largest_page = 0;
+  for (const std::string& name : kOutputs) {
+    if (name.ends_with(".csv")) continue;
+    largest_page =
+        std::max(largest_page, fs::file_size(reference.path() + name));
+  }
+  const std::uintmax_t csv = fs::file_size(reference.path() + kOutputs[0]);
+  ASSERT_LT(largest_page, csv);
+
+  RunOptions options;
+  options.arguments = {"--csv"};
+  options.no_input = true;
+  options.file_size_limit = static_cast<long>((largest_page + csv) / 2);
+  RunResult result = run_program(folder.program(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "WLL_2026-12.csv : disque plein, il sera mis à jour au prochain "
+            "lancement\n");
+  std::set<std::string> written(kOutputs.begin() + 1, kOutputs.end());
+  written.insert({"ventrelle-report", "WLL_2026-12.txt"});
+  EXPECT_EQ(names_in(folder.path()), written);
+  EXPECT_EQ(folder.read("WLL_index.html"), reference.read("WLL_index.html"));
+  EXPECT_EQ(folder.read("WLL_2026.html"), reference.read("WLL_2026.html"));
+
+  result = folder.run({"--csv"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(folder.read("WLL_2026-12.csv"), reference.read("WLL_2026-12.csv"));
+  EXPECT_EQ(folder.read("WLL_2026-12.html"),
+            reference.read("WLL_2026-12.html"));
+}
+
+// `program` started in `folder` as its current folder.
+RunResult run_in(const std::string& folder, const std::string& program,
+                 const std::vector<std::string>& arguments = {}) {
+  RunOptions options;
+  options.arguments = {"-c", "cd \"$0\" && exec \"$@\"", folder, program};
+  options.arguments.insert(options.arguments.end(), arguments.begin(),
+                           arguments.end());
+  options.no_input = true;
+  return run_program("/bin/sh", options);
+}
+
+// As the current folder names itself.
+std::string real(const std::string& folder) {
+  return fs::canonical(folder).string() + "/";
+}
+
+// Without a folder named, the program's own folder when the monthly files
+// are beside it, else the current folder; never a folder without them.
+TEST(ReportProgram, ABareRunWorksOnTheFolderOfTheMonths) {
+  const ReportFolder recording;
+  const ReportFolder installed;  // the program alone, as in /usr/bin
+  fs::remove(installed.path() + "WLL_2026-12.txt");
+  const std::set<std::string> program_alone = {"ventrelle-report"};
+
+  RunResult result = run_in(recording.path(), installed.program());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out.find(real(recording.path()) + "WLL_2026-12.html\n"), 0u)
+      << result.out;
+  EXPECT_TRUE(fs::exists(recording.path() + "WLL_index.html"));
+  EXPECT_EQ(names_in(installed.path()), program_alone);
+
+  // Beside its months, the program keeps to them.
+  const ReportFolder elsewhere;
+  result = run_in(elsewhere.path(), recording.program(), {"--csv"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(recording.path() + "WLL_2026-12.csv"));
+  EXPECT_EQ(names_in(elsewhere.path()),
+            (std::set<std::string>{"ventrelle-report", "WLL_2026-12.txt"}));
+
+  result = run_in(installed.path(), installed.program());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, real(installed.path()) +
+                            " : aucun fichier WLL_aaaa-mm.txt dans ce "
+                            "dossier\n");
+  EXPECT_EQ(names_in(installed.path()), program_alone);
+
+  result = run_in(recording.path(), recording.program(),
+                  {"--csv", installed.path()});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, installed.path() +
+                            " : aucun fichier WLL_aaaa-mm.txt dans ce "
+                            "dossier\n");
+  EXPECT_EQ(names_in(installed.path()), program_alone);
 }
 
 // A run leaves no temporary file of its own, and removes those that killed
@@ -273,7 +447,8 @@ TEST(ReportProgram, TemporaryFilesAreNotLeftBehind) {
   }
   const RunResult result = folder.run({"--csv"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "WLL_2026-11.txt: pas d'en-tête au début du fichier\n");
+  EXPECT_EQ(result.err,
+            "WLL_2026-11.txt : pas d'en-tête au début du fichier\n");
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     names.insert(entry.path().filename().string());
@@ -327,8 +502,8 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
   const ReportFolder native_folder;
   report::Options options;
   options.csv = true;
-  const report::RunOutput native =
-      report::run_report(options, native_folder.path(), VENTRELLE_VERSION);
+  const report::RunOutput native = report::run_report(
+      options, native_folder.path(), native_folder.path(), VENTRELLE_VERSION);
   ASSERT_EQ(native.status, 0) << native.err;
 
   const ReportFolder windows_folder(

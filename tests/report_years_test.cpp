@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -206,7 +207,9 @@ TEST(ReportYears, AFewYearsOfMonthsGiveYearPagesRecordsAndTheKeptClimate) {
   fs::create_directory(folder.path("WLL_climat.txt"));
   result = folder.run();
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "WLL_climat.txt: accès refusé\n");
+  EXPECT_EQ(result.err,
+            "WLL_climat.txt : accès refusé, il sera mis à jour au prochain "
+            "lancement\n");
   fs::remove(folder.path("WLL_climat.txt"));
   ASSERT_EQ(folder.run().exit_status, 0);
   EXPECT_EQ(folder.read("WLL_climat.txt"), climate);
@@ -274,6 +277,46 @@ TEST(ReportYears, AFolderThatCannotBeListedKeepsItsMonths) {
   EXPECT_EQ(result.out.find(folder.path("WLL_2026-06.html") + "\n"), 0u)
       << result.out;
   EXPECT_EQ(folder.read("WLL_climat.txt"), kept);
+}
+
+// A monthly file that is no file to read (its archive disk not mounted, say)
+// is named, and every page and the kept climate keep what they held of it.
+TEST(ReportYears, AMonthThatIsNoFileIsNamedAndKeepsItsPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); },
+       "accès refusé"},
+      {"folder", [](const std::string& path) { fs::create_directory(path); },
+       "accès refusé"},
+      {"link to nothing",
+       [](const std::string& path) {
+         fs::create_symlink("/nonexistent/archive/WLL_2024-12.txt", path);
+       },
+       "fichier introuvable"},
+      {"link to a folder",
+       [](const std::string& path) { fs::create_directory_symlink("/", path); },
+       "accès refusé"},
+      {"device",
+       [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+       "accès refusé"},
+  };
+  for (const Case& c : cases) {
+    const YearsFolder folder;
+    ASSERT_EQ(folder.run().exit_status, 0);
+    const auto before = folder.written();
+    fs::remove(folder.path("WLL_2024-12.txt"));
+    c.make(folder.path("WLL_2024-12.txt"));
+    const RunResult result = folder.run();
+    EXPECT_EQ(result.exit_status, 1) << c.what;
+    EXPECT_EQ(result.err, std::string("WLL_2024-12.txt : ") + c.cause + "\n")
+        << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_EQ(folder.written(), before) << c.what;
+  }
 }
 
 // The usual run: one more observation in the month in progress. The other

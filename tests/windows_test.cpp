@@ -132,7 +132,7 @@ TEST_F(WindowsProgram, ReportPathsAreCharactersOnAConsoleAndUtf8BytesInPipes) {
   const RunResult run = run_program(meteo.program(), options);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_THAT(run.out, StartsWith(meteo.page() + "\r\n"));
-  EXPECT_THAT(run.err, StartsWith(absent + ": "));
+  EXPECT_THAT(run.err, StartsWith(absent + " : "));
 }
 
 // The windowless recorder in a folder of its own, started as the Task

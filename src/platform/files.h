@@ -144,6 +144,10 @@ std::optional<FileStamp> stamp_of(const std::string& path);
 // The names of the regular files in `folder`, in no particular order.
 std::vector<std::string> file_names_in(const std::string& folder);
 
+// The names of all that `folder` holds but "." and "..": files, folders,
+// FIFOs, devices, links whatever they lead to, in no particular order.
+std::vector<std::string> names_in(const std::string& folder);
+
 // A regular file opened for reading from its start, without waiting.
 class InputFile {
  public:

@@ -550,4 +550,21 @@ void remove_abandoned_temporaries_beside(const std::string& path) {
   remove_abandoned_temporaries(path);
 }
 
+std::vector<std::string> names_in(const std::string& folder) {
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) fail(errno);
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  ::closedir(directory);
+  if (error != 0) fail(error);
+  return names;
+}
+
 }  // namespace ventrelle::files

@@ -6,6 +6,7 @@
 
 #include "failure/failure.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "platform/text_win32.h"
 
 namespace ventrelle::files {
@@ -517,6 +518,45 @@ void end_replacement() {
   if (--replacements == 0) replacements_held_off.reset();
 }
 
+// Whether another program keeps `path` open against its replacement, as a
+// spreadsheet does: the move over it then fails as "access denied", as over
+// a read-only file or a folder, which only an open for deletion tells apart.
+bool held_against_replacement(const std::string& path) {
+  const HANDLE file =
+      open(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+           OPEN_EXISTING);
+  if (file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(file);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Moves `temporary` over `path`, giving a program that holds `path` a few
+// seconds to let it go. 0, ERROR_SHARING_VIOLATION while it is still held,
+// or the error of the move.
+DWORD move_over(const std::string& temporary, const std::string& path,
+                DWORD flags) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  DWORD pause = 1;
+  for (;;) {
+    if (::MoveFileExW(wide_of(temporary).c_str(), wide_of(path).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | flags)) {
+      return 0;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+      return error;
+    }
+    if (!held_against_replacement(path)) return error;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ERROR_SHARING_VIOLATION;
+    }
+    ::Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 50);
+  }
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path, Flush flush)
@@ -560,20 +600,40 @@ void ReplacingFile::commit() {
   if (const DWORD close_error = file.close_now(); error == 0) {
     error = close_error;
   }
-  if (error == 0 &&
-      !::MoveFileExW(
-          wide_of(temporary_).c_str(), wide_of(path_).c_str(),
-          MOVEFILE_REPLACE_EXISTING | (to_disk ? MOVEFILE_WRITE_THROUGH : 0))) {
-    error = ::GetLastError();
+  if (error == 0) {
+    error = move_over(temporary_, path_, to_disk ? MOVEFILE_WRITE_THROUGH : 0);
   }
   if (error != 0) {
     ::DeleteFileW(wide_of(temporary_).c_str());
+    if (error == ERROR_SHARING_VIOLATION) throw FileHeld();
     fail(error);
   }
 }
 
 void remove_abandoned_temporaries_beside(const std::string& path) {
   remove_abandoned_temporaries(path);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search =
+      ::FindFirstFileW(wide_of(path_in(folder, "*")).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {};
+    fail(error);
+  }
+  std::vector<std::string> names;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") {
+      names.push_back(utf8_of(entry.cFileName));
+    }
+  } while (::FindNextFileW(search, &entry));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) fail(error);
+  return names;
 }
 
 }  // namespace ventrelle::files

@@ -14,6 +14,10 @@ void prepare_process();
 // Full path of the running executable (not of the current directory).
 std::string executable_path();
 
+// The current directory, with a trailing separator; "./" (".\" on Windows)
+// when it cannot be told, as when it was removed meanwhile.
+std::string current_folder();
+
 // The directory part of `path`, with a trailing separator.
 std::string directory_of(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -96,6 +97,16 @@ RegionalSeparators regional_separators() {
                                 separator_in(::nl_langinfo(T_FMT))};
   std::setlocale(LC_TIME, "C");
   return separators;
+}
+
+std::string current_folder() {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return "./";
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path_in(path, "");
 }
 
 }  // namespace ventrelle

@@ -97,4 +97,13 @@ RegionalSeparators regional_separators() {
   return {locale_separator(LOCALE_SDATE), locale_separator(LOCALE_STIME)};
 }
 
+std::string current_folder() {
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring path(size, L'\0');
+  const DWORD n = ::GetCurrentDirectoryW(size, path.data());
+  if (size == 0 || n == 0 || n >= size) return ".\\";
+  path.resize(n);
+  return path_in(utf8_of(path), "");
+}
+
 }  // namespace ventrelle

@@ -61,6 +61,7 @@ std::string in_french(const std::string& cause) {
       {"Too many open files", "trop de fichiers ouverts"},
       {"File locked by another program",
        "fichier verrouillé par un autre programme"},
+      {"File held open by another program", "ouvert par un autre programme"},
       {"Input/output error", "erreur d'entrée-sortie"},
   };
   for (const Cause& known : kCauses) {
@@ -112,6 +113,8 @@ struct ReadMonth {
   LineCounts counts;
   // Taken before the reading: a file changed meanwhile is read again.
   files::FileStamp source;
+  // The CSV export was due and could not be written.
+  bool csv_missed = false;
 };
 
 // The months of a folder across which its year pages, records page and the
@@ -131,11 +134,28 @@ struct FolderClimate {
 // reads the others again for their pages rather than hold them all.
 constexpr std::size_t kSummariesHeld = 12;
 
-// Whether the file at `path` already holds `bytes`.
+// Whether the file at `path` already holds `bytes`; one that cannot be read
+// is written anew, and named if that fails too.
 bool holds(const std::string& path, const std::string& bytes) {
-  return files::stamp_of(path) &&
-         files::read_start(path, bytes.size() + 1) == bytes;
+  try {
+    return files::stamp_of(path) &&
+           files::read_start(path, bytes.size() + 1) == bytes;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
+
+// The stamp of the monthly file at `path`. Where it has none (a folder, a
+// link to nothing) it fails as reading it does.
+files::FileStamp stamp_to_read(const std::string& path) {
+  if (const auto stamp = files::stamp_of(path)) return *stamp;
+  files::InputFile file(path);
+  throw IoError("File not found");
+}
+
+// The cause said of a folder that holds no monthly file.
+constexpr const char* kNoMonthInFolder =
+    "aucun fichier WLL_aaaa-mm.txt dans ce dossier";
 
 class Run {
  public:
@@ -147,16 +167,15 @@ class Run {
   std::optional<MonthFigures> month_page(const Month& month,
                                          const Neighbours& neighbours,
                                          FolderClimate& folder) {
+    if (folder.unreadable.contains(month.path)) return std::nullopt;
     const std::string name = name_of(month.path);
+    const std::string page = with_extension(month.path, ".html");
+    std::string bytes;
+    std::optional<PageStamp> stamp;
     try {
-      const std::optional<files::FileStamp> source =
-          files::stamp_of(month.path);
-      if (!source) throw IoError("fichier introuvable");
-      if (folder.unreadable.contains(month.path)) return std::nullopt;
-      const std::string page = with_extension(month.path, ".html");
+      const files::FileStamp source = stamp_to_read(month.path);
       const std::string csv = with_extension(month.path, ".csv");
-      std::optional<PageStamp> stamp;
-      if (!page_stamp(page, stamp)) return std::nullopt;
+      stamp = page_stamp(page);
       const YearMonth key{month.year, month.month};
       std::string section;
       std::string tableau;
@@ -165,8 +184,8 @@ class Run {
         tableau = month_climate_tableau(key, folder.months, folder.in_progress);
       }
       const std::uint64_t digest = section_digest(section + tableau);
-      if (stamp && stamp->source == *source && stamp->climate == digest &&
-          csv_is_current(csv, *source) &&
+      if (stamp && stamp->source == source && stamp->climate == digest &&
+          csv_is_current(csv, source) &&
           same_month(stamp->previous, neighbours.previous) &&
           same_month(stamp->next, neighbours.next)) {
         return stamp->figures;
@@ -178,11 +197,13 @@ class Run {
         folder.read.erase(held);
       } else {
         read = read_month(month, options_.csv);
-        read.source = *source;
+        read.source = source;
       }
       const MonthSummary& summary = read.summary;
+      // Stamped as of no month, the page is made again with its CSV at the
+      // next run, whatever the CSV's change time says.
       stamp = PageStamp{version_,
-                        read.source,
+                        read.csv_missed ? files::FileStamp{} : read.source,
                         figures_of(summary),
                         neighbours.previous,
                         neighbours.next,
@@ -195,29 +216,46 @@ class Run {
                       neighbours.next,
                       section,
                       tableau};
-      const std::string bytes = compose_month_page(summary, facts);
-      files::ReplacingFile page_file(page);
-      page_file.write(bytes);
-      page_file.commit();
-      output_.out += page + "\n";
-      return stamp->figures;
+      bytes = compose_month_page(summary, facts);
     } catch (const std::exception& failure) {
       // A failure's text is its message.
       fail(name, failure.what());
+      return std::nullopt;
     }
-    return std::nullopt;
+    // The month's figures stand for the index and the other pages though
+    // its own page could not be written.
+    write_output(page, bytes);
+    return stamp->figures;
   }
 
-  // Reads a month for its summary, and writes its CSV export with `csv`.
+  // Reads a month for its summary, and writes its CSV export with `csv`. A
+  // CSV that cannot be written is named and leaves the reading whole.
   ReadMonth read_month(const Month& month, bool csv) {
     SummarySink summary_sink(month.year, month.month);
     std::optional<files::ReplacingFile> csv_file;
+    std::optional<std::string> csv_failure;
+    // A failure to write the CSV ends the CSV alone, not the reading.
+    const auto csv_step = [&](auto&& step) {
+      if (!csv_file) return;
+      try {
+        step();
+      } catch (const std::exception& failure) {
+        csv_failure = failure.what();
+        csv_file.reset();
+      }
+    };
     std::optional<CsvSink> csv_sink;
     std::vector<ObservationSink*> sinks = {&summary_sink};
     const std::string csv_path = with_extension(month.path, ".csv");
     if (csv) {
-      csv_file.emplace(csv_path);
-      csv_sink.emplace([&](std::string_view bytes) { csv_file->write(bytes); });
+      try {
+        csv_file.emplace(csv_path);
+      } catch (const std::exception& failure) {
+        csv_failure = failure.what();
+      }
+      csv_sink.emplace([&](std::string_view bytes) {
+        csv_step([&] { csv_file->write(bytes); });
+      });
       sinks.push_back(&*csv_sink);
     }
     ReadMonth read;
@@ -225,8 +263,14 @@ class Run {
     read.summary = summary_sink.finish();
     if (csv_sink) {
       csv_sink->finish();
-      csv_file->commit();
-      output_.out += csv_path + "\n";
+      csv_step([&] {
+        csv_file->commit();
+        output_.out += csv_path + "\n";
+      });
+    }
+    if (csv_failure) {
+      fail_output(csv_path, *csv_failure);
+      read.csv_missed = true;
     }
     return read;
   }
@@ -249,11 +293,9 @@ class Run {
     for (const Month& month : in_folder) {
       const YearMonth key{month.year, month.month};
       try {
-        const std::optional<files::FileStamp> source =
-            files::stamp_of(month.path);
-        if (!source) continue;
+        const files::FileStamp source = stamp_to_read(month.path);
         if (const auto found = kept.find(key);
-            found != kept.end() && found->second->source == *source) {
+            found != kept.end() && found->second->source == source) {
           climate.by_month[key] = *found->second;
           continue;
         }
@@ -263,8 +305,8 @@ class Run {
             std::any_of(targets.begin(), targets.end(),
                         [&](const Month& t) { return t.path == month.path; });
         ReadMonth read = read_month(month, held && options_.csv);
-        read.source = *source;
-        climate.by_month[key] = climate_of(read.summary, *source);
+        read.source = source;
+        climate.by_month[key] = climate_of(read.summary, source);
         if (held) climate.read[month.path] = std::move(read);
       } catch (const std::exception& failure) {
         climate.unreadable.insert(month.path);
@@ -293,7 +335,7 @@ class Run {
       write_kept_climate(path_in(folder, kClimateFileName), climate.months,
                          climate.kept.bytes);
     } catch (const std::exception& failure) {
-      fail(kClimateFileName, failure.what());
+      fail_output(path_in(folder, kClimateFileName), failure.what());
     }
     if (climate.months.empty()) return;
     YearPageFacts facts{version_, {}, climate.in_progress};
@@ -303,18 +345,16 @@ class Run {
       }
     }
     for (const int year : facts.years) {
-      write_page(folder, year_page_name(year),
-                 compose_year_page(year, climate.months, facts));
+      write_output(path_in(folder, year_page_name(year)),
+                   compose_year_page(year, climate.months, facts));
     }
-    write_page(
-        folder, kRecordsFileName,
+    write_output(
+        path_in(folder, kRecordsFileName),
         compose_records_page(climate.months, climate.in_progress, version_));
   }
 
-  // Writes the page `name` of `folder` unless it already holds `bytes`.
-  void write_page(const std::string& folder, const std::string& name,
-                  const std::string& bytes) {
-    const std::string path = path_in(folder, name);
+  // Writes `bytes` at `path` unless the file already holds them.
+  void write_output(const std::string& path, const std::string& bytes) {
     try {
       if (holds(path, bytes)) return;
       files::ReplacingFile file(path);
@@ -322,32 +362,34 @@ class Run {
       file.commit();
       output_.out += path + "\n";
     } catch (const std::exception& failure) {
-      fail(name, failure.what());
+      fail_output(path, failure.what());
     }
   }
 
   void index_page(const std::string& folder,
                   const std::map<std::string, MonthFigures>& made) {
+    const std::string path = path_in(folder, kIndexFileName);
     try {
       std::vector<MonthFigures> months;
       for (const Month& month : months_in(folder)) {
-        std::optional<PageStamp> stamp;
         if (const auto found = made.find(month.path); found != made.end()) {
           months.push_back(found->second);
-        } else if (page_stamp(with_extension(month.path, ".html"), stamp) &&
-                   stamp) {
+        } else if (const auto stamp =
+                       page_stamp(with_extension(month.path, ".html"))) {
           months.push_back(stamp->figures);
         }
       }
-      write_page(folder, kIndexFileName, compose_index_page(months, version_));
+      write_output(path, compose_index_page(months, version_));
     } catch (const std::exception& failure) {
-      fail(kIndexFileName, failure.what());
+      fail_output(path, failure.what());
     }
   }
 
+  // The monthly files of `folder` by their names, whatever they are: one
+  // that is no file to read is named when read, not left out unsaid.
   static std::vector<Month> months_in(const std::string& folder) {
     std::vector<Month> months;
-    for (const std::string& name : files::file_names_in(folder)) {
+    for (const std::string& name : files::names_in(folder)) {
       if (const auto month = month_of_file_name(name)) {
         months.push_back({path_in(folder, name), month->year, month->month});
       }
@@ -357,12 +399,16 @@ class Run {
     return months;
   }
 
+  // A file or folder that could not be read or listed.
   void fail(const std::string& name, const std::string& message) {
-    // A page that cannot be read is met by its month and by the index.
-    const std::string line = name + ": " + in_french(message) + "\n";
-    if (!reported_.insert(line).second) return;
-    output_.err += line;
-    output_.status = kSomeFileFailed;
+    say(name, in_french(message));
+  }
+
+  // A file that could not be written at `path`; the others do not wait for
+  // it, and the next run writes it.
+  void fail_output(const std::string& path, const std::string& message) {
+    say(name_of(path),
+        in_french(message) + ", il sera mis à jour au prochain lancement");
   }
 
   RunOutput& output() { return output_; }
@@ -374,16 +420,22 @@ class Run {
     return stamp && stamp->modified_ns >= source.modified_ns;
   }
 
-  // The stamp of the page at `page` into `stamp`, if it has one; false, with
-  // the page named, when it cannot be read (a FIFO or a device there).
-  bool page_stamp(const std::string& page, std::optional<PageStamp>& stamp) {
+  // The stamp of the page at `page`, if it has one; a page that cannot be
+  // read (a FIFO or a device there) is made anew.
+  std::optional<PageStamp> page_stamp(const std::string& page) {
     try {
-      stamp = existing_stamp(page, version_);
-      return true;
-    } catch (const std::exception& failure) {
-      fail(name_of(page), failure.what());
-      return false;
+      return existing_stamp(page, version_);
+    } catch (const std::exception&) {
+      return std::nullopt;
     }
+  }
+
+  void say(const std::string& name, const std::string& cause) {
+    // A month failing for its climate fails again for its page.
+    const std::string line = name + " : " + cause + "\n";
+    if (!reported_.insert(line).second) return;
+    output_.err += line;
+    output_.status = kSomeFileFailed;
   }
 
   const Options& options_;
@@ -392,6 +444,15 @@ class Run {
   RunOutput output_;
   std::set<std::string> reported_;
 };
+
+// Whether `folder` holds monthly files, as the folder of a station does.
+bool holds_months(const std::string& folder) {
+  try {
+    return !Run::months_in(folder).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -426,9 +487,13 @@ std::string help_text() {
          "WLL_index.html, la liste des mois, WLL_aaaa.html, une page par\n"
          "année, et WLL_records.html, les records de tous les mois ; ce qu'il\n"
          "en garde est dans WLL_climat.txt. Sans DOSSIER ni FICHIER, le\n"
-         "dossier du programme lui-même. Une page dont le fichier mensuel et\n"
-         "les mois voisins n'ont pas changé depuis qu'elle a été écrite est\n"
-         "laissée telle quelle.\n"
+         "dossier du programme s'il contient des fichiers mensuels, sinon le\n"
+         "dossier courant ; rien n'est écrit dans un dossier qui n'en\n"
+         "contient aucun. Une page dont le fichier mensuel et les mois\n"
+         "voisins n'ont pas changé depuis qu'elle a été écrite est laissée\n"
+         "telle quelle. Un fichier qui n'a pu être écrit (ouvert par un\n"
+         "autre programme, par exemple) est nommé et sera mis à jour au\n"
+         "prochain lancement ; les autres sont écrits quand même.\n"
          "\n"
          "  --csv          écrit aussi WLL_aaaa-mm.csv, les relevés pour\n"
          "                 les tableurs\n"
@@ -440,10 +505,13 @@ std::string help_text() {
 }
 
 RunOutput run_report(const Options& options, const std::string& own_folder,
+                     const std::string& current_folder,
                      const std::string& version) {
   Run run(options, version);
   std::vector<std::string> targets = options.paths;
-  if (targets.empty()) targets.push_back(own_folder);
+  if (targets.empty()) {
+    targets.push_back(holds_months(own_folder) ? own_folder : current_folder);
+  }
 
   // The index of each folder, listing the months of this run and those of
   // earlier pages.
@@ -473,6 +541,11 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
         }
       } else {
         months = Run::months_in(target);
+        if (months.empty()) {
+          // Not the folder of a station: nothing is written there.
+          run.fail(target, kNoMonthInFolder);
+          continue;
+        }
         folder = target;
         in_folder = months;
       }

@@ -30,9 +30,12 @@ struct RunOutput {
   int status = kDone;
 };
 
-// Writes the pages (and exports) of the monthly files that `options` names,
-// or of those in `own_folder` when it names none.
+// Writes the pages (and exports) of the monthly files that `options` names.
+// When it names none: those of `own_folder`, the program's, if it holds any
+// (the programs sit beside the files), else those of `current_folder`. A
+// folder without a monthly file is named and nothing is written there.
 RunOutput run_report(const Options& options, const std::string& own_folder,
+                     const std::string& current_folder,
                      const std::string& version);
 
 }  // namespace ventrelle::report
