@@ -80,6 +80,15 @@ TEST(MonthlyFile, LineStartsALineOfItsOwnWhateverTheFileEndsWith) {
       {"one byte", "o", "o\r\n" + kLine},
       {"zeros a power cut left", std::string("old;\0\0", 6),
        std::string("old;\0\0\r\n", 8) + kLine},
+      // Emptied by hand and saved by an editor: no line yet.
+      {"only a byte-order mark", "\xEF\xBB\xBF",
+       "\xEF\xBB\xBF" + kHeader + kLine},
+      {"only line ends", "\r\n\r\n", "\r\n\r\n" + kHeader + kLine},
+      {"only spaces and tabs", " \t ", " \t \r\n" + kHeader + kLine},
+      {"a byte-order mark and a line end", "\xEF\xBB\xBF\r\n",
+       "\xEF\xBB\xBF\r\n" + kHeader + kLine},
+      {"a byte-order mark and a line", "\xEF\xBB\xBFold;\r\n",
+       "\xEF\xBB\xBFold;\r\n" + kLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,10 +122,30 @@ TEST(MonthlyFile, PendingLinesGoToTheirOwnMonthsFileInTheirOrder) {
       {"this month's, its file gone",
        {{pending, "p1;\r\n"}},
        {{month, kHeader + "p1;\r\n" + kLine}}},
+      {"this month's, each in a file of its own",
+       {{month, kHeader},
+        {month + ".01798761600000000002.pending", "p3;\r\n"},
+        {pending, "p1;\r\n"},
+        {month + ".01798761600000000001.pending", "p2;\r\n"}},
+       {{month, kHeader + "p1;\r\np2;\r\np3;\r\n" + kLine}}},
+      {"this month's, each in a file of its own, its file gone",
+       {{month + ".01798761600000000002.pending", "p2;\r\n"},
+        {month + ".01798761600000000001.pending", "p1;\r\n"}},
+       {{month, kHeader + "p1;\r\np2;\r\n" + kLine}}},
+      {"files named otherwise",
+       {{month, kHeader},
+        {month + ".1798761600000000001.pending", "x;\r\n"},
+        {month + ".0179876160000000000x.pending", "x;\r\n"},
+        {"WLL_2026-13.txt.pending", "x;\r\n"}},
+       {{month, kHeader + kLine},
+        {month + ".1798761600000000001.pending", "x;\r\n"},
+        {month + ".0179876160000000000x.pending", "x;\r\n"},
+        {"WLL_2026-13.txt.pending", "x;\r\n"}}},
       {"the month before's",
        {{"WLL_2026-11.txt", kHeader + "old;\r\n"},
-        {"WLL_2026-11.txt.pending", "p1;\r\n"}},
-       {{"WLL_2026-11.txt", kHeader + "old;\r\np1;\r\n"},
+        {"WLL_2026-11.txt.pending", "p1;\r\n"},
+        {"WLL_2026-11.txt.01798761600000000001.pending", "p2;\r\n"}},
+       {{"WLL_2026-11.txt", kHeader + "old;\r\np1;\r\np2;\r\n"},
         {month, kHeader + kLine}}},
       {"of a month whose file is gone",
        {{"WLL_2026-10.txt.pending", "p1;\r\n"}},
@@ -147,8 +176,9 @@ TEST(MonthlyFile, AnEndedMonthThatCannotTakeItsLinesKeepsThemPending) {
   folder.write("WLL_2026-11.txt.pending", "p1;\r\n");
   EXPECT_EQ(record_in_monthly_file(
                 folder.path() + month, [] { return kHeader; }, kLine),
-            "Fichier inaccessible : WLL_2026-11.txt (Access denied) ; ses "
-            "lignes restent dans WLL_2026-11.txt.pending.\n");
+            "Fichier inaccessible : WLL_2026-11.txt (Access denied) ; les "
+            "lignes gardees pour WLL_2026-11.txt y seront ajoutees au "
+            "prochain lancement.\n");
   EXPECT_EQ(folder.read(month), kHeader + kLine);
   EXPECT_EQ(folder.read("WLL_2026-11.txt.pending"), "p1;\r\n");
 }
@@ -357,8 +387,8 @@ TEST(MonthlyFileRun, FullDiskLeavesTheFileAsItWas) {
   }
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   // Room for some bytes, the line end of a cut line too, but not the line.
-  for (const std::string before :
-       {"existing header\r\nexisting line\r\n", "existing header\r\ncut"}) {
+  for (const std::string before : {"existing header\r\nexisting line\r\n",
+                                   "existing header\r\ncut", "\xEF\xBB\xBF"}) {
     SCOPED_TRACE(before);
     ProgramFolder folder;
     folder.write("WLL_Config.txt", gateway.address() + "\r\n");
