@@ -70,11 +70,6 @@ constexpr KnownGap kKnownGaps[] = {
     // run goes on to create the file, and only a later creation sweeps.
     {"new monthly file without links", "unlink", nullptr,
      "temporary file left"},
-    // Ending signals wait until the kept files are removed, but a run killed
-    // outright (or a power cut) between the write of their lines and their
-    // removal leaves them to be added again.
-    {"add kept lines", "unlink", "killed",
-     "neither old nor whole|not the [0-9]+ bytes expected"},
 };
 
 // One traced call: its name, arguments and result as strace shows them.
@@ -330,6 +325,16 @@ class CrashConsistency : public ::testing::Test {
     std::optional<std::string> held =
         folder.exists(rule.name) ? std::optional(folder.read(rule.name))
                                  : std::nullopt;
+    // A run killed as it removed the files of lines it added leaves a note
+    // of where each one's lines end in the monthly file: those found there
+    // are added.
+    std::map<std::string, std::uint64_t> noted;
+    if (rule.keeps_lines && folder.exists(rule.name + ".adding")) {
+      std::istringstream note(folder.read(rule.name + ".adding"));
+      std::uint64_t end = 0;
+      std::string name;
+      while (note >> end >> name) noted[name] = end;
+    }
     std::vector<std::pair<std::string, std::string>> kept;
     for (const std::string& name : folder.files()) {
       if (const auto order = kept_order(rule, name)) {
@@ -338,7 +343,14 @@ class CrashConsistency : public ::testing::Test {
     }
     std::sort(kept.begin(), kept.end());
     for (const auto& [order, name] : kept) {
-      held = held.value_or("") + folder.read(name);
+      const std::string lines = folder.read(name);
+      const auto end = noted.find(name);
+      if (held && end != noted.end() && end->second >= lines.size() &&
+          end->second <= held->size() &&
+          held->compare(end->second - lines.size(), lines.size(), lines) == 0) {
+        continue;
+      }
+      held = held.value_or("") + lines;
     }
     return held;
   }
@@ -358,6 +370,15 @@ class CrashConsistency : public ::testing::Test {
           })) {
         if (!temporaries_allowed) {
           problems.push_back("lines still kept after the next run: " + name);
+        }
+        continue;
+      }
+      // What a run killed while adding kept lines notes of them.
+      if (std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
+            return rule.keeps_lines && name == rule.name + ".adding";
+          })) {
+        if (!temporaries_allowed) {
+          problems.push_back("note left after the next run: " + name);
         }
         continue;
       }

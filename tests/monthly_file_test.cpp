@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -181,6 +182,96 @@ TEST(MonthlyFile, PendingLinesGoToTheirOwnMonthsFileInTheirOrder) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(after, expected);
   }
+}
+
+TEST(MonthlyFile, KeptLinesAreAddedOnceWhereARunWasKilledAddingThem) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  const std::string month = "WLL_2026-12.txt";
+  const std::string note = month + ".adding";
+  const std::string first = month + ".pending";
+  const std::string second = month + ".01798761600000000001.pending";
+  const std::string added = kHeader + "p1;\r\np2;\r\n";
+  const std::string at_p1 = std::to_string(kHeader.size() + 5);
+  const std::string at_p2 = std::to_string(added.size());
+  struct Case {
+    const char* what;
+    Files before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"killed before removing them",
+       {{month, added + kLine},
+        {first, "p1;\r\n"},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine + kLine},
+      {"killed after removing the first",
+       {{month, added + kLine},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine + kLine},
+      {"killed before adding them",
+       {{month, kHeader},
+        {first, "p1;\r\n"},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine},
+      {"cut back after the first",
+       {{month, kHeader + "p1;\r\n"},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine},
+      {"its note left after other lines came",
+       {{month, kHeader + "p1;\r\n" + kLine + kLine},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       kHeader + "p1;\r\n" + kLine + kLine + "p2;\r\n" + kLine},
+      {"a note that means nothing",
+       {{month, kHeader},
+        {first, "p1;\r\n"},
+        {note, "x\n12 \n" + at_p1 + " WLL_2026-12.txt\n-1 " + first}},
+       kHeader + "p1;\r\n" + kLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    for (const auto& [name, bytes] : c.before) folder.write(name, bytes);
+    EXPECT_EQ(record_in_monthly_file(
+                  folder.path() + month, [] { return kHeader; }, kLine),
+              "");
+    EXPECT_EQ(folder.read(month), c.after);
+    EXPECT_EQ(folder.files(), std::vector<std::string>{month});
+  }
+}
+
+TEST(MonthlyFile, MoreKeptFilesThanAreOpenAtOnceGoInTheirOrder) {
+  // Fewer open files than kept ones, as a month of runs under a held file
+  // makes.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit fewer = before;
+  fewer.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &fewer), 0);
+  struct Restored {
+    rlimit limit;
+    ~Restored() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+  } restored{before};
+  ProgramFolder folder;
+  const std::string month = "WLL_2026-12.txt";
+  folder.write(month, kHeader);
+  std::string lines;
+  for (int i = 1; i <= 1500; ++i) {
+    std::string digits = std::to_string(i);
+    digits.insert(0, 20 - digits.size(), '0');
+    const std::string line = std::to_string(i) + ";\r\n";
+    folder.write(month + "." + digits + ".pending", line);
+    lines += line;
+  }
+  EXPECT_EQ(record_in_monthly_file(
+                folder.path() + month, [] { return kHeader; }, kLine),
+            "");
+  EXPECT_EQ(folder.read(month), kHeader + lines + kLine);
+  EXPECT_EQ(folder.files(), std::vector<std::string>{month});
 }
 
 TEST(MonthlyFile, AnEndedMonthThatCannotTakeItsLinesKeepsThemPending) {

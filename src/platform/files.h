@@ -3,6 +3,7 @@
 // names the cause ("Access denied", "Disk Full", "File not found", ...).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -84,15 +85,18 @@ class AppendingFile {
   AppendingFile& operator=(const AppendingFile&) = delete;
 
   bool is_open() const;
+  std::uint64_t size() const;
   // Up to `size` bytes from `offset` into `buffer`; 0 at the end of the file.
   std::size_t read_at(std::uint64_t offset, char* buffer,
                       std::size_t size) const;
+  // What an append writes before its bytes to end the file's last line
+  // where it lacks its line end (see line_end_after; a file that holds only
+  // kByteOrderMark has no line to end).
+  std::string_view line_end() const;
 
-  // Appends the lines `bytes` with one write, which ends the file's last
-  // line first where it lacks its line end (see line_end_after; a file that
-  // holds only kByteOrderMark has no line to end). A failed append cuts the
-  // file back to its length before the append, then throws. Returns the
-  // length of the file before `bytes`, line end added.
+  // Appends the lines `bytes` with one write, line_end() first. A failed
+  // append cuts the file back to its length before the append, then throws.
+  // Returns where `bytes` begin.
   std::uint64_t append(std::string_view bytes);
   // Cuts the file back to `length`, for what was appended past it.
   void cut_back(std::uint64_t length);
@@ -102,6 +106,16 @@ class AppendingFile {
   std::intptr_t handle_;
   bool locked_ = false;
 };
+
+inline std::string_view AppendingFile::line_end() const {
+  const std::uint64_t length = size();
+  char tail[3];
+  const std::uint64_t tail_size = std::min<std::uint64_t>(length, sizeof tail);
+  const std::string_view last(
+      tail, tail_size == 0 ? 0 : read_at(length - tail_size, tail, tail_size));
+  if (last == kByteOrderMark && length == last.size()) return "";
+  return line_end_after(last.substr(last.size() < 2 ? 0 : last.size() - 2));
+}
 
 // Appends `bytes` to the existing file at `path` as AppendingFile does.
 // Returns false, touching nothing, when there is no file at `path`.

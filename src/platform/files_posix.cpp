@@ -306,24 +306,23 @@ std::size_t AppendingFile::read_at(std::uint64_t offset, char* buffer,
   }
 }
 
+std::uint64_t AppendingFile::size() const {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) fail(errno);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::uint64_t AppendingFile::append(std::string_view bytes) {
-  const int fd = static_cast<int>(handle_);
   const SignalsHeldOff held_off;
-  struct stat before {};
-  if (::fstat(fd, &before) != 0) fail(errno);
-  const auto length = static_cast<std::uint64_t>(before.st_size);
-  char tail[3];
-  const std::uint64_t tail_size = std::min<std::uint64_t>(length, sizeof tail);
-  const std::string_view last(tail,
-                              read_at(length - tail_size, tail, tail_size));
-  std::string whole(
-      last == kByteOrderMark && length == last.size()
-          ? ""
-          : line_end_after(last.substr(last.size() < 2 ? 0 : last.size() - 2)));
+  const std::uint64_t length = size();
+  std::string whole(line_end());
   const std::uint64_t start = length + whole.size();
   whole += bytes;
-  if (const int error = write_all(fd, whole); error != 0) {
-    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+  if (const int error = write_all(static_cast<int>(handle_), whole);
+      error != 0) {
+    while (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length)) !=
+               0 &&
+           errno == EINTR) {
     }
     fail(error);
   }

@@ -361,23 +361,24 @@ std::size_t AppendingFile::read_at(std::uint64_t offset, char* buffer,
   return got;
 }
 
+std::uint64_t AppendingFile::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) {
+    fail(::GetLastError());
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 std::uint64_t AppendingFile::append(std::string_view bytes) {
   const HANDLE file = reinterpret_cast<HANDLE>(handle_);
   const ConsoleEventsHeldOff held_off;
-  LARGE_INTEGER before{};
-  if (!::GetFileSizeEx(file, &before)) fail(::GetLastError());
-  const auto length = static_cast<std::uint64_t>(before.QuadPart);
-  char tail[3];
-  const std::uint64_t tail_size = std::min<std::uint64_t>(length, sizeof tail);
-  const std::string_view last(
-      tail, tail_size == 0 ? 0 : read_at(length - tail_size, tail, tail_size));
-  std::string whole(
-      last == kByteOrderMark && length == last.size()
-          ? ""
-          : line_end_after(last.substr(last.size() < 2 ? 0 : last.size() - 2)));
+  const std::uint64_t length = size();
+  std::string whole(line_end());
   const std::uint64_t start = length + whole.size();
   whole += bytes;
   if (const DWORD error = write_all(file, whole); error != 0) {
+    LARGE_INTEGER before{};
+    before.QuadPart = static_cast<LONGLONG>(length);
     ::SetFilePointerEx(file, before, nullptr, FILE_BEGIN);
     ::SetEndOfFile(file);
     fail(error);

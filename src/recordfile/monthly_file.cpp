@@ -169,6 +169,180 @@ bool holds_no_line(const files::AppendingFile& file) {
   return true;
 }
 
+// A run notes, before it adds kept lines to a monthly file, where each kept
+// file's lines end in it: "WLL_yyyy-mm.txt.adding", one line per file, the
+// end then the name. Stopped outright before it removed them all, it leaves
+// the note, from which the next run removes those whose lines the monthly
+// file holds there.
+constexpr std::string_view kNoteEnd = ".adding";
+
+// The whole of the note at `path`; nothing when there is none.
+std::optional<std::string> read_note(const std::string& path) {
+  if (!files::stamp_of(path)) return std::nullopt;
+  files::InputFile file(path);
+  std::string bytes;
+  char buffer[4096];
+  while (const std::size_t n = file.read(buffer, sizeof buffer)) {
+    bytes.append(buffer, n);
+  }
+  return bytes;
+}
+
+// The lines of a kept file as they are added: the last one ended.
+std::string as_added(std::string lines) {
+  lines += files::line_end_after(
+      std::string_view(lines).substr(lines.size() < 2 ? 0 : lines.size() - 2));
+  return lines;
+}
+
+// Whether the open file holds `bytes` just before `end`.
+bool holds_before(const files::AppendingFile& file, std::uint64_t end,
+                  std::string_view bytes) {
+  if (end > file.size() || end < bytes.size()) return false;
+  std::string there(bytes.size(), '\0');
+  std::size_t got = 0;
+  while (got < there.size()) {
+    const std::size_t n = file.read_at(end - bytes.size() + got,
+                                       there.data() + got, there.size() - got);
+    if (n == 0) return false;
+    got += n;
+  }
+  return there == bytes;
+}
+
+// Ends what a run stopped while adding kept lines to the open monthly file
+// `month` left undone. Returns why it could not, for the user, or nothing.
+std::string finish_adding(const std::string& folder, const std::string& month,
+                          const files::AppendingFile& file) {
+  const std::string note = month + std::string(kNoteEnd);
+  std::string name = note;
+  try {
+    const std::optional<std::string> text = read_note(folder + note);
+    if (!text) return "";
+    std::string_view lines = *text;
+    while (!lines.empty()) {
+      const std::string_view line = lines.substr(0, lines.find('\n'));
+      lines.remove_prefix(std::min(lines.size(), line.size() + 1));
+      const auto space = line.find(' ');
+      if (space == std::string_view::npos) continue;
+      std::uint64_t end = 0;
+      const auto [at, error] =
+          std::from_chars(line.data(), line.data() + space, end);
+      name = line.substr(space + 1);
+      if (error != std::errc() || at != line.data() + space ||
+          !kept_file_of(name)) {
+        continue;
+      }
+      files::TakenFile kept(folder + name);
+      if (kept.is_open() &&
+          holds_before(file, end, as_added(kept.read_all()))) {
+        kept.remove();
+      }
+    }
+  } catch (const IoError& failure) {
+    return trouble_with(name, failure);
+  }
+  try {
+    files::remove_file(folder + note);
+  } catch (const IoError&) {
+    // Harmless: a file it names goes only where its lines are there.
+  }
+  return "";
+}
+
+// The files of kept lines taken at once, at most: each is open until
+// removed.
+constexpr std::size_t kBatch = 64;
+
+// Kept files taken from `names`, from `next` on, with their lines.
+struct Batch {
+  std::list<files::TakenFile> files;
+  std::vector<std::string> names;
+  std::string bytes;
+  std::vector<std::size_t> ends;  // of each file's lines in `bytes`
+};
+
+// Takes up to kBatch files from `names` at `next`, which it moves past
+// them. Sets `trouble` at a file that cannot be taken, with the files before
+// it taken.
+Batch take_batch(const std::string& folder,
+                 const std::vector<std::string>& names, std::size_t& next,
+                 std::string& trouble) {
+  Batch batch;
+  for (; next < names.size() && batch.names.size() < kBatch; ++next) {
+    try {
+      files::TakenFile& file = batch.files.emplace_back(folder + names[next]);
+      // Removed by hand since the listing.
+      if (!file.is_open()) {
+        batch.files.pop_back();
+        continue;
+      }
+      // The last one ended, even where a cut write left it without its end.
+      batch.bytes += as_added(file.read_all());
+      batch.ends.push_back(batch.bytes.size());
+      batch.names.push_back(names[next]);
+    } catch (const IoError& failure) {
+      if (batch.files.size() > batch.names.size()) batch.files.pop_back();
+      trouble = trouble_with(names[next], failure);
+      break;
+    }
+  }
+  return batch;
+}
+
+// Appends to the open monthly file the lines of `batch`, then `line`, the
+// header block first where the file holds no line, and removes the batch's
+// files. Returns why some stay, for the user, or nothing: then they and the
+// line are added.
+std::string add_batch(const std::string& folder, const std::string& month,
+                      files::AppendingFile& file, Batch& batch,
+                      std::string_view line,
+                      const std::function<std::string()>& compose_header) {
+  const std::string bytes = batch.bytes + std::string(line);
+  if (bytes.empty()) return "";
+  const std::string header = holds_no_line(file) ? compose_header() : "";
+  const std::string note = folder + month + std::string(kNoteEnd);
+  bool noted = false;
+  if (!batch.names.empty()) {
+    const std::uint64_t start =
+        file.size() + file.line_end().size() + header.size();
+    std::string text;
+    for (std::size_t i = 0; i < batch.names.size(); ++i) {
+      text +=
+          std::to_string(start + batch.ends[i]) + " " + batch.names[i] + "\n";
+    }
+    // Without it, only a run killed outright before the removals would
+    // leave lines to be added again.
+    try {
+      noted = files::create_new(note, text);
+    } catch (const IoError&) {
+    }
+  }
+  const std::uint64_t start = file.append(header + bytes);
+  std::string trouble;
+  std::size_t removed = 0;
+  try {
+    for (files::TakenFile& done : batch.files) {
+      done.remove();
+      ++removed;
+    }
+  } catch (const IoError& failure) {
+    // Their lines would be added again: they stay where they were, and so
+    // does the run's line.
+    file.cut_back(start + header.size() +
+                  (removed == 0 ? 0 : batch.ends[removed - 1]));
+    trouble = trouble_with(batch.names[removed], failure);
+  }
+  if (noted) {
+    try {
+      files::remove_file(note);
+    } catch (const IoError&) {
+      // Harmless: a file it names goes only where its lines are there.
+    }
+  }
+  return trouble;
+}
+
 // Adds to the existing monthly file `month` of `folder` the lines kept for
 // it, in their order, then `line` (none when empty), the header block first
 // where the file holds no line. Nothing, touching nothing, when there is no
@@ -184,59 +358,29 @@ std::optional<std::string> add_to_monthly_file(
   // From the first file taken to the last removed: a run stopped between its
   // write and a removal would leave lines to be added again.
   const files::EndingHeldOff held_off;
-  std::string trouble;
+  std::string trouble = finish_adding(folder, month, file);
   // Listed under the lock, so that no other run takes them meanwhile and
   // none kept before is missed.
-  try {
-    kept = kept_files_if_listed(folder);
-  } catch (const IoError& failure) {
-    trouble = trouble_with(folder.empty() ? "." : folder, failure);
+  if (trouble.empty()) {
+    try {
+      kept = kept_files_if_listed(folder);
+    } catch (const IoError& failure) {
+      trouble = trouble_with(folder.empty() ? "." : folder, failure);
+    }
   }
   static const std::vector<std::string> kNone;
   const auto found = kept.find(month);
   const std::vector<std::string>& names =
       found == kept.end() ? kNone : found->second;
-  std::list<files::TakenFile> taken;
-  std::vector<std::string> taken_names;
-  std::string bytes;
-  std::vector<std::size_t> ends;  // of each taken file's lines in `bytes`
-  for (const std::string& name : names) {
-    if (!trouble.empty()) break;
-    try {
-      files::TakenFile& file_of_lines = taken.emplace_back(folder + name);
-      // Removed by hand since the listing.
-      if (!file_of_lines.is_open()) {
-        taken.pop_back();
-        continue;
-      }
-      bytes += file_of_lines.read_all();
-      // The last one ended, even where a cut write left it without its end.
-      bytes += files::line_end_after(std::string_view(bytes).substr(
-          bytes.size() < 2 ? 0 : bytes.size() - 2));
-      ends.push_back(bytes.size());
-      taken_names.push_back(name);
-    } catch (const IoError& failure) {
-      if (taken.size() > taken_names.size()) taken.pop_back();
-      trouble = trouble_with(name, failure);
+  for (std::size_t next = 0; trouble.empty();) {
+    Batch batch = take_batch(folder, names, next, trouble);
+    const bool last = trouble.empty() && next == names.size();
+    if (std::string removal = add_batch(folder, month, file, batch,
+                                        last ? line : "", compose_header);
+        !removal.empty()) {
+      trouble = std::move(removal);
     }
-  }
-  if (trouble.empty()) bytes += line;
-  if (!bytes.empty()) {
-    const std::string header = holds_no_line(file) ? compose_header() : "";
-    const std::uint64_t start = file.append(header + bytes);
-    std::size_t removed = 0;
-    try {
-      for (files::TakenFile& done : taken) {
-        done.remove();
-        ++removed;
-      }
-    } catch (const IoError& failure) {
-      // Their lines would be added again: they stay where they were, and so
-      // does the run's line.
-      file.cut_back(start + header.size() +
-                    (removed == 0 ? 0 : ends[removed - 1]));
-      trouble = trouble_with(taken_names[removed], failure);
-    }
+    if (last) break;
   }
   if (trouble.empty()) {
     file.close();
