@@ -591,6 +591,19 @@ std::string document_at(int minute) {
   return document;
 }
 
+// The date and time that start each line of `lines`.
+std::vector<std::string> times_of(const std::string& lines) {
+  std::vector<std::string> times;
+  for (std::size_t at = 0; at < lines.size();) {
+    const auto end = lines.find("\r\n", at);
+    const std::string line = lines.substr(at, end - at);
+    times.push_back(line.substr(0, line.find(';')));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return times;
+}
+
 // A folder with the month's file and lines kept for it, whose runs each
 // record the observation of the minute they are given.
 class KeptLinesFolder {
@@ -677,6 +690,29 @@ TEST(MonthlyFile, LinesKeptInAFileThatCannotBeReadWaitWithTheRunsLine) {
   EXPECT_EQ(kept.kept(), std::vector<std::string>{});
 }
 
+TEST(MonthlyFile, LineIsKeptWhereTheFolderCannotBeListedForKeptLines) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  folder.write(kept.month() + ".pending", "kept;\r\n");
+  const RunResult run = kept.run_at(0, {"-e", "trace=getdents64", "-e",
+                                        "inject=getdents64:error=EIO:when=1"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string own = kept_file_named_in(run.err, kept.month());
+  EXPECT_EQ(run.err, "Dossier illisible : " + folder.path() +
+                         " (Input/output error) ; la ligne est gardee dans " +
+                         own + " et sera ajoutee au prochain lancement.\n");
+  EXPECT_EQ(folder.read(kept.month()), KeptLinesFolder::kBefore);
+
+  const RunResult next = kept.run_at(5);
+  EXPECT_EQ(next.err, "");
+  const std::string after = folder.read(kept.month());
+  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
+  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size() + 7)),
+            (std::vector<std::string>{"28/06/2020 11:18", "28/06/2020 11:23"}));
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+}
+
 TEST(MonthlyFile, StopWhileKeptLinesAreAddedWaitsUntilTheirFileIsGone) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
   KeptLinesFolder kept;
@@ -730,19 +766,6 @@ TEST(MonthlyFile,
   EXPECT_EQ(count(file, "\r\n"), 7u + 2u);
   EXPECT_EQ(folder.files(),
             (std::vector<std::string>{month, "WLL_Config.txt"}));
-}
-
-// The date and time that start each line of `lines`.
-std::vector<std::string> times_of(const std::string& lines) {
-  std::vector<std::string> times;
-  for (std::size_t at = 0; at < lines.size();) {
-    const auto end = lines.find("\r\n", at);
-    const std::string line = lines.substr(at, end - at);
-    times.push_back(line.substr(0, line.find(';')));
-    if (end == std::string::npos) break;
-    at = end + 2;
-  }
-  return times;
 }
 
 TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOrTheirOwnOpen) {

@@ -365,7 +365,8 @@ std::optional<std::string> add_to_monthly_file(
     try {
       kept = kept_files_if_listed(folder);
     } catch (const IoError& failure) {
-      trouble = trouble_with(folder.empty() ? "." : folder, failure);
+      trouble = "Dossier illisible : " + (folder.empty() ? "." : folder) +
+                " (" + failure.message() + ")";
     }
   }
   static const std::vector<std::string> kNone;
