@@ -202,9 +202,35 @@ struct Rule {
   std::string after;
   std::string after_next;
   std::time_t modified = 0;  // set before the run when not 0
+  // For a monthly file: what it holds counts the lines kept for it beside
+  // it ("<name>.pending", "<name>.<20 digits>.pending"), after its own bytes
+  // in their order; none may stay after the next run. These are written
+  // beside it before the run.
+  bool keeps_lines = false;
+  std::vector<std::pair<std::string, std::string>> kept_before = {};
   // One more state that a fault may soundly leave it in after the run.
   std::optional<std::string> also = std::nullopt;
 };
+
+// Where a name is that of a file of lines kept for `rule`, its place among
+// them.
+std::optional<std::string> kept_order(const Rule& rule,
+                                      const std::string& name) {
+  static const std::regex kept(R"(^(\.[0-9]{20})?\.pending$)");
+  if (!rule.keeps_lines || name.rfind(rule.name, 0) != 0) return std::nullopt;
+  const std::string rest = name.substr(rule.name.size());
+  std::smatch match;
+  if (!std::regex_match(rest, match, kept)) return std::nullopt;
+  return match[1].str();
+}
+
+std::optional<std::string> before_of(const Rule& rule) {
+  std::optional<std::string> bytes = rule.before;
+  for (const auto& [name, lines] : rule.kept_before) {
+    bytes = bytes.value_or("") + lines;
+  }
+  return bytes;
+}
 
 struct Scenario {
   std::string what;
@@ -283,12 +309,52 @@ class CrashConsistency : public ::testing::Test {
       fs::remove_all(folder.path() + name);
     }
     for (const Rule& rule : rules) {
+      for (const auto& [name, lines] : rule.kept_before) {
+        folder.write(name, lines);
+      }
       if (!rule.before) continue;
       folder.write(rule.name, *rule.before);
       if (rule.modified != 0) {
         set_modified(folder.path() + rule.name, rule.modified);
       }
     }
+  }
+
+  // What the folder holds for `rule`: the file's bytes, then those of the
+  // files of lines kept for it.
+  static std::optional<std::string> held_for(const ProgramFolder& folder,
+                                             const Rule& rule) {
+    std::optional<std::string> held =
+        folder.exists(rule.name) ? std::optional(folder.read(rule.name))
+                                 : std::nullopt;
+    // A run killed as it removed the files of lines it added leaves a note
+    // of where each one's lines end in the monthly file: those found there
+    // are added.
+    std::map<std::string, std::uint64_t> noted;
+    if (rule.keeps_lines && folder.exists(rule.name + ".adding")) {
+      std::istringstream note(folder.read(rule.name + ".adding"));
+      std::uint64_t end = 0;
+      std::string name;
+      while (note >> end >> name) noted[name] = end;
+    }
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const std::string& name : folder.files()) {
+      if (const auto order = kept_order(rule, name)) {
+        kept.emplace_back(*order, name);
+      }
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const auto& [order, name] : kept) {
+      const std::string lines = folder.read(name);
+      const auto end = noted.find(name);
+      if (held && end != noted.end() && end->second >= lines.size() &&
+          end->second <= held->size() &&
+          held->compare(end->second - lines.size(), lines.size(), lines) == 0) {
+        continue;
+      }
+      held = held.value_or("") + lines;
+    }
+    return held;
   }
 
   // What is wrong with the folder, one text per fault.
@@ -301,6 +367,23 @@ class CrashConsistency : public ::testing::Test {
     for (const Rule& rule : rules) named.insert(rule.name);
     for (const std::string& name : folder.files()) {
       if (named.count(name)) continue;
+      if (std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
+            return kept_order(rule, name).has_value();
+          })) {
+        if (!temporaries_allowed) {
+          problems.push_back("lines still kept after the next run: " + name);
+        }
+        continue;
+      }
+      // What a run killed while adding kept lines notes of them.
+      if (std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
+            return rule.keeps_lines && name == rule.name + ".adding";
+          })) {
+        if (!temporaries_allowed) {
+          problems.push_back("note left after the next run: " + name);
+        }
+        continue;
+      }
       if (files::is_temporary_name(name)) {
         if (!temporaries_allowed) {
           problems.push_back("temporary file left after the next run: " + name);
@@ -310,9 +393,7 @@ class CrashConsistency : public ::testing::Test {
       }
     }
     for (const Rule& rule : rules) {
-      const std::optional<std::string> held =
-          folder.exists(rule.name) ? std::optional(folder.read(rule.name))
-                                   : std::nullopt;
+      const std::optional<std::string> held = held_for(folder, rule);
       const auto want = expected.find(rule.name);
       if (want != expected.end()) {
         if (held != want->second) {
@@ -320,7 +401,7 @@ class CrashConsistency : public ::testing::Test {
                              ", not the " + described(want->second) +
                              " expected");
         }
-      } else if (held != rule.before && held != rule.after &&
+      } else if (held != before_of(rule) && held != rule.after &&
                  !(rule.also && held == rule.also)) {
         problems.push_back(rule.name +
                            " is neither old nor whole: " + described(held));
@@ -453,8 +534,7 @@ class CrashConsistency : public ::testing::Test {
         std::time(nullptr) - 2 * files::kAbandonedAfter.count();
     expected.clear();
     for (const Rule& rule : rules) {
-      const bool done =
-          folder.exists(rule.name) && folder.read(rule.name) == rule.after;
+      const bool done = held_for(folder, rule) == rule.after;
       expected[rule.name] = done ? rule.after_next : rule.after;
     }
     for (const std::string& name : folder.files()) {
@@ -527,9 +607,12 @@ class RecorderCrash : public CrashConsistency {
     ASSERT_GT(month_after_[0].size(), 0u);
   }
 
-  Scenario scenario(const std::string& what, const ProgramFolder& folder,
-                    bool configured, int lines_before,
-                    std::vector<std::string> standing = {}) {
+  // With `kept` lines (one each) waiting in files of their own, named
+  // after the monthly file by the given ends, before the run's.
+  Scenario scenario(
+      const std::string& what, const ProgramFolder& folder, bool configured,
+      int lines_before, std::vector<std::string> standing = {},
+      std::vector<std::pair<std::string, std::string>> kept = {}) {
     Scenario made{what, {folder.program()}, "", std::move(standing), nullptr};
     if (!configured) made.input = simulator_->address() + "\n";
     const std::string configuration = configuration_;
@@ -539,7 +622,20 @@ class RecorderCrash : public CrashConsistency {
       if (configured) stored.before = configuration;
       Rule monthly{current_monthly_file(), std::nullopt, month[lines_before],
                    month[lines_before + 1]};
+      monthly.keeps_lines = true;
       if (lines_before > 0) monthly.before = month[lines_before - 1];
+      if (!kept.empty()) {
+        const std::string before = monthly.before.value_or(month[0].substr(
+            0, month[0].size() - (month[1].size() - month[0].size())));
+        const std::string line = month[1].substr(month[0].size());
+        std::string lines;
+        for (const auto& [end, kept_line] : kept) {
+          monthly.kept_before.emplace_back(monthly.name + end, kept_line);
+          lines += kept_line;
+        }
+        monthly.after = before + lines + line;
+        monthly.after_next = monthly.after + line;
+      }
       return std::vector<Rule>{stored, monthly};
     };
     return made;
@@ -576,6 +672,16 @@ TEST_F(RecorderCrash, AppendToMonthlyFile) {
   ProgramFolder folder;
   check_every_fault(folder,
                     scenario("append to monthly file", folder, true, 1));
+}
+
+// Lines kept while the monthly file was held open: one in the file that
+// earlier versions kept them all in, one in a file of its own.
+TEST_F(RecorderCrash, AddKeptLines) {
+  ProgramFolder folder;
+  check_every_fault(folder, scenario("add kept lines", folder, true, 1, {},
+                                     {{".pending", "19/12/2026 11:50;kept\r\n"},
+                                      {".01797674400000000000.pending",
+                                       "19/12/2026 11:55;kept too\r\n"}}));
 }
 
 // The report over pages, index and export written from an older state of

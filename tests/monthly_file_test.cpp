@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ namespace ventrelle::test_support {
 namespace {
 
 using ::testing::StartsWith;
+using namespace std::chrono_literals;
 
 const std::string kHeader = "HEADER\r\n";
 const std::string kLine = "line;\r\n";
@@ -44,6 +46,19 @@ std::size_t count(const std::string& text, const std::string& what) {
     ++n;
   }
   return n;
+}
+
+// The program of `folder` run under strace with `arguments`.
+RunResult run_traced(const ProgramFolder& folder,
+                     std::vector<std::string> arguments) {
+  RunOptions options = without_input();
+  options.arguments = {"-f", "-qq", "-o", "/dev/null"};
+  options.arguments.insert(options.arguments.end(), arguments.begin(),
+                           arguments.end());
+  options.arguments.push_back(folder.program());
+  // The sanitized build's leak check cannot work under a tracer.
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return run_program("/usr/bin/strace", options);
 }
 
 TEST(MonthlyFile, NameComesFromTheLocalDate) {
@@ -80,6 +95,15 @@ TEST(MonthlyFile, LineStartsALineOfItsOwnWhateverTheFileEndsWith) {
       {"one byte", "o", "o\r\n" + kLine},
       {"zeros a power cut left", std::string("old;\0\0", 6),
        std::string("old;\0\0\r\n", 8) + kLine},
+      // Emptied by hand and saved by an editor: no line yet.
+      {"only a byte-order mark", "\xEF\xBB\xBF",
+       "\xEF\xBB\xBF" + kHeader + kLine},
+      {"only line ends", "\r\n\r\n", "\r\n\r\n" + kHeader + kLine},
+      {"only spaces and tabs", " \t ", " \t \r\n" + kHeader + kLine},
+      {"a byte-order mark and a line end", "\xEF\xBB\xBF\r\n",
+       "\xEF\xBB\xBF\r\n" + kHeader + kLine},
+      {"a byte-order mark and a line", "\xEF\xBB\xBFold;\r\n",
+       "\xEF\xBB\xBFold;\r\n" + kLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,10 +137,30 @@ TEST(MonthlyFile, PendingLinesGoToTheirOwnMonthsFileInTheirOrder) {
       {"this month's, its file gone",
        {{pending, "p1;\r\n"}},
        {{month, kHeader + "p1;\r\n" + kLine}}},
+      {"this month's, each in a file of its own",
+       {{month, kHeader},
+        {month + ".01798761600000000002.pending", "p3;\r\n"},
+        {pending, "p1;\r\n"},
+        {month + ".01798761600000000001.pending", "p2;\r\n"}},
+       {{month, kHeader + "p1;\r\np2;\r\np3;\r\n" + kLine}}},
+      {"this month's, each in a file of its own, its file gone",
+       {{month + ".01798761600000000002.pending", "p2;\r\n"},
+        {month + ".01798761600000000001.pending", "p1;\r\n"}},
+       {{month, kHeader + "p1;\r\np2;\r\n" + kLine}}},
+      {"files named otherwise",
+       {{month, kHeader},
+        {month + ".1798761600000000001.pending", "x;\r\n"},
+        {month + ".0179876160000000000x.pending", "x;\r\n"},
+        {"WLL_2026-13.txt.pending", "x;\r\n"}},
+       {{month, kHeader + kLine},
+        {month + ".1798761600000000001.pending", "x;\r\n"},
+        {month + ".0179876160000000000x.pending", "x;\r\n"},
+        {"WLL_2026-13.txt.pending", "x;\r\n"}}},
       {"the month before's",
        {{"WLL_2026-11.txt", kHeader + "old;\r\n"},
-        {"WLL_2026-11.txt.pending", "p1;\r\n"}},
-       {{"WLL_2026-11.txt", kHeader + "old;\r\np1;\r\n"},
+        {"WLL_2026-11.txt.pending", "p1;\r\n"},
+        {"WLL_2026-11.txt.01798761600000000001.pending", "p2;\r\n"}},
+       {{"WLL_2026-11.txt", kHeader + "old;\r\np1;\r\np2;\r\n"},
         {month, kHeader + kLine}}},
       {"of a month whose file is gone",
        {{"WLL_2026-10.txt.pending", "p1;\r\n"}},
@@ -140,6 +184,96 @@ TEST(MonthlyFile, PendingLinesGoToTheirOwnMonthsFileInTheirOrder) {
   }
 }
 
+TEST(MonthlyFile, KeptLinesAreAddedOnceWhereARunWasKilledAddingThem) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  const std::string month = "WLL_2026-12.txt";
+  const std::string note = month + ".adding";
+  const std::string first = month + ".pending";
+  const std::string second = month + ".01798761600000000001.pending";
+  const std::string added = kHeader + "p1;\r\np2;\r\n";
+  const std::string at_p1 = std::to_string(kHeader.size() + 5);
+  const std::string at_p2 = std::to_string(added.size());
+  struct Case {
+    const char* what;
+    Files before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"killed before removing them",
+       {{month, added + kLine},
+        {first, "p1;\r\n"},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine + kLine},
+      {"killed after removing the first",
+       {{month, added + kLine},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine + kLine},
+      {"killed before adding them",
+       {{month, kHeader},
+        {first, "p1;\r\n"},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine},
+      {"cut back after the first",
+       {{month, kHeader + "p1;\r\n"},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       added + kLine},
+      {"its note left after other lines came",
+       {{month, kHeader + "p1;\r\n" + kLine + kLine},
+        {second, "p2;\r\n"},
+        {note, at_p1 + " " + first + "\n" + at_p2 + " " + second + "\n"}},
+       kHeader + "p1;\r\n" + kLine + kLine + "p2;\r\n" + kLine},
+      {"a note that means nothing",
+       {{month, kHeader},
+        {first, "p1;\r\n"},
+        {note, "x\n12 \n" + at_p1 + " WLL_2026-12.txt\n-1 " + first}},
+       kHeader + "p1;\r\n" + kLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    for (const auto& [name, bytes] : c.before) folder.write(name, bytes);
+    EXPECT_EQ(record_in_monthly_file(
+                  folder.path() + month, [] { return kHeader; }, kLine),
+              "");
+    EXPECT_EQ(folder.read(month), c.after);
+    EXPECT_EQ(folder.files(), std::vector<std::string>{month});
+  }
+}
+
+TEST(MonthlyFile, MoreKeptFilesThanAreOpenAtOnceGoInTheirOrder) {
+  // Fewer open files than kept ones, as a month of runs under a held file
+  // makes.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit fewer = before;
+  fewer.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &fewer), 0);
+  struct Restored {
+    rlimit limit;
+    ~Restored() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+  } restored{before};
+  ProgramFolder folder;
+  const std::string month = "WLL_2026-12.txt";
+  folder.write(month, kHeader);
+  std::string lines;
+  for (int i = 1; i <= 1500; ++i) {
+    std::string digits = std::to_string(i);
+    digits.insert(0, 20 - digits.size(), '0');
+    const std::string line = std::to_string(i) + ";\r\n";
+    folder.write(month + "." + digits + ".pending", line);
+    lines += line;
+  }
+  EXPECT_EQ(record_in_monthly_file(
+                folder.path() + month, [] { return kHeader; }, kLine),
+            "");
+  EXPECT_EQ(folder.read(month), kHeader + lines + kLine);
+  EXPECT_EQ(folder.files(), std::vector<std::string>{month});
+}
+
 TEST(MonthlyFile, AnEndedMonthThatCannotTakeItsLinesKeepsThemPending) {
   ProgramFolder folder;
   const std::string month = "WLL_2026-12.txt";
@@ -147,8 +281,9 @@ TEST(MonthlyFile, AnEndedMonthThatCannotTakeItsLinesKeepsThemPending) {
   folder.write("WLL_2026-11.txt.pending", "p1;\r\n");
   EXPECT_EQ(record_in_monthly_file(
                 folder.path() + month, [] { return kHeader; }, kLine),
-            "Fichier inaccessible : WLL_2026-11.txt (Access denied) ; ses "
-            "lignes restent dans WLL_2026-11.txt.pending.\n");
+            "Fichier inaccessible : WLL_2026-11.txt (Access denied) ; les "
+            "lignes gardees pour WLL_2026-11.txt y seront ajoutees au "
+            "prochain lancement.\n");
   EXPECT_EQ(folder.read(month), kHeader + kLine);
   EXPECT_EQ(folder.read("WLL_2026-11.txt.pending"), "p1;\r\n");
 }
@@ -216,19 +351,9 @@ TEST(MonthlyFile, RunKilledRightAfterCreatingTheFileLeavesNoSecondName) {
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");
   // Killed at the first name it removes: where a hard link put the file in
   // place, the temporary name it was written under.
-  RunOptions options = without_input();
-  options.arguments = {"-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-e",
-                       "trace=unlink,unlinkat",
-                       "-e",
-                       "inject=unlink,unlinkat:signal=KILL",
-                       folder.program()};
-  // The sanitized build's leak check cannot work under a tracer.
-  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  const RunResult run = run_program("/usr/bin/strace", options);
+  const RunResult run =
+      run_traced(folder, {"-e", "trace=unlink,unlinkat", "-e",
+                          "inject=unlink,unlinkat:signal=KILL"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(folder.files(), (std::vector<std::string>{current_monthly_file(),
                                                       "WLL_Config.txt"}));
@@ -357,8 +482,8 @@ TEST(MonthlyFileRun, FullDiskLeavesTheFileAsItWas) {
   }
   FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
   // Room for some bytes, the line end of a cut line too, but not the line.
-  for (const std::string before :
-       {"existing header\r\nexisting line\r\n", "existing header\r\ncut"}) {
+  for (const std::string before : {"existing header\r\nexisting line\r\n",
+                                   "existing header\r\ncut", "\xEF\xBB\xBF"}) {
     SCOPED_TRACE(before);
     ProgramFolder folder;
     folder.write("WLL_Config.txt", gateway.address() + "\r\n");
@@ -466,57 +591,245 @@ std::string document_at(int minute) {
   return document;
 }
 
-TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOpen) {
+// The date and time that start each line of `lines`.
+std::vector<std::string> times_of(const std::string& lines) {
+  std::vector<std::string> times;
+  for (std::size_t at = 0; at < lines.size();) {
+    const auto end = lines.find("\r\n", at);
+    const std::string line = lines.substr(at, end - at);
+    times.push_back(line.substr(0, line.find(';')));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return times;
+}
+
+// A folder with the month's file and lines kept for it, whose runs each
+// record the observation of the minute they are given.
+class KeptLinesFolder {
+ public:
+  KeptLinesFolder() { folder_.write(month_, kBefore); }
+  const ProgramFolder& folder() const { return folder_; }
+  const std::string& month() const { return month_; }
+  RunResult run_at(int minute, std::vector<std::string> traced = {}) const {
+    FakeGateway gateway(close_delimited(document_at(minute)));
+    folder_.write("WLL_Config.txt", gateway.address() + "\r\n");
+    return traced.empty() ? folder_.run(without_input())
+                          : run_traced(folder_, std::move(traced));
+  }
+  // The files of kept lines, in their order.
+  std::vector<std::string> kept() const {
+    std::vector<std::string> names;
+    for (const std::string& name : folder_.files()) {
+      if (name.rfind(month_ + ".", 0) == 0 && name.ends_with(".pending")) {
+        names.push_back(name);
+      }
+    }
+    // The one of earlier versions first.
+    std::stable_partition(names.begin(), names.end(), [&](const auto& name) {
+      return name == month_ + ".pending";
+    });
+    return names;
+  }
+
+  static inline const std::string kBefore =
+      "existing header\r\nexisting line\r\n";
+
+ private:
+  ProgramFolder folder_;
+  std::string month_ = current_monthly_file();
+};
+
+// The last file of lines kept for `month` that `text` names, if any.
+std::string kept_file_named_in(const std::string& text,
+                               const std::string& month) {
+  const auto at = text.rfind(month + ".");
+  const std::size_t size = month.size() + 1 + 20 + 8;
+  if (at == std::string::npos || text.size() < at + size) return "";
+  const std::string name = text.substr(at, size);
+  const std::string digits = name.substr(month.size() + 1, 20);
+  return digits.find_first_not_of("0123456789") == std::string::npos &&
+                 name.ends_with(".pending")
+             ? name
+             : "";
+}
+
+TEST(MonthlyFile, LinesKeptInAFileThatCannotBeReadWaitWithTheRunsLine) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  const std::string unreadable = kept.month() + ".pending";
+  folder.write(unreadable, "kept first;\r\n");
+  // Named as a clock far ahead would: the run's line goes after it all the
+  // same.
+  const std::string later = kept.month() + ".09999999999999999999.pending";
+  folder.write(later, "kept next;\r\n");
+  const RunResult run =
+      kept.run_at(0, {"-P", folder.path() + unreadable, "-e", "trace=read",
+                      "-e", "inject=read:error=EIO"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string own = kept.month() + ".10000000000000000000.pending";
+  EXPECT_EQ(run.err, "Fichier inaccessible : " + unreadable +
+                         " (Input/output error) ; la ligne est gardee dans " +
+                         own + " et sera ajoutee au prochain lancement.\n");
+  EXPECT_EQ(folder.read(kept.month()), KeptLinesFolder::kBefore);
+  EXPECT_EQ(kept.kept(), (std::vector<std::string>{unreadable, later, own}));
+  EXPECT_THAT(folder.read(own), StartsWith("28/06/2020 11:18;"));
+
+  const RunResult next = kept.run_at(5);
+  EXPECT_EQ(next.exit_status, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  const std::string first =
+      KeptLinesFolder::kBefore + "kept first;\r\nkept next;\r\n";
+  const std::string after = folder.read(kept.month());
+  ASSERT_THAT(after, StartsWith(first));
+  const std::string lines = after.substr(first.size());
+  EXPECT_THAT(lines, StartsWith("28/06/2020 11:18;"));
+  EXPECT_EQ(lines.find("28/06/2020 11:23;"), lines.find("\r\n") + 2);
+  EXPECT_EQ(count(lines, "\r\n"), 2u);
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+}
+
+TEST(MonthlyFile, LineIsKeptWhereTheFolderCannotBeListedForKeptLines) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  folder.write(kept.month() + ".pending", "kept;\r\n");
+  const RunResult run = kept.run_at(0, {"-e", "trace=getdents64", "-e",
+                                        "inject=getdents64:error=EIO:when=1"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string own = kept_file_named_in(run.err, kept.month());
+  EXPECT_EQ(run.err, "Dossier illisible : " + folder.path() +
+                         " (Input/output error) ; la ligne est gardee dans " +
+                         own + " et sera ajoutee au prochain lancement.\n");
+  EXPECT_EQ(folder.read(kept.month()), KeptLinesFolder::kBefore);
+
+  const RunResult next = kept.run_at(5);
+  EXPECT_EQ(next.err, "");
+  const std::string after = folder.read(kept.month());
+  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
+  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size() + 7)),
+            (std::vector<std::string>{"28/06/2020 11:18", "28/06/2020 11:23"}));
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+}
+
+TEST(MonthlyFile, StopWhileKeptLinesAreAddedWaitsUntilTheirFileIsGone) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  const std::string file = kept.month() + ".pending";
+  folder.write(file, "kept;\r\n");
+  // Stopped as their lines are written, before their file goes.
+  const RunResult run =
+      kept.run_at(0, {"-P", folder.path() + kept.month(), "-e", "trace=write",
+                      "-e", "inject=write:signal=TERM"});
+  EXPECT_NE(run.exit_status, 0);
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+  const std::string after = folder.read(kept.month());
+  EXPECT_THAT(after, StartsWith(KeptLinesFolder::kBefore +
+                                "kept;\r\n28/06/2020 11:18;"));
+
+  const RunResult next = kept.run_at(5);
+  EXPECT_EQ(next.exit_status, 0) << next.err;
+  EXPECT_THAT(folder.read(kept.month()), StartsWith(after));
+  EXPECT_EQ(count(folder.read(kept.month()), "kept;"), 1u);
+}
+
+// In a folder that can neither move a file without replacing nor link, the
+// month's file is created empty under its name, then written once its
+// creator holds the lock: another run may find it empty first.
+TEST(MonthlyFile,
+     RunThatCreatedTheFileAddsOnlyItsLineWhereAnotherWroteItFirst) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  const std::string month = current_monthly_file();
+  // Held two seconds before it takes the lock on the file it created.
+  std::future<RunResult> creating = std::async(std::launch::async, [&] {
+    return run_traced(folder, {"-e", "trace=link,renameat2,flock", "-e",
+                               "inject=link:error=EPERM", "-e",
+                               "inject=renameat2:error=EINVAL", "-e",
+                               "inject=flock:delay_enter=2000000:when=1"});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!folder.exists(month) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(folder.exists(month));
+  const RunResult other = folder.run(without_input());
+  const RunResult created = creating.get();
+  EXPECT_EQ(other.exit_status, 0) << other.err;
+  EXPECT_EQ(created.exit_status, 0) << created.err;
+  const std::string file = folder.read(month);
+  EXPECT_EQ(count(file, "Date/Heure"), 1u) << file;
+  EXPECT_EQ(count(file, "\r\n"), 7u + 2u);
+  EXPECT_EQ(folder.files(),
+            (std::vector<std::string>{month, "WLL_Config.txt"}));
+}
+
+TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOrTheirOwnOpen) {
   if (!testing_windows_build()) {
     GTEST_SKIP() << "only Windows lets a program keep others from writing a "
                     "file it holds open";
   }
-  ProgramFolder folder;
-  const std::string month = current_monthly_file();
-  const std::string before = "existing header\r\nexisting line\r\n";
-  folder.write(month, before);
-  const auto run_at = [&folder](int minute) {
-    FakeGateway gateway(close_delimited(document_at(minute)));
-    folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-    return folder.run(without_input());
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  const std::string month = kept.month();
+  const std::string earlier = month + ".pending";
+  // Kept by an earlier version: before the others.
+  folder.write(earlier, "28/06/2020 11:10;\r\n");
+  const auto kept_notice = [](const std::string& held,
+                              const std::string& kept_in) {
+    return "Fichier occupe : " + held +
+           " est ouvert par un autre programme ; la ligne est gardee dans " +
+           kept_in + " et sera ajoutee au prochain lancement." + eol();
   };
-  HeldOpen spreadsheet(folder.path() + month);
-  ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
-  for (const int minute : {0, 5}) {
-    const RunResult run = run_at(minute);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_THAT(run.err, StartsWith("Fichier occupe : " + month +
-                                    " est ouvert par un autre programme"));
-    EXPECT_THAT(run.err, ::testing::HasSubstr(month + ".pending"));
-    // As long as for a lock.
-    EXPECT_GE(run.elapsed.count(), 2900);
-  }
-  EXPECT_EQ(folder.read(month), before);
-  const std::string pending = folder.read(month + ".pending");
-  ASSERT_EQ(count(pending, "\r\n"), 2u) << pending;
-  EXPECT_THAT(pending, StartsWith("28/06/2020 11:18;"));
-  EXPECT_EQ(pending.find("28/06/2020 11:23;"), pending.find("\r\n") + 2);
-
-  spreadsheet.release();
+  std::vector<std::string> names;
   {
-    // Adding them then would leave them there, to be added again.
-    HeldOpen looking_at_them(folder.path() + month + ".pending");
-    ASSERT_TRUE(looking_at_them.held());
-    const RunResult run = run_at(7);
-    EXPECT_EQ(run.exit_status, 217);
-    std::string message;
-    EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
-    EXPECT_EQ(message, "File held open by another program");
-    EXPECT_EQ(folder.read(month), before);
-    EXPECT_EQ(folder.read(month + ".pending"), pending);
+    HeldOpen spreadsheet(folder.path() + month);
+    ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
+    for (const int minute : {0, 5}) {
+      const RunResult run = kept.run_at(minute);
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      names.push_back(kept_file_named_in(run.err, month));
+      EXPECT_EQ(run.err, kept_notice(month, names.back()));
+      // As long as for a lock.
+      EXPECT_GE(run.elapsed.count(), 2900);
+    }
   }
-  const RunResult run = run_at(10);
+  EXPECT_EQ(folder.read(month), KeptLinesFolder::kBefore);
+  ASSERT_EQ(kept.kept(),
+            (std::vector<std::string>{earlier, names[0], names[1]}));
+  EXPECT_EQ(times_of(folder.read(names[0])),
+            std::vector<std::string>{"28/06/2020 11:18"});
+  EXPECT_EQ(times_of(folder.read(names[1])),
+            std::vector<std::string>{"28/06/2020 11:23"});
+  {
+    // Opened as the message names it: the lines kept before it go in, the
+    // others wait behind it.
+    HeldOpen looking_at_them(folder.path() + names[0]);
+    ASSERT_TRUE(looking_at_them.held());
+    for (const int minute : {7, 8}) {
+      const RunResult run = kept.run_at(minute);
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      names.push_back(kept_file_named_in(run.err, month));
+      EXPECT_EQ(run.err, kept_notice(names[0], names.back()));
+    }
+    EXPECT_EQ(folder.read(month),
+              KeptLinesFolder::kBefore + "28/06/2020 11:10;\r\n");
+    EXPECT_EQ(kept.kept(), (std::vector<std::string>{names[0], names[1],
+                                                     names[2], names[3]}));
+  }
+  const RunResult run = kept.run_at(10);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string after = folder.read(month);
-  EXPECT_EQ(after.substr(0, before.size() + pending.size()), before + pending);
-  EXPECT_THAT(after.substr(before.size() + pending.size()),
-              StartsWith("28/06/2020 11:28;"));
+  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore));
+  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size())),
+            (std::vector<std::string>{"28/06/2020 11:10", "28/06/2020 11:18",
+                                      "28/06/2020 11:23", "28/06/2020 11:25",
+                                      "28/06/2020 11:26", "28/06/2020 11:28"}));
   EXPECT_EQ(folder.files(),
             (std::vector<std::string>{month, "WLL_Config.txt"}));
 }
@@ -537,11 +850,11 @@ TEST(MonthlyFileRun, LinesOfAMonthThatEndedWaitForTheirOwnFile) {
     ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
     const RunResult run = folder.run(without_input());
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_THAT(run.err,
-                StartsWith("Fichier occupe : " + ended +
-                           " est ouvert par un autre programme ; ses lignes "
-                           "restent dans " +
-                           ended + ".pending."));
+    EXPECT_EQ(run.err, "Fichier occupe : " + ended +
+                           " est ouvert par un autre programme ; les lignes "
+                           "gardees pour " +
+                           ended + " y seront ajoutees au prochain lancement." +
+                           eol());
     EXPECT_EQ(folder.read(ended), "header\r\n");
     EXPECT_THAT(folder.read(current_monthly_file()),
                 ::testing::HasSubstr("28/06/2020 11:18;"));

@@ -3,6 +3,7 @@
 // names the cause ("Access denied", "Disk Full", "File not found", ...).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,20 @@ void replace_file(const std::string& path, std::string_view bytes);
 // file is half written, and flush the folder after a name is put in place.
 // A temporary file left by a run killed anyway is removed by a later run.
 
+// Holds off the signals and console events that end a run, on the thread
+// that makes it, until it is destroyed: for a change of several files that
+// must not stop halfway.
+class EndingHeldOff {
+ public:
+  EndingHeldOff();
+  ~EndingHeldOff();
+  EndingHeldOff(const EndingHeldOff&) = delete;
+  EndingHeldOff& operator=(const EndingHeldOff&) = delete;
+};
+
+// What starts a text file saved as "UTF-8 with BOM": no part of a line.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // What ends the last line of a file whose last bytes are `tail` (its last
 // two, or all of a shorter file), so that what follows starts a line of its
 // own: nothing in an empty file or after a LF, the LF after a lone CR, CR LF
@@ -70,20 +85,37 @@ class AppendingFile {
   AppendingFile& operator=(const AppendingFile&) = delete;
 
   bool is_open() const;
-  // Whether the open file holds no byte yet, as a run killed while creating
-  // it under its own name leaves it.
-  bool is_empty() const;
+  std::uint64_t size() const;
+  // Up to `size` bytes from `offset` into `buffer`; 0 at the end of the file.
+  std::size_t read_at(std::uint64_t offset, char* buffer,
+                      std::size_t size) const;
+  // What an append writes before its bytes to end the file's last line
+  // where it lacks its line end (see line_end_after; a file that holds only
+  // kByteOrderMark has no line to end).
+  std::string_view line_end() const;
 
-  // Appends the lines `bytes` with one write, which ends the file's last
-  // line first where it lacks its line end (see line_end_after). A failed
+  // Appends the lines `bytes` with one write, line_end() first. A failed
   // append cuts the file back to its length before the append, then throws.
-  void append(std::string_view bytes);
+  // Returns where `bytes` begin.
+  std::uint64_t append(std::string_view bytes);
+  // Cuts the file back to `length`, for what was appended past it.
+  void cut_back(std::uint64_t length);
   void close();
 
  private:
   std::intptr_t handle_;
   bool locked_ = false;
 };
+
+inline std::string_view AppendingFile::line_end() const {
+  const std::uint64_t length = size();
+  char tail[3];
+  const std::uint64_t tail_size = std::min<std::uint64_t>(length, sizeof tail);
+  const std::string_view last(
+      tail, tail_size == 0 ? 0 : read_at(length - tail_size, tail, tail_size));
+  if (last == kByteOrderMark && length == last.size()) return "";
+  return line_end_after(last.substr(last.size() < 2 ? 0 : last.size() - 2));
+}
 
 // Appends `bytes` to the existing file at `path` as AppendingFile does.
 // Returns false, touching nothing, when there is no file at `path`.
@@ -99,12 +131,32 @@ inline bool append_to_existing(const std::string& path,
 // Creates `path` holding `bytes`: written under a temporary name in the same
 // folder, then moved into place without replacing a file that appeared
 // meanwhile. Returns false, leaving any such file alone, when `path` exists.
+// Where the folder can neither move without replacing nor link, the file is
+// created under its own name and written under the lock that AppendingFile
+// waits for; false then too when another run, which found the new file
+// empty first, wrote it.
 bool create_new(const std::string& path, std::string_view bytes);
 
-// The bytes of the file at `path`, for a caller that removes it next;
-// nothing when there is none. Throws FileHeld at once where another program
-// keeps it open so that it could not be removed.
-std::optional<std::string> read_to_remove(const std::string& path);
+// A file opened to be read whole and then removed. On Windows nobody else
+// may open it meanwhile, so that nothing is added to it between the two.
+class TakenFile {
+ public:
+  // Opens the file at `path`; nothing is opened when there is none. Throws
+  // FileHeld at once where another program keeps it open.
+  explicit TakenFile(std::string path);
+  ~TakenFile();
+  TakenFile(const TakenFile&) = delete;
+  TakenFile& operator=(const TakenFile&) = delete;
+
+  bool is_open() const;
+  std::string read_all();
+  // Removes the file and closes it.
+  void remove();
+
+ private:
+  std::string path_;
+  std::intptr_t handle_;
+};
 
 // Removes the file at `path`, if there is one.
 void remove_file(const std::string& path);

@@ -110,6 +110,19 @@ class SignalsHeldOff {
   sigset_t previous_;
 };
 
+// Holds nested on a thread take the signals once, and give them back with
+// the outermost.
+thread_local int holds = 0;
+thread_local std::optional<SignalsHeldOff> held_off_by_holds;
+
+void begin_hold() {
+  if (holds++ == 0) held_off_by_holds.emplace();
+}
+
+void end_hold() {
+  if (--holds == 0) held_off_by_holds.reset();
+}
+
 // Opens without waiting for a writer or reader (a FIFO, a device) and keeps
 // only regular files. Returns the descriptor, or -1 with errno set.
 int open_regular(const std::string& path, int flags) {
@@ -270,6 +283,10 @@ AppendingFile::AppendingFile(const std::string& path) : handle_(-1) {
   // Other runs append under the same lock, so the length read when appending
   // is where this run's bytes begin and a cut-back removes only them.
   lock_within_deadline(fd);
+  // Removed while this run waited, by a creation whose write failed.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) fail(errno);
+  if (info.st_nlink == 0) return;
   handle_ = file.release();
 }
 
@@ -279,31 +296,43 @@ AppendingFile::~AppendingFile() {
 
 bool AppendingFile::is_open() const { return handle_ >= 0; }
 
-bool AppendingFile::is_empty() const {
-  struct stat status {};
-  if (::fstat(static_cast<int>(handle_), &status) != 0) fail(errno);
-  return status.st_size == 0;
-}
-
-void AppendingFile::append(std::string_view bytes) {
-  const int fd = static_cast<int>(handle_);
-  const SignalsHeldOff held_off;
-  struct stat before {};
-  if (::fstat(fd, &before) != 0) fail(errno);
-  char tail[2];
-  const off_t tail_size = std::min<off_t>(before.st_size, sizeof tail);
-  ssize_t got;
-  while ((got = ::pread(fd, tail, static_cast<std::size_t>(tail_size),
-                        before.st_size - tail_size)) < 0) {
+std::size_t AppendingFile::read_at(std::uint64_t offset, char* buffer,
+                                   std::size_t size) const {
+  for (;;) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), buffer, size,
+                              static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) fail(errno);
   }
-  std::string whole(
-      line_end_after(std::string_view(tail, static_cast<std::size_t>(got))));
+}
+
+std::uint64_t AppendingFile::size() const {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) fail(errno);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::uint64_t AppendingFile::append(std::string_view bytes) {
+  const SignalsHeldOff held_off;
+  const std::uint64_t length = size();
+  std::string whole(line_end());
+  const std::uint64_t start = length + whole.size();
   whole += bytes;
-  if (const int error = write_all(fd, whole); error != 0) {
-    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+  if (const int error = write_all(static_cast<int>(handle_), whole);
+      error != 0) {
+    while (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length)) !=
+               0 &&
+           errno == EINTR) {
     }
     fail(error);
+  }
+  return start;
+}
+
+void AppendingFile::cut_back(std::uint64_t length) {
+  while (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length)) !=
+         0) {
+    if (errno != EINTR) fail(errno);
   }
 }
 
@@ -313,26 +342,35 @@ void AppendingFile::close() {
   file.close_checked();
 }
 
-std::optional<std::string> read_to_remove(const std::string& path) {
-  const int fd = open_regular(path, O_RDONLY);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    fail(errno);
-  }
-  Descriptor file(fd);
+TakenFile::TakenFile(std::string path)
+    : path_(std::move(path)), handle_(open_regular(path_, O_RDONLY)) {
+  if (handle_ < 0 && errno != ENOENT) fail(errno);
+}
+
+TakenFile::~TakenFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool TakenFile::is_open() const { return handle_ >= 0; }
+
+std::string TakenFile::read_all() {
   std::string bytes;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(static_cast<int>(handle_), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(errno);
     }
-    if (n == 0) break;
+    if (n == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  file.close_checked();
-  return bytes;
+}
+
+void TakenFile::remove() {
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) fail(errno);
 }
 
 void remove_file(const std::string& path) {
@@ -398,6 +436,11 @@ bool create_new(const std::string& path, std::string_view bytes) {
     ::unlink(path.c_str());
     throw;
   }
+  // Another run may have found the empty file before this one took the lock,
+  // and written it with its own header.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) fail(errno);
+  if (info.st_size != 0) return false;
   int write_error = write_all(fd, bytes);
   if (write_error == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
     write_error = errno;
@@ -463,27 +506,15 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   }
 }
 
-namespace {
+EndingHeldOff::EndingHeldOff() { begin_hold(); }
 
-// A file replaced piece by piece is half written from its first piece on:
-// the signals wait while any replacement is under way.
-int replacements = 0;
-std::optional<SignalsHeldOff> replacements_held_off;
-
-void begin_replacement() {
-  if (replacements++ == 0) replacements_held_off.emplace();
-}
-
-void end_replacement() {
-  if (--replacements == 0) replacements_held_off.reset();
-}
-
-}  // namespace
+EndingHeldOff::~EndingHeldOff() { end_hold(); }
 
 ReplacingFile::ReplacingFile(std::string path, Flush flush)
     : path_(std::move(path)), flush_(flush) {
   static std::atomic<unsigned> counter{0};
-  begin_replacement();
+  // A file replaced piece by piece is half written from its first piece on.
+  begin_hold();
   for (;;) {
     temporary_ = path_ + ".tmp" + std::to_string(::getpid()) + "_" +
                  std::to_string(counter++);
@@ -492,7 +523,7 @@ ReplacingFile::ReplacingFile(std::string path, Flush flush)
     if (handle_ >= 0) return;
     if (errno != EEXIST) {
       const int error = errno;
-      end_replacement();
+      end_hold();
       fail(error);
     }
   }
@@ -503,7 +534,7 @@ ReplacingFile::~ReplacingFile() {
     ::close(static_cast<int>(handle_));
     ::unlink(temporary_.c_str());
   }
-  end_replacement();
+  end_hold();
 }
 
 void ReplacingFile::write(std::string_view bytes) {

@@ -128,6 +128,19 @@ class ConsoleEventsHeldOff {
 
 thread_local int ConsoleEventsHeldOff::depth_ = 0;
 
+// Holds nested on a thread take the events once, and give them back with the
+// outermost.
+thread_local int holds = 0;
+thread_local std::optional<ConsoleEventsHeldOff> held_off_by_holds;
+
+void begin_hold() {
+  if (holds++ == 0) held_off_by_holds.emplace();
+}
+
+void end_hold() {
+  if (--holds == 0) held_off_by_holds.reset();
+}
+
 // The folder part of `path`, with its trailing separator.
 std::string folder_of(const std::string& path) {
   const auto separator = path.find_last_of("\\/");
@@ -333,39 +346,54 @@ bool AppendingFile::is_open() const {
   return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE;
 }
 
-bool AppendingFile::is_empty() const {
+std::size_t AppendingFile::read_at(std::uint64_t offset, char* buffer,
+                                   std::size_t size) const {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer,
+                  static_cast<DWORD>(std::min<std::size_t>(size, 0x40000000u)),
+                  &got, &at)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    fail(error);
+  }
+  return got;
+}
+
+std::uint64_t AppendingFile::size() const {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) {
     fail(::GetLastError());
   }
-  return size.QuadPart == 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-void AppendingFile::append(std::string_view bytes) {
+std::uint64_t AppendingFile::append(std::string_view bytes) {
   const HANDLE file = reinterpret_cast<HANDLE>(handle_);
   const ConsoleEventsHeldOff held_off;
-  LARGE_INTEGER before{};
-  if (!::GetFileSizeEx(file, &before)) fail(::GetLastError());
-  char tail[2];
-  const LONGLONG tail_size =
-      before.QuadPart < 2 ? before.QuadPart : LONGLONG{2};
-  DWORD got = 0;
-  if (tail_size > 0) {
-    OVERLAPPED at{};
-    const ULONGLONG offset =
-        static_cast<ULONGLONG>(before.QuadPart - tail_size);
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    if (!::ReadFile(file, tail, static_cast<DWORD>(tail_size), &got, &at)) {
-      fail(::GetLastError());
-    }
-  }
-  std::string whole(line_end_after(std::string_view(tail, got)));
+  const std::uint64_t length = size();
+  std::string whole(line_end());
+  const std::uint64_t start = length + whole.size();
   whole += bytes;
   if (const DWORD error = write_all(file, whole); error != 0) {
+    LARGE_INTEGER before{};
+    before.QuadPart = static_cast<LONGLONG>(length);
     ::SetFilePointerEx(file, before, nullptr, FILE_BEGIN);
     ::SetEndOfFile(file);
     fail(error);
+  }
+  return start;
+}
+
+void AppendingFile::cut_back(std::uint64_t length) {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+      !::SetEndOfFile(file)) {
+    fail(::GetLastError());
   }
 }
 
@@ -379,27 +407,52 @@ void AppendingFile::close() {
   file.close_checked();
 }
 
-std::optional<std::string> read_to_remove(const std::string& path) {
-  Handle file(
-      open_regular(path, GENERIC_READ | DELETE,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    if (error == ERROR_SHARING_VIOLATION) throw FileHeld();
-    fail(error);
-  }
+TakenFile::TakenFile(std::string path)
+    : path_(std::move(path)),
+      // Shared with nobody: no other program can add to it, or hold it open
+      // so that it could not be removed, until it is closed.
+      handle_(reinterpret_cast<std::intptr_t>(
+          open_regular(path_, GENERIC_READ | DELETE, 0))) {
+  if (reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE) return;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND) return;
+  if (error == ERROR_SHARING_VIOLATION) throw FileHeld();
+  fail(error);
+}
+
+TakenFile::~TakenFile() {
+  if (is_open()) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool TakenFile::is_open() const {
+  return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE;
+}
+
+std::string TakenFile::read_all() {
   std::string bytes;
   char buffer[4096];
   DWORD n = 0;
   do {
-    if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, sizeof buffer,
+                    &n, nullptr)) {
       fail(::GetLastError());
     }
     bytes.append(buffer, n);
   } while (n > 0);
-  file.close_checked();
   return bytes;
+}
+
+void TakenFile::remove() {
+  Handle file(reinterpret_cast<HANDLE>(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  // Through the handle: the name goes as it closes.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo,
+                                    &disposition, sizeof disposition)) {
+    fail(::GetLastError());
+  }
+  file.close_checked();
 }
 
 void remove_file(const std::string& path) {
@@ -503,20 +556,11 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   return count;
 }
 
+EndingHeldOff::EndingHeldOff() { begin_hold(); }
+
+EndingHeldOff::~EndingHeldOff() { end_hold(); }
+
 namespace {
-
-// A file replaced piece by piece is half written from its first piece on:
-// the console's events wait while any replacement is under way.
-int replacements = 0;
-std::optional<ConsoleEventsHeldOff> replacements_held_off;
-
-void begin_replacement() {
-  if (replacements++ == 0) replacements_held_off.emplace();
-}
-
-void end_replacement() {
-  if (--replacements == 0) replacements_held_off.reset();
-}
 
 // Whether another program keeps `path` open against its replacement, as a
 // spreadsheet does: the move over it then fails as "access denied", as over
@@ -562,7 +606,8 @@ DWORD move_over(const std::string& temporary, const std::string& path,
 ReplacingFile::ReplacingFile(std::string path, Flush flush)
     : path_(std::move(path)), flush_(flush) {
   static std::atomic<unsigned> counter{0};
-  begin_replacement();
+  // A file replaced piece by piece is half written from its first piece on.
+  begin_hold();
   for (;;) {
     temporary_ = path_ + ".tmp" + std::to_string(::GetCurrentProcessId()) +
                  "_" + std::to_string(counter++);
@@ -570,7 +615,7 @@ ReplacingFile::ReplacingFile(std::string path, Flush flush)
     if (handle_of(handle_) != INVALID_HANDLE_VALUE) return;
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      end_replacement();
+      end_hold();
       fail(error);
     }
   }
@@ -581,7 +626,7 @@ ReplacingFile::~ReplacingFile() {
     ::CloseHandle(handle_of(handle_));
     ::DeleteFileW(wide_of(temporary_).c_str());
   }
-  end_replacement();
+  end_hold();
 }
 
 void ReplacingFile::write(std::string_view bytes) {
