@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "failure/failure.h"
@@ -466,28 +467,40 @@ std::optional<FileStamp> stamp_of(const std::string& path) {
                        info.st_mtim.tv_nsec};
 }
 
-std::vector<std::string> file_names_in(const std::string& folder) {
-  DIR* directory = ::opendir(folder.c_str());
+namespace {
+
+// Calls `visit` with each entry of `folder` but "." and "..".
+template <class Visit>
+void visit_entries(const std::string& folder, Visit visit) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()),
+                                                      ::closedir);
   if (directory == nullptr) fail(errno);
-  std::vector<std::string> names;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(directory);
+    const dirent* entry = ::readdir(directory.get());
     if (entry == nullptr) break;
-    const std::string name = entry->d_name;
-    if (entry->d_type == DT_REG) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(*entry);
+  }
+  if (errno != 0) fail(errno);
+}
+
+}  // namespace
+
+std::vector<std::string> file_names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  visit_entries(folder, [&](const dirent& entry) {
+    const std::string name = entry.d_name;
+    if (entry.d_type == DT_REG) {
       names.push_back(name);
-    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+    } else if (entry.d_type == DT_UNKNOWN || entry.d_type == DT_LNK) {
       struct stat info {};
       const std::string path = folder + "/" + name;
       if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         names.push_back(name);
       }
     }
-  }
-  const int error = errno;
-  ::closedir(directory);
-  if (error != 0) fail(error);
+  });
   return names;
 }
 
@@ -582,19 +595,9 @@ void remove_abandoned_temporaries_beside(const std::string& path) {
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) fail(errno);
   std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int error = errno;
-  ::closedir(directory);
-  if (error != 0) fail(error);
+  visit_entries(folder,
+                [&](const dirent& entry) { names.emplace_back(entry.d_name); });
   return names;
 }
 

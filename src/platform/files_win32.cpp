@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "failure/failure.h"
 #include "platform/files.h"
@@ -510,28 +511,39 @@ std::optional<FileStamp> stamp_of(const std::string& path) {
                    (ticks - kTicksFrom1601To1970) * 100};
 }
 
-std::vector<std::string> file_names_in(const std::string& folder) {
-  std::string pattern = folder;
-  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') {
-    pattern += '\\';
-  }
-  pattern += '*';
+namespace {
+
+// Calls `visit` with each entry of `folder` but "." and "..".
+template <class Visit>
+void visit_entries(const std::string& folder, Visit visit) {
   WIN32_FIND_DATAW entry{};
-  const HANDLE search = ::FindFirstFileW(wide_of(pattern).c_str(), &entry);
+  const HANDLE search =
+      ::FindFirstFileW(wide_of(path_in(folder, "*")).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return {};
+    if (error == ERROR_FILE_NOT_FOUND) return;
     fail(error);
   }
-  std::vector<std::string> names;
+  const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closed(search,
+                                                            ::FindClose);
   do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") visit(entry);
+  } while (::FindNextFileW(search, &entry));
+  if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
+    fail(error);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> file_names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  visit_entries(folder, [&](const WIN32_FIND_DATAW& entry) {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       names.push_back(utf8_of(entry.cFileName));
     }
-  } while (::FindNextFileW(search, &entry));
-  const DWORD error = ::GetLastError();
-  ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) fail(error);
+  });
   return names;
 }
 
@@ -660,24 +672,10 @@ void remove_abandoned_temporaries_beside(const std::string& path) {
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
-  WIN32_FIND_DATAW entry{};
-  const HANDLE search =
-      ::FindFirstFileW(wide_of(path_in(folder, "*")).c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return {};
-    fail(error);
-  }
   std::vector<std::string> names;
-  do {
-    const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") {
-      names.push_back(utf8_of(entry.cFileName));
-    }
-  } while (::FindNextFileW(search, &entry));
-  const DWORD error = ::GetLastError();
-  ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) fail(error);
+  visit_entries(folder, [&](const WIN32_FIND_DATAW& entry) {
+    names.push_back(utf8_of(entry.cFileName));
+  });
   return names;
 }
 
