@@ -373,9 +373,28 @@ TEST(ReportText, CountsAndWindsReadAsInFrench) {
       {wind_from(0), "du nord"},
       {wind_from(12), "d'ouest"},
       {wind_from(3), "d'est-nord-est"},
-      {share_text(0.999), "99\u00A0%"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(ReportText, SharesAreRoundedDownAndNeverNone) {
+  struct Case {
+    double share;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "moins de 1\u00A0%"},
+      {0.0001, "moins de 1\u00A0%"},
+      {0.0099, "moins de 1\u00A0%"},
+      {0.01, "1\u00A0%"},
+      {0.725, "72\u00A0%"},
+      {0.999, "99\u00A0%"},
+      {1, "100\u00A0%"},
+      {1.5, "100\u00A0%"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(share_text(c.share), c.expected) << c.share;
+  }
 }
 
 TEST(ReportStamp, ReadsBackWhatItWrote) {
