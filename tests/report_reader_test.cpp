@@ -484,13 +484,18 @@ TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {
                 line("22-12-2026 05:51", " ---- ") +
                 line("22/12/2026 05-52", "-0.5", "1.2", " ---- "));
   ASSERT_EQ(result.seen.size(), 3u);
+  EXPECT_EQ(result.seen[0].csv_row,
+            "22/12/2026 "
+            "05:50;2026-12-22T05:50+01:00;12,5;80,0;SSO;2;0,0;2026-12-20;;1013,"
+            "2\r\n");
   EXPECT_EQ(
-      result.seen[0].csv_row,
-      "2026-12-22T05:50+01:00;12,5;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
-  EXPECT_EQ(result.seen[1].csv_row,
-            "2026-12-22T05:51+01:00;;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
-  EXPECT_EQ(result.seen[2].csv_row,
-            "2026-12-22T05:52+01:00;-0,5;;SSO;2;1,2;2026-12-20;;1013,2\r\n");
+      result.seen[1].csv_row,
+      "22/12/2026 "
+      "05:51;2026-12-22T05:51+01:00;;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
+  EXPECT_EQ(
+      result.seen[2].csv_row,
+      "22/12/2026 "
+      "05:52;2026-12-22T05:52+01:00;-0,5;;SSO;2;1,2;2026-12-20;;1013,2\r\n");
   EXPECT_EQ(result.seen[1].instant - result.seen[0].instant, 60);
 }
 
@@ -530,8 +535,11 @@ TEST(ReportLines, TheAutumnHourWrittenTwiceIsPlacedAnHourLater) {
   const ReadResult both =
       read_text(small_header() + line("25/10/2026 02:00") +
                 line("25/10/2026 02:50") + line("25/10/2026 02:00"));
-  EXPECT_EQ(both.seen[0].csv_row.substr(0, 22), "2026-10-25T02:00+02:00");
-  EXPECT_EQ(both.seen[2].csv_row.substr(0, 22), "2026-10-25T02:00+01:00");
+  // The local time repeats; the instant beside it tells the two apart.
+  EXPECT_EQ(both.seen[0].csv_row.substr(0, 39),
+            "25/10/2026 02:00;2026-10-25T02:00+02:00");
+  EXPECT_EQ(both.seen[2].csv_row.substr(0, 39),
+            "25/10/2026 02:00;2026-10-25T02:00+01:00");
 }
 
 TEST(ReportLines, TheSpringHourIsJustAGap) {
@@ -676,7 +684,7 @@ TEST(ReportCsv, CellsReadAsNumbersOrTextInAFrenchSpreadsheet) {
         read_text(small_header() + line("22/12/2026 05:50", row.cell));
     ASSERT_EQ(result.seen.size(), 1u) << row.cell;
     EXPECT_EQ(result.seen[0].csv_row,
-              "2026-12-22T05:50+01:00" + std::string(row.csv) +
+              "22/12/2026 05:50;2026-12-22T05:50+01:00" + std::string(row.csv) +
                   "80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n")
         << row.cell;
   }
@@ -702,7 +710,7 @@ TEST(ReportCsv, HeadingsAreFrenchUniqueAndGuardedLikeCells) {
       std::vector<std::string_view>(std::begin(lines), std::end(lines)));
   EXPECT_EQ(csv_title_row(layout),
             "\xEF\xBB\xBF"
-            "Date/Heure;'=2*21;\"a\rb\";'=2*21 (2);"
+            "Date/Heure;Date/Heure ISO 8601;'=2*21;\"a\rb\";'=2*21 (2);"
             "ISS 1 Temp\xC3\xA9rature (\xC2\xB0"
             "C)\r\n");
 }
