@@ -334,6 +334,9 @@ TEST(ReportHeader, BlocksAndLinesSavedAgainReadAsTheRecorders) {
        no_pressure},
       {"dash lines saved as nothing", bare_dashes + as_saved(good), 1, good},
       {"empty rows", saved + ";;;;;;;;\r\n;\r\n" + as_saved(good), 1, good},
+      {"a saved line in Windows-1252",
+       saved + as_saved(line("22/12/2026 05:50", "caf\xE9")), 1,
+       line("22/12/2026 05:50", "caf\xC3\xA9")},
       {"in Windows-1252", replaced(saved, "\xC2\xB0", "\xB0") + as_saved(good),
        1, good},
   };

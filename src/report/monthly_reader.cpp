@@ -177,15 +177,15 @@ void append_utf8(std::string& out, char16_t c) {
   }
 }
 
-// A header cell as UTF-8: itself when it is, else read as Windows-1252, the
+// `text` as UTF-8: itself when it is, else read as Windows-1252, the
 // encoding a spreadsheet on Windows saves a file in; `storage` holds what
 // is read so. No text of the one reads as the other but for improbable
 // pairs ("Ã©").
-std::string_view as_utf8(std::string_view cell, std::string& storage) {
-  if (is_utf8(cell)) return cell;
+std::string_view as_utf8(std::string_view text, std::string& storage) {
+  if (is_utf8(text)) return text;
   storage.clear();
-  storage.reserve(cell.size() * 3);
-  for (const char c : cell) {
+  storage.reserve(text.size() * 3);
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     append_utf8(storage, byte >= 0x80 && byte < 0xA0
                              ? kWindows1252[byte - 0x80]
@@ -512,10 +512,12 @@ void MonthlyReader::take_line(std::string_view line) {
   for (ObservationSink* sink : sinks_) sink->start(*layout_);
 }
 
-// Splits `line` into cells_, one per column; a line of a spreadsheet's
-// lacking its final ';' is given it back.
+// Splits `line` into cells_, one per column. A spreadsheet that saved the
+// header saved the lines with it: perhaps in Windows-1252, read as such, and
+// without their final ';', given back.
 bool MonthlyReader::split_observation(std::string_view& line) {
   const std::size_t width = layout_->columns.size();
+  if (saved_) line = as_utf8(line, decoded_);
   if (split_cells(line, cells_, width) && cells_.size() == width) return true;
   if (!saved_ || (line.back() == kCellEnd && cells_.size() + 1 != width)) {
     return false;

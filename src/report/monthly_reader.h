@@ -149,7 +149,8 @@ class MonthlyReader {
   // Whether a spreadsheet saved the header, and so perhaps the lines after
   // it without their final ';'.
   bool saved_ = false;
-  std::string ended_;  // such a line with its ';'
+  std::string decoded_;  // such a line in Windows-1252, as UTF-8
+  std::string ended_;    // such a line with its ';'
   std::vector<std::string_view> cells_;
   std::int64_t offset_day_ = -1;
   std::int64_t day_offset_ = 0;  // 0 on the days the clocks change
