@@ -148,6 +148,13 @@ std::size_t character_length(std::string_view text) {
 }
 
 bool is_utf8(std::string_view text) {
+  // Most of a file is ASCII: passed over eight bytes at a time.
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  for (std::uint64_t word; text.size() >= sizeof word;) {
+    std::memcpy(&word, text.data(), sizeof word);
+    if ((word & kHighs) != 0) break;
+    text.remove_prefix(sizeof word);
+  }
   while (!text.empty()) {
     const std::size_t length = character_length(text);
     if (length == 0) return false;
@@ -517,15 +524,25 @@ void MonthlyReader::take_line(std::string_view line) {
 // without their final ';', given back.
 bool MonthlyReader::split_observation(std::string_view& line) {
   const std::size_t width = layout_->columns.size();
-  if (saved_) line = as_utf8(line, decoded_);
-  if (split_cells(line, cells_, width) && cells_.size() == width) return true;
-  if (!saved_ || (line.back() == kCellEnd && cells_.size() + 1 != width)) {
-    return false;
+  const auto split = [&] {
+    return split_cells(line, cells_, width) && cells_.size() == width;
+  };
+  const auto give_its_end = [&] {
+    ended_.assign(line);
+    ended_ += kCellEnd;
+    line = ended_;
+  };
+  if (!saved_) return split();
+  line = as_utf8(line, decoded_);
+  if (line.back() != kCellEnd) {
+    give_its_end();
+    return split();
   }
-  ended_.assign(line);
-  ended_ += kCellEnd;
-  line = ended_;
-  return split_cells(line, cells_, width) && cells_.size() == width;
+  if (split()) return true;
+  // Its last cell was empty, left out with the final ';'.
+  if (cells_.size() + 1 != width) return false;
+  give_its_end();
+  return split();
 }
 
 void MonthlyReader::take_observation(std::string_view line) {
