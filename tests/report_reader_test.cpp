@@ -274,26 +274,35 @@ TEST(ReportHeader, FilesWithoutAWholeHeaderAreRefused) {
   }
 }
 
-// `text` as a spreadsheet saves it again: each cell trimmed, dash cells
-// emptied, the line's final ';' left out.
-std::string as_saved(const std::string& text) {
+// `text` with each of its lines (without their CR LF) made `change(line)`.
+template <typename Change>
+std::string each_line(const std::string& text, Change change) {
   std::string out;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find("\r\n", start);
-    std::string_view line(text.data() + start, end - start);
-    line.remove_suffix(1);
-    for (std::size_t i = 0;; ++i) {
-      const std::size_t cell_end = line.find(';');
-      const std::string_view cell = trimmed(line.substr(0, cell_end));
-      if (i > 0) out += ';';
-      if (cell.find_first_not_of('-') != std::string_view::npos) out += cell;
-      if (cell_end == std::string_view::npos) break;
-      line.remove_prefix(cell_end + 1);
-    }
+    out += change(text.substr(start, end - start));
     out += "\r\n";
     start = end + 2;
   }
   return out;
+}
+
+// `text` as a spreadsheet saves it again: each cell trimmed, dash cells
+// emptied, the line's final ';' left out.
+std::string as_saved(const std::string& text) {
+  return each_line(text, [](const std::string& line_text) {
+    std::string out;
+    std::string_view cells(line_text);
+    cells.remove_suffix(1);
+    for (std::size_t i = 0;; ++i) {
+      const std::size_t cell_end = cells.find(';');
+      const std::string_view cell = trimmed(cells.substr(0, cell_end));
+      if (i > 0) out += ';';
+      if (cell.find_first_not_of('-') != std::string_view::npos) out += cell;
+      if (cell_end == std::string_view::npos) return out;
+      cells.remove_prefix(cell_end + 1);
+    }
+  });
 }
 
 // What a spreadsheet or an editor leaves before and in a header block, and
@@ -306,16 +315,17 @@ TEST(ReportHeader, BlocksAndLinesSavedAgainReadAsTheRecorders) {
   std::string kept_end = as_saved(good);
   kept_end.insert(kept_end.size() - 2, ";");
   // Nothing left of the dash lines but their line ends.
-  std::string bare_dashes;
-  for (std::size_t start = 0; start < saved.size();) {
-    const std::size_t end = saved.find("\r\n", start) + 2;
-    const std::string saved_line = saved.substr(start, end - start);
-    bare_dashes += saved_line.find_first_not_of(";\r\n") == std::string::npos
-                       ? "\r\n"
-                       : saved_line;
-    start = end;
-  }
+  const std::string bare_dashes = each_line(saved, [](std::string text) {
+    return text.find_first_not_of(';') == std::string::npos ? "" : text;
+  });
   ASSERT_NE(bare_dashes, saved);
+  // Each line without the empty cells at its end, as some spreadsheets save
+  // the rows past their first few.
+  const auto ends_dropped = [](const std::string& text) {
+    return each_line(text, [](std::string line_text) {
+      return line_text.erase(line_text.find_last_not_of(';') + 1);
+    });
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -339,6 +349,9 @@ TEST(ReportHeader, BlocksAndLinesSavedAgainReadAsTheRecorders) {
        line("22/12/2026 05:50", "caf\xC3\xA9")},
       {"in Windows-1252", replaced(saved, "\xC2\xB0", "\xB0") + as_saved(good),
        1, good},
+      {"empty cells left out at the end of each line",
+       ends_dropped(saved) + ends_dropped(as_saved(no_pressure)), 1,
+       no_pressure},
   };
   const std::string expected = read_text(header + good).seen.at(0).csv_row;
   for (const Case& c : cases) {
@@ -351,8 +364,10 @@ TEST(ReportHeader, BlocksAndLinesSavedAgainReadAsTheRecorders) {
   }
   EXPECT_NE(read_text(header + no_pressure).seen[0].csv_row, expected);
   // Beside a block as the recorder writes it, a line that lacks its last
-  // cell is another sensor's line, not one a spreadsheet saved.
+  // cell is another sensor's line, not one a spreadsheet saved; so is a
+  // padded line, the recorder's, that lacks its final ';'.
   EXPECT_EQ(read_text(header + as_saved(no_pressure)).counts.mismatched, 1u);
+  EXPECT_EQ(read_text(saved + ends_dropped(no_pressure)).counts.mismatched, 1u);
 }
 
 std::string indoor_records(std::size_t count) {

@@ -273,9 +273,17 @@ std::string unrecognised_columns_notice(const Layout& layout) {
 
 namespace {
 
+// Whether a spreadsheet saved the header: its label column trimmed, or a
+// line without its final ';'.
+bool saved_by_a_spreadsheet(const std::vector<std::string_view>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+    return line.find(kCellEnd) != kLabelWidth || line.back() != kCellEnd;
+  });
+}
+
 // The count of columns the title rows agree on, once the block's shape is
-// checked. A row may lack its last cell: a spreadsheet leaves it out with the
-// final ';' when it is empty.
+// checked. A row a spreadsheet saved may lack its last cells: it leaves them
+// out with their ';' when they are empty.
 std::size_t header_width(const std::vector<std::string_view>& lines) {
   if (lines.size() != kHeaderLines || !is_dash_line(lines[1]) ||
       lines[2].find(kCellEnd) == std::string_view::npos ||
@@ -287,8 +295,9 @@ std::size_t header_width(const std::vector<std::string_view>& lines) {
   for (std::size_t row = 0; row < kTitleRows; ++row) {
     width = std::max(width, header_cell_count(lines[2 + row]));
   }
+  if (saved_by_a_spreadsheet(lines)) return width;
   for (std::size_t row = 0; row < kTitleRows; ++row) {
-    if (header_cell_count(lines[2 + row]) + 1 < width) {
+    if (header_cell_count(lines[2 + row]) != width) {
       throw FormatError(
           "les lignes de titres de l'en-tête n'ont pas la même longueur");
     }
@@ -490,12 +499,17 @@ bool holds_nothing(std::string_view line) {
   return line.find_first_not_of(" \t\r;") == std::string_view::npos;
 }
 
-// Whether a spreadsheet saved the header: its label column trimmed, or a
-// line without its final ';'.
-bool saved_by_a_spreadsheet(const std::vector<std::string>& lines) {
-  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.find(kCellEnd) != kLabelWidth || line.back() != kCellEnd;
-  });
+// Whether the cells of an observation line are padded, as the recorder
+// writes them, not trimmed as a spreadsheet saves them.
+bool is_padded(std::string_view line) {
+  for (std::size_t at = line.find(' ', kLabelWidth);
+       at != std::string_view::npos; at = line.find(' ', at + 1)) {
+    if (line[at - 1] == kCellEnd || at + 1 == line.size() ||
+        line[at + 1] == kCellEnd) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -512,36 +526,33 @@ void MonthlyReader::take_line(std::string_view line) {
   if (header_lines_.empty() && is_blank(line)) return;
   header_lines_.emplace_back(line);
   if (header_lines_.size() < kHeaderLines) return;
-  layout_ = read_header(std::vector<std::string_view>(header_lines_.begin(),
-                                                      header_lines_.end()));
-  saved_ = saved_by_a_spreadsheet(header_lines_);
+  const std::vector<std::string_view> lines(header_lines_.begin(),
+                                            header_lines_.end());
+  layout_ = read_header(lines);
+  saved_ = saved_by_a_spreadsheet(lines);
   cells_.reserve(layout_->columns.size());
   for (ObservationSink* sink : sinks_) sink->start(*layout_);
 }
 
 // Splits `line` into cells_, one per column. A spreadsheet that saved the
 // header saved the lines with it: perhaps in Windows-1252, read as such, and
-// without their final ';', given back.
+// without their empty last cells and their ';', given back to them.
 bool MonthlyReader::split_observation(std::string_view& line) {
   const std::size_t width = layout_->columns.size();
   const auto split = [&] {
     return split_cells(line, cells_, width) && cells_.size() == width;
   };
-  const auto give_its_end = [&] {
-    ended_.assign(line);
-    ended_ += kCellEnd;
-    line = ended_;
-  };
   if (!saved_) return split();
   line = as_utf8(line, decoded_);
-  if (line.back() != kCellEnd) {
-    give_its_end();
-    return split();
-  }
-  if (split()) return true;
-  // Its last cell was empty, left out with the final ';'.
-  if (cells_.size() + 1 != width) return false;
-  give_its_end();
+  if (line.back() == kCellEnd && split()) return true;
+  if (line.size() <= kLabelWidth || is_padded(line)) return false;
+  ended_.assign(line);
+  if (line.back() != kCellEnd) ended_ += kCellEnd;
+  line = ended_;
+  if (!split_cells(line, cells_, width)) return false;
+  if (cells_.size() == width) return true;
+  ended_.append(width - cells_.size(), kCellEnd);
+  line = ended_;
   return split();
 }
 

@@ -74,8 +74,9 @@ inline constexpr std::size_t kMostBlocks = 64;
 
 // The layout that the seven header lines (without their line ends) describe.
 // Cells are read by their text, as a spreadsheet saves them again: without
-// their padding, dash lines emptied, the final ';' left out, and in
-// Windows-1252 ("°C" as the byte 0xB0) where a cell is not UTF-8.
+// their padding, dash lines emptied, the final ';' left out with any empty
+// cells at the line's end, and in Windows-1252 ("°C" as the byte 0xB0) where
+// a cell is not UTF-8.
 // Throws FormatError when they are not a header block, when they name more
 // than kMostBlocks sensors, or when they are wider than any the recorder
 // writes: more columns than the sensors' types have keys.
