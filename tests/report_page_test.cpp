@@ -524,6 +524,23 @@ TEST(ReportPage, ColumnsNotRecognisedAreNoticed) {
             1u);
 }
 
+// The recorded month as a spreadsheet saved it again (the CSV's golden test
+// tells how) gives the same page: titles, units and the latest observation
+// read alike. Only the stamp of the file's length differs.
+TEST(ReportPage, AMonthSavedAgainByASpreadsheetGivesTheSamePage) {
+  const auto without_stamp = [](std::string page) {
+    const std::size_t second = page.find('\n') + 1;
+    return page.erase(second, page.find('\n', second) + 1 - second);
+  };
+  const Made saved = page_of(
+      read_file(std::string(TEST_FIXTURES) + "/report/saved/WLL_2026-12.txt"),
+      2026, 12);
+  const Made recorded = page_of(fixture_month(), 2026, 12);
+  EXPECT_EQ(saved.counts.observations, 144u);
+  EXPECT_NE(saved.page, recorded.page);
+  EXPECT_EQ(without_stamp(saved.page), without_stamp(recorded.page));
+}
+
 TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   MonthFigures december;
   december.year = 2026;
