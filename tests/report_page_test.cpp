@@ -373,9 +373,28 @@ TEST(ReportText, CountsAndWindsReadAsInFrench) {
       {wind_from(0), "du nord"},
       {wind_from(12), "d'ouest"},
       {wind_from(3), "d'est-nord-est"},
-      {share_text(0.999), "99\u00A0%"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(ReportText, SharesAreRoundedDownAndNeverNone) {
+  struct Case {
+    double share;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "moins de 1\u00A0%"},
+      {0.0001, "moins de 1\u00A0%"},
+      {0.0099, "moins de 1\u00A0%"},
+      {0.01, "1\u00A0%"},
+      {0.725, "72\u00A0%"},
+      {0.999, "99\u00A0%"},
+      {1, "100\u00A0%"},
+      {1.5, "100\u00A0%"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(share_text(c.share), c.expected) << c.share;
+  }
 }
 
 TEST(ReportStamp, ReadsBackWhatItWrote) {
@@ -409,8 +428,8 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->figures[MonthFigure::kRain], 13.4);
   EXPECT_FALSE(read->figures[MonthFigure::kGust]);
   EXPECT_EQ(read->figures.values, stamp.figures.values);
-  EXPECT_EQ(compose_index_page({read->figures}, "1.2.3"),
-            compose_index_page({stamp.figures}, "1.2.3"));
+  EXPECT_EQ(compose_index_page({read->figures}, {}, "1.2.3"),
+            compose_index_page({stamp.figures}, {}, "1.2.3"));
   for (const std::string& broken :
        {std::string("<!DOCTYPE html>\n<html>"),
         std::string("<!-- ventrelle-report 1.2.3 month=2026-3 -->"),
@@ -505,6 +524,23 @@ TEST(ReportPage, ColumnsNotRecognisedAreNoticed) {
             1u);
 }
 
+// The recorded month as a spreadsheet saved it again (the CSV's golden test
+// tells how) gives the same page: titles, units and the latest observation
+// read alike. Only the stamp of the file's length differs.
+TEST(ReportPage, AMonthSavedAgainByASpreadsheetGivesTheSamePage) {
+  const auto without_stamp = [](std::string page) {
+    const std::size_t second = page.find('\n') + 1;
+    return page.erase(second, page.find('\n', second) + 1 - second);
+  };
+  const Made saved = page_of(
+      read_file(std::string(TEST_FIXTURES) + "/report/saved/WLL_2026-12.txt"),
+      2026, 12);
+  const Made recorded = page_of(fixture_month(), 2026, 12);
+  EXPECT_EQ(saved.counts.observations, 144u);
+  EXPECT_NE(saved.page, recorded.page);
+  EXPECT_EQ(without_stamp(saved.page), without_stamp(recorded.page));
+}
+
 TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   MonthFigures december;
   december.year = 2026;
@@ -526,14 +562,14 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   january.observations = 0;
   january.coverage = 0;
 
-  const std::string one = compose_index_page({december}, "1.0.0");
+  const std::string one = compose_index_page({december}, {}, "1.0.0");
   EXPECT_NE(one.find("<a href=\"WLL_2026-12.html\">décembre 2026</a>"),
             std::string::npos);
   EXPECT_EQ(count_of(one, "<svg "), 0u);
 
   // Oldest first, as the charts; each year first with its figures.
   const std::string three =
-      compose_index_page({january, december, november}, "1.0.0");
+      compose_index_page({january, december, november}, {}, "1.0.0");
   EXPECT_EQ(
       matches(three, "<tr[^>]*><th>(Année [0-9]+|<a href=\"[^\"]+\")"),
       (std::vector<std::string>{"Année 2026", "<a href=\"WLL_2026-11.html\"",
@@ -554,6 +590,20 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
             std::string::npos);
   EXPECT_EQ(count_of(three, "<svg "), 2u);
   EXPECT_EQ(count_of(three, "<desc id="), 2u);
+  // Files that could not be read are named, and counted beside the months.
+  const std::string unread = compose_index_page(
+      {},
+      {{"WLL_2027-02.txt", "pas d'en-tête au début du fichier"},
+       {"WLL_<b>.txt", "accès refusé"}},
+      "1.0.0");
+  EXPECT_NE(unread.find("<p class=\"sub\">0 mois, 2 fichiers illisibles</p>"),
+            std::string::npos);
+  EXPECT_EQ(matches(unread, "<p class=\"notice\">([^\n]*)</p>"),
+            (std::vector<std::string>{
+                "<b>WLL_2027-02.txt</b> ne peut être lu : pas d&#39;en-tête "
+                "au début du fichier.",
+                "<b>WLL_&lt;b&gt;.txt</b> ne peut être lu : accès refusé."}));
+  EXPECT_EQ(count_of(three, "class=\"notice\""), 0u);
   // Each year's page and the records page are linked, once.
   EXPECT_EQ(matches(three, "<a href=\"(WLL_[0-9a-z]+\\.html)\">"),
             (std::vector<std::string>{"WLL_2026.html", "WLL_2027.html",

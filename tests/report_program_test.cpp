@@ -210,7 +210,13 @@ TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
           "notes.txt : pas un nom de fichier mensuel (WLL_aaaa-mm.txt)\n");
   EXPECT_TRUE(fs::exists(folder.path() + "WLL_2026-12.html"));
   EXPECT_FALSE(fs::exists(folder.path() + "WLL_2026-11.html"));
-  EXPECT_TRUE(fs::exists(folder.path() + "WLL_index.html"));
+  // The index, where the month would be looked for, says why it is not.
+  const std::string index = folder.read("WLL_index.html");
+  EXPECT_NE(index.find("<p class=\"sub\">1 mois, 1 fichier illisible</p>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<b>WLL_2026-11.txt</b> ne peut être lu : pas "
+                       "d&#39;en-tête au début du fichier.</p>"),
+            std::string::npos);
 }
 
 TEST(ReportProgram, TheIndexListsEveryMonthAndIsNamedWhenNotWritten) {

@@ -168,9 +168,9 @@ std::string replaced(const std::string& text, const std::string& from,
   return out.append(text, start);
 }
 
-// The unit row holds "°C" and "W/m²"; an editor may save it again in
-// Latin-1, or in an encoding the reader cannot tell.
-TEST(ReportHeader, UnitsSavedAsLatin1ReadAsTheCataloguesOthersAreNamed) {
+// The unit row holds "°C" and "W/m²"; a spreadsheet or an editor may save
+// it again in Windows-1252, where a byte undefined there reads as U+FFFD.
+TEST(ReportHeader, UnitsSavedAsWindows1252ReadAsTheCataloguesOthersAreNamed) {
   const std::string header =
       read_file(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt")
           .substr(0, 4096);
@@ -178,24 +178,31 @@ TEST(ReportHeader, UnitsSavedAsLatin1ReadAsTheCataloguesOthersAreNamed) {
   ASSERT_EQ(layout.columns.size(), 46u);
   EXPECT_EQ(unrecognised_columns_notice(layout), "");
 
-  const std::string latin1 =
+  const std::string windows =
       replaced(replaced(header, "\xC2\xB0", "\xB0"), "\xC2\xB2", "\xB2");
-  ASSERT_NE(latin1, header);
-  const Layout read = read_header(header_lines(latin1));
+  ASSERT_NE(windows, header);
+  const Layout read = read_header(header_lines(windows));
   EXPECT_EQ(unrecognised_columns_notice(read), "");
   for (std::size_t column = 0; column < layout.columns.size(); ++column) {
     EXPECT_EQ(read.heading(column), layout.heading(column));
   }
 
-  // A stray byte no UTF-8 reader can place, and a header title "<b>".
+  // "¡" and "€" in Windows-1252, a byte it leaves undefined, and a header
+  // title "<b>", beside a unit left in UTF-8.
   const std::string unknown =
-      replaced(replaced(header, "\xC2\xB0", "\xA1"), " rad ", "<b>h");
+      replaced(replaced(replaced(header,
+                                 "\xC2\xB0"
+                                 "C  ;  %   ;  \xC2\xB0",
+                                 "\xA1"
+                                 "C  ;  %   ;  \x80"),
+                        "\xC2\xB0", "\x81"),
+               " rad ", "<b>h");
   const Layout other = read_header(header_lines(unknown));
   EXPECT_EQ(other.unrecognised().size(), 11u);
   EXPECT_EQ(unrecognised_columns_notice(other),
             "11 colonnes non reconnues dans l'en-tête, absentes des chiffres "
-            "et des graphiques : ISS 1 temp (\xEF\xBF\xBD"
-            "C), ISS 1 dew point (\xEF\xBF\xBD"
+            "et des graphiques : ISS 1 temp (\xC2\xA1"
+            "C), ISS 1 dew point (\xE2\x82\xAC"
             "C), ISS 1 wet bulb (\xEF\xBF\xBD"
             "C), ISS 1 heat index (\xEF\xBF\xBD"
             "C), ISS 1 wind chill (\xEF\xBF\xBD"
@@ -265,6 +272,102 @@ TEST(ReportHeader, FilesWithoutAWholeHeaderAreRefused) {
         FormatError)
         << text;
   }
+}
+
+// `text` with each of its lines (without their CR LF) made `change(line)`.
+template <typename Change>
+std::string each_line(const std::string& text, Change change) {
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    out += change(text.substr(start, end - start));
+    out += "\r\n";
+    start = end + 2;
+  }
+  return out;
+}
+
+// `text` as a spreadsheet saves it again: each cell trimmed, dash cells
+// emptied, the line's final ';' left out.
+std::string as_saved(const std::string& text) {
+  return each_line(text, [](const std::string& line_text) {
+    std::string out;
+    std::string_view cells(line_text);
+    cells.remove_suffix(1);
+    for (std::size_t i = 0;; ++i) {
+      const std::size_t cell_end = cells.find(';');
+      const std::string_view cell = trimmed(cells.substr(0, cell_end));
+      if (i > 0) out += ';';
+      if (cell.find_first_not_of('-') != std::string_view::npos) out += cell;
+      if (cell_end == std::string_view::npos) return out;
+      cells.remove_prefix(cell_end + 1);
+    }
+  });
+}
+
+// What a spreadsheet or an editor leaves before and in a header block, and
+// in the lines after it, reads as the recorder's lines.
+TEST(ReportHeader, BlocksAndLinesSavedAgainReadAsTheRecorders) {
+  const std::string header = small_header();
+  const std::string saved = as_saved(header);
+  const std::string good = line("22/12/2026 05:50");
+  const std::string no_pressure = replaced(good, "1013.2", " ---- ");
+  std::string kept_end = as_saved(good);
+  kept_end.insert(kept_end.size() - 2, ";");
+  // Nothing left of the dash lines but their line ends.
+  const std::string bare_dashes = each_line(saved, [](std::string text) {
+    return text.find_first_not_of(';') == std::string::npos ? "" : text;
+  });
+  ASSERT_NE(bare_dashes, saved);
+  // Each line without the empty cells at its end, as some spreadsheets save
+  // the rows past their first few.
+  const auto ends_dropped = [](const std::string& text) {
+    return each_line(text, [](std::string line_text) {
+      return line_text.erase(line_text.find_last_not_of(';') + 1);
+    });
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t observations;
+    std::string line;  // the recorder's line that reads the same
+  };
+  const Case cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF" + header + good, 1, good},
+      {"a mark and blank lines",
+       "\xEF\xBB\xBF \t\r\n\r\n\r\r\n" + header + good, 1, good},
+      {"blank lines", "\n  \n\t\r\n" + header + good, 1, good},
+      {"a saved block, the recorder's line", saved + good, 1, good},
+      {"a saved block and line", saved + as_saved(good), 1, good},
+      {"the final ';' kept", saved + kept_end, 1, good},
+      {"an empty last cell left out", saved + as_saved(no_pressure), 1,
+       no_pressure},
+      {"dash lines saved as nothing", bare_dashes + as_saved(good), 1, good},
+      {"empty rows", saved + ";;;;;;;;\r\n;\r\n" + as_saved(good), 1, good},
+      {"a saved line in Windows-1252",
+       saved + as_saved(line("22/12/2026 05:50", "caf\xE9")), 1,
+       line("22/12/2026 05:50", "caf\xC3\xA9")},
+      {"in Windows-1252", replaced(saved, "\xC2\xB0", "\xB0") + as_saved(good),
+       1, good},
+      {"empty cells left out at the end of each line",
+       ends_dropped(saved) + ends_dropped(as_saved(no_pressure)), 1,
+       no_pressure},
+  };
+  const std::string expected = read_text(header + good).seen.at(0).csv_row;
+  for (const Case& c : cases) {
+    const ReadResult result = read_text(c.text, 1);
+    ASSERT_EQ(result.seen.size(), c.observations) << c.name;
+    EXPECT_EQ(result.counts.ignored(), 0u) << c.name;
+    EXPECT_EQ(result.seen[0].csv_row,
+              read_text(header + c.line).seen[0].csv_row)
+        << c.name;
+  }
+  EXPECT_NE(read_text(header + no_pressure).seen[0].csv_row, expected);
+  // Beside a block as the recorder writes it, a line that lacks its last
+  // cell is another sensor's line, not one a spreadsheet saved; so is a
+  // padded line, the recorder's, that lacks its final ';'.
+  EXPECT_EQ(read_text(header + as_saved(no_pressure)).counts.mismatched, 1u);
+  EXPECT_EQ(read_text(saved + ends_dropped(no_pressure)).counts.mismatched, 1u);
 }
 
 std::string indoor_records(std::size_t count) {
@@ -399,13 +502,18 @@ TEST(ReportLines, RegionalSeparatorsAndMissingValuesAreRead) {
                 line("22-12-2026 05:51", " ---- ") +
                 line("22/12/2026 05-52", "-0.5", "1.2", " ---- "));
   ASSERT_EQ(result.seen.size(), 3u);
+  EXPECT_EQ(result.seen[0].csv_row,
+            "22/12/2026 "
+            "05:50;2026-12-22T05:50+01:00;12,5;80,0;SSO;2;0,0;2026-12-20;;1013,"
+            "2\r\n");
   EXPECT_EQ(
-      result.seen[0].csv_row,
-      "2026-12-22T05:50+01:00;12,5;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
-  EXPECT_EQ(result.seen[1].csv_row,
-            "2026-12-22T05:51+01:00;;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
-  EXPECT_EQ(result.seen[2].csv_row,
-            "2026-12-22T05:52+01:00;-0,5;;SSO;2;1,2;2026-12-20;;1013,2\r\n");
+      result.seen[1].csv_row,
+      "22/12/2026 "
+      "05:51;2026-12-22T05:51+01:00;;80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n");
+  EXPECT_EQ(
+      result.seen[2].csv_row,
+      "22/12/2026 "
+      "05:52;2026-12-22T05:52+01:00;-0,5;;SSO;2;1,2;2026-12-20;;1013,2\r\n");
   EXPECT_EQ(result.seen[1].instant - result.seen[0].instant, 60);
 }
 
@@ -445,8 +553,11 @@ TEST(ReportLines, TheAutumnHourWrittenTwiceIsPlacedAnHourLater) {
   const ReadResult both =
       read_text(small_header() + line("25/10/2026 02:00") +
                 line("25/10/2026 02:50") + line("25/10/2026 02:00"));
-  EXPECT_EQ(both.seen[0].csv_row.substr(0, 22), "2026-10-25T02:00+02:00");
-  EXPECT_EQ(both.seen[2].csv_row.substr(0, 22), "2026-10-25T02:00+01:00");
+  // The local time repeats; the instant beside it tells the two apart.
+  EXPECT_EQ(both.seen[0].csv_row.substr(0, 39),
+            "25/10/2026 02:00;2026-10-25T02:00+02:00");
+  EXPECT_EQ(both.seen[2].csv_row.substr(0, 39),
+            "25/10/2026 02:00;2026-10-25T02:00+01:00");
 }
 
 TEST(ReportLines, TheSpringHourIsJustAGap) {
@@ -591,7 +702,7 @@ TEST(ReportCsv, CellsReadAsNumbersOrTextInAFrenchSpreadsheet) {
         read_text(small_header() + line("22/12/2026 05:50", row.cell));
     ASSERT_EQ(result.seen.size(), 1u) << row.cell;
     EXPECT_EQ(result.seen[0].csv_row,
-              "2026-12-22T05:50+01:00" + std::string(row.csv) +
+              "22/12/2026 05:50;2026-12-22T05:50+01:00" + std::string(row.csv) +
                   "80,0;SSO;2;0,0;2026-12-20;;1013,2\r\n")
         << row.cell;
   }
@@ -617,19 +728,27 @@ TEST(ReportCsv, HeadingsAreFrenchUniqueAndGuardedLikeCells) {
       std::vector<std::string_view>(std::begin(lines), std::end(lines)));
   EXPECT_EQ(csv_title_row(layout),
             "\xEF\xBB\xBF"
-            "Date/Heure;'=2*21;\"a\rb\";'=2*21 (2);"
+            "Date/Heure;Date/Heure ISO 8601;'=2*21;\"a\rb\";'=2*21 (2);"
             "ISS 1 Temp\xC3\xA9rature (\xC2\xB0"
             "C)\r\n");
 }
 
+// saved/WLL_2026-12.txt is the recorded month's header and first 100 lines
+// as a spreadsheet saves them again: cells trimmed, dash cells emptied, the
+// final ';' left out of two lines in three, in Windows-1252; the recorder's
+// padded lines follow. Both read as the same readings.
 TEST(ReportCsv, RecordedMonthGivesTheGoldenBytes) {
   const std::string fixture = std::string(TEST_FIXTURES) + "/report/";
-  std::string bytes;
-  CsvSink csv([&](std::string_view piece) { bytes += piece; });
-  read_monthly_file(fixture + "WLL_2026-12.txt", {&csv});
-  csv.finish();
-  EXPECT_EQ(bytes, read_file(fixture + "golden/WLL_2026-12.csv"));
-  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  for (const char* month : {"WLL_2026-12.txt", "saved/WLL_2026-12.txt"}) {
+    std::string bytes;
+    CsvSink csv([&](std::string_view piece) { bytes += piece; });
+    const LineCounts counts = read_monthly_file(fixture + month, {&csv});
+    csv.finish();
+    EXPECT_EQ(bytes, read_file(fixture + "golden/WLL_2026-12.csv")) << month;
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(counts.observations, 144u) << month;
+    EXPECT_EQ(counts.ignored(), 0u) << month;
+  }
 }
 
 }  // namespace

@@ -259,7 +259,12 @@ class Run {
       sinks.push_back(&*csv_sink);
     }
     ReadMonth read;
-    read.counts = read_monthly_file(month.path, sinks);
+    try {
+      read.counts = read_monthly_file(month.path, sinks);
+    } catch (const FormatError& failure) {
+      unread_[month.path] = failure.what();
+      throw;
+    }
     read.summary = summary_sink.finish();
     if (csv_sink) {
       csv_sink->finish();
@@ -371,7 +376,12 @@ class Run {
     const std::string path = path_in(folder, kIndexFileName);
     try {
       std::vector<MonthFigures> months;
+      std::vector<UnreadFile> unread;
       for (const Month& month : months_in(folder)) {
+        if (const auto found = unread_.find(month.path);
+            found != unread_.end()) {
+          unread.push_back({name_of(month.path), found->second});
+        }
         if (const auto found = made.find(month.path); found != made.end()) {
           months.push_back(found->second);
         } else if (const auto stamp =
@@ -379,7 +389,7 @@ class Run {
           months.push_back(stamp->figures);
         }
       }
-      write_output(path, compose_index_page(months, version_));
+      write_output(path, compose_index_page(months, unread, version_));
     } catch (const std::exception& failure) {
       fail_output(path, failure.what());
     }
@@ -441,6 +451,9 @@ class Run {
   const Options& options_;
   const std::string& version_;
   std::map<std::string, FolderClimate> folders_;
+  // The monthly files that hold no month to read, and why: the index names
+  // them.
+  std::map<std::string, std::string> unread_;
   RunOutput output_;
   std::set<std::string> reported_;
 };

@@ -11,13 +11,33 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kPiece = 1 << 16;
 
-// "2026-12-22T05:50+01:00".
-constexpr std::size_t kIsoTimeLength = 22;
+// The titles of the two columns of an observation's time.
+constexpr std::string_view kLocalTimeTitle = "Date/Heure";
+constexpr std::string_view kInstantTitle = "Date/Heure ISO 8601";
+
+// "22/12/2026 05:50;2026-12-22T05:50+01:00;".
+constexpr std::size_t kTimesLength = 16 + 1 + 22 + 1;
 
 char* write_two_digits(char* p, std::int64_t value) {
   *p++ = static_cast<char>('0' + value / 10 % 10);
   *p++ = static_cast<char>('0' + value % 10);
   return p;
+}
+
+// The local time as a French spreadsheet reads a date and time: the
+// autumn's hour written twice repeats here, the ISO time beside it tells
+// its two passes apart.
+char* write_local_time(char* p, const LocalTime& local) {
+  p = write_two_digits(p, local.day);
+  *p++ = '/';
+  p = write_two_digits(p, local.month);
+  *p++ = '/';
+  p = write_two_digits(p, local.year / 100);
+  p = write_two_digits(p, local.year % 100);
+  *p++ = ' ';
+  p = write_two_digits(p, local.hour);
+  *p++ = ':';
+  return write_two_digits(p, local.minute);
 }
 
 char* write_iso_local_time(char* p, const LocalTime& local,
@@ -123,10 +143,13 @@ std::vector<const ColumnLabel*> labels_of(const Layout& layout) {
 
 std::string csv_title_row(const Layout& layout) {
   const std::vector<const ColumnLabel*> labels = labels_of(layout);
-  std::unordered_set<std::string> titles = {"Date/Heure"};
+  std::unordered_set<std::string> titles = {std::string(kLocalTimeTitle),
+                                            std::string(kInstantTitle)};
   std::unordered_map<std::string, int> repeats;
   std::string out(kByteOrderMark);
-  out += "Date/Heure";
+  out += kLocalTimeTitle;
+  out += ';';
+  out += kInstantTitle;
   for (std::size_t column = 0; column < layout.columns.size(); ++column) {
     std::string title =
         labels[column] != nullptr
@@ -156,7 +179,7 @@ namespace {
 // doubled, plus per cell its separator, quotes and apostrophe; a date code
 // of six digits and its separator become eleven bytes, within that.
 std::size_t row_room(const Row& observation) {
-  return kIsoTimeLength + 2 * observation.line.size() + 2 +
+  return kTimesLength + 2 * observation.line.size() + 2 +
          2 * observation.cells->size();
 }
 
@@ -164,6 +187,8 @@ std::size_t row_room(const Row& observation) {
 // its end.
 char* write_row(char* p, const Row& observation,
                 std::span<const ColumnLabel* const> labels) {
+  p = write_local_time(p, observation.local);
+  *p++ = ';';
   p = write_iso_local_time(p, observation.local, observation.offset);
   for (std::size_t column = 0; column < observation.cells->size(); ++column) {
     *p++ = ';';

@@ -1,7 +1,9 @@
 // The spreadsheet export of a monthly file: one title row, then one row per
-// observation with its ISO 8601 local time and the readings without padding,
-// ';' separated, UTF-8 with a byte-order mark, CR LF line ends; numbers with
-// the decimal comma that goes with ';', date codes as ISO dates.
+// observation with its local date and time ("22/12/2026 05:50", a date to a
+// French spreadsheet), the same instant in ISO 8601 with its offset, and the
+// readings without padding, ';' separated, UTF-8 with a byte-order mark, CR
+// LF line ends; numbers with the decimal comma that goes with ';', date codes
+// as ISO dates.
 #pragma once
 
 #include <functional>
@@ -18,9 +20,9 @@ namespace ventrelle::report {
 // The catalogue's row of each column of `layout`, nullptr where it has none.
 std::vector<const ColumnLabel*> labels_of(const Layout& layout);
 
-// The byte-order mark and the title row: "ISS 1 Température (°C)" for a
-// column of the catalogue, the file's own titles for any other; each title
-// once, a repeated one numbered "(2)", "(3)".
+// The byte-order mark and the title row: "Date/Heure;Date/Heure ISO 8601",
+// then "ISS 1 Température (°C)" for a column of the catalogue, the file's own
+// titles for any other; each title once, a repeated one numbered "(2)".
 std::string csv_title_row(const Layout& layout);
 
 // `labels` as labels_of gives them for the row's layout.

@@ -90,9 +90,20 @@ std::string months_table(const std::vector<MonthFigures>& months) {
   return out + "</table></div></section>\n";
 }
 
+// A month missing from the table is said so where it would be looked for.
+std::string unread_notices(const std::vector<UnreadFile>& unread) {
+  std::string out;
+  for (const UnreadFile& file : unread) {
+    out += "<p class=\"notice\"><b>" + escaped(file.name) +
+           "</b> ne peut être lu : " + escaped(file.reason) + ".</p>\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string compose_index_page(std::vector<MonthFigures> months,
+                               const std::vector<UnreadFile>& unread,
                                std::string_view version) {
   std::sort(months.begin(), months.end(),
             [](const MonthFigures& a, const MonthFigures& b) {
@@ -106,11 +117,16 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out +=
       "</style>\n</head>\n<body>\n<header><h1>Relevés par mois</h1><p "
       "class=\"sub\">" +
-      count_text(months.size()) + " mois" + "</p></header>\n";
+      count_text(months.size()) + " mois";
+  if (!unread.empty()) {
+    out += ", " +
+           plural(unread.size(), "fichier illisible", "fichiers illisibles");
+  }
+  out += "</p></header>\n" + unread_notices(unread);
   out += across_months_links(months);
   out += months_table(months);
   if (months.size() >= 2) {
-    out += "<section><h2>Mois par mois</h2>";
+    out += "<section class=\"charts\"><h2>Mois par mois</h2>";
     for (const MonthChartRow& chart : kMonthCharts) {
       out += std::string("<figure><figcaption class=\"title\">") +
              chart.caption + "</figcaption>" + svg_month_chart(months, chart) +

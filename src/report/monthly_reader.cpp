@@ -15,15 +15,50 @@ namespace ventrelle::report {
 
 namespace {
 
-// The cells after the label column of a header line: each ends with ';'.
+// A header line's label column: its text before the first ';'. A spreadsheet
+// saves it trimmed, so it is matched by its text.
+std::string_view header_label(std::string_view line) {
+  return trimmed(line.substr(0, line.find(kCellEnd)));
+}
+
+// The cells after the label column of a header line, each ended by ';' as
+// the recorder writes them; a spreadsheet leaves out the final ';', its last
+// cell then ended by the line's end.
 std::string_view header_cell_text(std::string_view line) {
-  return line.size() <= kLabelWidth ? std::string_view()
-                                    : line.substr(kLabelWidth + 1);
+  const std::size_t label_end = line.find(kCellEnd);
+  return label_end == std::string_view::npos ? std::string_view()
+                                             : line.substr(label_end + 1);
 }
 
 std::size_t header_cell_count(std::string_view line) {
   const std::string_view text = header_cell_text(line);
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+  const auto ends =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), kCellEnd));
+  return ends + (text.empty() || text.back() == kCellEnd ? 0 : 1);
+}
+
+// The cells of a header line, at most `width`, and empty ones up to `width`.
+void split_header_cells(std::string_view line, std::size_t width,
+                        std::vector<std::string_view>& cells) {
+  cells.clear();
+  std::string_view text = header_cell_text(line);
+  while (!text.empty() && cells.size() < width) {
+    const std::size_t end = std::min(text.find(kCellEnd), text.size());
+    cells.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  cells.resize(width);
+}
+
+// A dash line, or one a spreadsheet emptied: each cell dashes or nothing.
+bool is_dash_line(std::string_view line) {
+  for (;;) {
+    const std::size_t end = line.find(kCellEnd);
+    const std::string_view cell = trimmed(line.substr(0, end));
+    if (cell.find_first_not_of('-') != std::string_view::npos) return false;
+    if (end == std::string_view::npos) return true;
+    line.remove_prefix(end + 1);
+  }
 }
 
 // The block that a station line cell such as "ISS 1 " opens, if it is one.
@@ -48,31 +83,12 @@ struct StationLabel {
   std::size_t position;
 };
 
-// Whether `file` is `unit`, or `unit` with its "°" and "²" as the single
-// bytes of Latin-1 and Windows-1252: a unit row saved again by an editor.
-// Such a lone byte is no UTF-8, so it cannot mean anything else.
-bool same_unit(std::string_view unit, std::string_view file) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < unit.size(); ++i, ++at) {
-    if (at == file.size()) return false;
-    if (unit[i] == '\xC2' && i + 1 < unit.size() &&
-        (unit[i + 1] == '\xB0' || unit[i + 1] == '\xB2') &&
-        file[at] == unit[i + 1]) {
-      ++i;
-    } else if (file[at] != unit[i]) {
-      return false;
-    }
-  }
-  return at == file.size();
-}
-
 bool titles_match(const RecordType& type, std::size_t key,
                   const std::string_view (&titles)[kTitleRows]) {
-  for (std::size_t row = 0; row + 1 < kTitleRows; ++row) {
+  for (std::size_t row = 0; row < kTitleRows; ++row) {
     if (trimmed(type.titles[row][key]) != titles[row]) return false;
   }
-  return same_unit(trimmed(type.titles[kTitleRows - 1][key]),
-                   titles[kTitleRows - 1]);
+  return true;
 }
 
 // The first key of `type` from `hint` on (wrapping around) that bears these
@@ -131,23 +147,58 @@ std::size_t character_length(std::string_view text) {
   return length;
 }
 
-// `text` with each byte that is no UTF-8 replaced by U+FFFD, so that a
-// title saved in another encoding reaches the page and the CSV as valid
-// text.
-std::string as_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+bool is_utf8(std::string_view text) {
+  // Most of a file is ASCII: passed over eight bytes at a time.
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  for (std::uint64_t word; text.size() >= sizeof word;) {
+    std::memcpy(&word, text.data(), sizeof word);
+    if ((word & kHighs) != 0) break;
+    text.remove_prefix(sizeof word);
+  }
   while (!text.empty()) {
     const std::size_t length = character_length(text);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      text.remove_prefix(1);
-    } else {
-      out += text.substr(0, length);
-      text.remove_prefix(length);
-    }
+    if (length == 0) return false;
+    text.remove_prefix(length);
   }
-  return out;
+  return true;
+}
+
+// The characters of Windows-1252 from 0x80 to 0x9F, those it leaves
+// undefined as U+FFFD; from 0xA0 on it is Latin-1.
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void append_utf8(std::string& out, char16_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// `text` as UTF-8: itself when it is, else read as Windows-1252, the
+// encoding a spreadsheet on Windows saves a file in; `storage` holds what
+// is read so. No text of the one reads as the other but for improbable
+// pairs ("Ã©").
+std::string_view as_utf8(std::string_view text, std::string& storage) {
+  if (is_utf8(text)) return text;
+  storage.clear();
+  storage.reserve(text.size() * 3);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    append_utf8(storage, byte >= 0x80 && byte < 0xA0
+                             ? kWindows1252[byte - 0x80]
+                             : static_cast<char16_t>(byte));
+  }
+  return storage;
 }
 
 // At most `most` bytes of a valid UTF-8 `text`, cut between characters.
@@ -222,17 +273,30 @@ std::string unrecognised_columns_notice(const Layout& layout) {
 
 namespace {
 
+// Whether a spreadsheet saved the header: its label column trimmed, or a
+// line without its final ';'.
+bool saved_by_a_spreadsheet(const std::vector<std::string_view>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+    return line.find(kCellEnd) != kLabelWidth || line.back() != kCellEnd;
+  });
+}
+
 // The count of columns the title rows agree on, once the block's shape is
-// checked.
+// checked. A row a spreadsheet saved may lack its last cells: it leaves them
+// out with their ';' when they are empty.
 std::size_t header_width(const std::vector<std::string_view>& lines) {
-  if (lines.size() != kHeaderLines ||
-      lines[1].substr(0, kDashLabel.size()) != kDashLabel ||
-      lines[2].substr(0, kTitleLabel.size()) != kTitleLabel ||
-      lines[6].substr(0, kDashLabel.size()) != kDashLabel) {
+  if (lines.size() != kHeaderLines || !is_dash_line(lines[1]) ||
+      lines[2].find(kCellEnd) == std::string_view::npos ||
+      header_label(lines[2]) != trimmed(kTitleLabel.substr(0, kLabelWidth)) ||
+      !is_dash_line(lines[6])) {
     throw FormatError("pas d'en-tête au début du fichier");
   }
-  const std::size_t width = header_cell_count(lines[2]);
-  for (std::size_t row = 1; row < kTitleRows; ++row) {
+  std::size_t width = 0;
+  for (std::size_t row = 0; row < kTitleRows; ++row) {
+    width = std::max(width, header_cell_count(lines[2 + row]));
+  }
+  if (saved_by_a_spreadsheet(lines)) return width;
+  for (std::size_t row = 0; row < kTitleRows; ++row) {
     if (header_cell_count(lines[2 + row]) != width) {
       throw FormatError(
           "les lignes de titres de l'en-tête n'ont pas la même longueur");
@@ -249,13 +313,13 @@ std::vector<StationLabel> station_labels(std::string_view station_line,
   std::vector<StationLabel> labels;
   std::size_t keys = 0;
   std::string_view station = header_cell_text(station_line);
-  for (std::size_t i = 0;; ++i) {
-    const std::size_t end = station.find(';');
-    if (end == std::string_view::npos) break;
+  for (std::size_t i = 0; !station.empty(); ++i) {
+    const std::size_t end = std::min(station.find(kCellEnd), station.size());
     const std::string_view cell = station.substr(0, end);
-    station.remove_prefix(end + 1);
+    station.remove_prefix(std::min(end + 1, station.size()));
     if (!labels.empty() && labels.back().position + 1 == i) {
-      labels.back().block.lsid = std::string(trimmed(cell));
+      std::string decoded;
+      labels.back().block.lsid = as_utf8(trimmed(cell), decoded);
     }
     const RecordType* type = label_type(cell);
     if (type == nullptr) continue;
@@ -286,7 +350,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
   const std::vector<StationLabel> labels = station_labels(lines[0], width);
   std::vector<std::string_view> rows[kTitleRows];
   for (std::size_t row = 0; row < kTitleRows; ++row) {
-    split_cells(lines[2 + row], rows[row]);
+    split_header_cells(lines[2 + row], width, rows[row]);
   }
 
   Layout layout;
@@ -304,9 +368,10 @@ Layout read_header(const std::vector<std::string_view>& lines) {
     hint = 0;
   };
   for (std::size_t c = 0; c < width; ++c) {
+    std::string decoded[kTitleRows];
     std::string_view titles[kTitleRows];
     for (std::size_t row = 0; row < kTitleRows; ++row) {
-      titles[row] = trimmed(rows[row][c]);
+      titles[row] = as_utf8(trimmed(rows[row][c]), decoded[row]);
     }
     const std::size_t next = current == FileColumn::kNoBlock ? 0 : current + 1;
     if (next < labels.size() && labels[next].position == c) enter(next);
@@ -329,10 +394,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
     }
     FileColumn column;
     column.block = current;
-    // The catalogue's spelling of a unit the file spells otherwise.
-    std::string_view unit = titles[kTitleRows - 1];
     if (key) {
-      unit = trimmed(layout.blocks[current].type->titles[kTitleRows - 1][*key]);
       column.key = key;
       taken[*key] = true;
       layout.blocks[current].key_columns[*key] = layout.columns.size();
@@ -343,8 +405,7 @@ Layout read_header(const std::vector<std::string_view>& lines) {
       if (!column.title.empty()) column.title += ' ';
       column.title += titles[row];
     }
-    column.title = as_utf8(column.title);
-    column.unit = as_utf8(unit);
+    column.unit = titles[kTitleRows - 1];
     layout.columns.push_back(std::move(column));
   }
   return layout;
@@ -424,23 +485,80 @@ void MonthlyReader::finish() {
   if (!layout_) throw FormatError("pas d'en-tête au début du fichier");
 }
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// A line that holds no cell's text: a spreadsheet saves an empty row as
+// its separators.
+bool holds_nothing(std::string_view line) {
+  return line.find_first_not_of(" \t\r;") == std::string_view::npos;
+}
+
+// Whether the cells of an observation line are padded, as the recorder
+// writes them, not trimmed as a spreadsheet saves them.
+bool is_padded(std::string_view line) {
+  for (std::size_t at = line.find(' ', kLabelWidth);
+       at != std::string_view::npos; at = line.find(' ', at + 1)) {
+    if (line[at - 1] == kCellEnd || at + 1 == line.size() ||
+        line[at + 1] == kCellEnd) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void MonthlyReader::take_line(std::string_view line) {
   if (layout_) {
     take_observation(line);
     return;
   }
+  if (at_start_ && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  at_start_ = false;
+  if (header_lines_.empty() && is_blank(line)) return;
   header_lines_.emplace_back(line);
   if (header_lines_.size() < kHeaderLines) return;
-  layout_ = read_header(std::vector<std::string_view>(header_lines_.begin(),
-                                                      header_lines_.end()));
+  const std::vector<std::string_view> lines(header_lines_.begin(),
+                                            header_lines_.end());
+  layout_ = read_header(lines);
+  saved_ = saved_by_a_spreadsheet(lines);
   cells_.reserve(layout_->columns.size());
   for (ObservationSink* sink : sinks_) sink->start(*layout_);
 }
 
+// Splits `line` into cells_, one per column. A spreadsheet that saved the
+// header saved the lines with it: perhaps in Windows-1252, read as such, and
+// without their empty last cells and their ';', given back to them.
+bool MonthlyReader::split_observation(std::string_view& line) {
+  const std::size_t width = layout_->columns.size();
+  const auto split = [&] {
+    return split_cells(line, cells_, width) && cells_.size() == width;
+  };
+  if (!saved_) return split();
+  line = as_utf8(line, decoded_);
+  if (line.back() == kCellEnd && split()) return true;
+  if (line.size() <= kLabelWidth || is_padded(line)) return false;
+  ended_.assign(line);
+  if (line.back() != kCellEnd) ended_ += kCellEnd;
+  line = ended_;
+  if (!split_cells(line, cells_, width)) return false;
+  if (cells_.size() == width) return true;
+  ended_.append(width - cells_.size(), kCellEnd);
+  line = ended_;
+  return split();
+}
+
 void MonthlyReader::take_observation(std::string_view line) {
-  if (line.empty()) return;
-  if (!split_cells(line, cells_, layout_->columns.size()) ||
-      cells_.size() != layout_->columns.size()) {
+  if (holds_nothing(line)) return;
+  if (!split_observation(line)) {
     ++counts_.mismatched;
     return;
   }

@@ -39,7 +39,7 @@ struct FileColumn {
   // Index in the catalogue's key table of the block's type, when the titles
   // are those of one of its keys.
   std::optional<std::size_t> key;
-  // As UTF-8, each byte that is none replaced by U+FFFD.
+  // As UTF-8; a cell of the header that is not is read as Windows-1252.
   std::string title;  // title rows 1 to 3, joined by spaces: "bar sea level"
   std::string unit;   // title row 4, trimmed: "°C", "hPa", or empty
 };
@@ -73,8 +73,10 @@ std::string unrecognised_columns_notice(const Layout& layout);
 inline constexpr std::size_t kMostBlocks = 64;
 
 // The layout that the seven header lines (without their line ends) describe.
-// A unit row whose "°" and "²" an editor saved as Latin-1 or Windows-1252
-// bytes reads as the catalogue's.
+// Cells are read by their text, as a spreadsheet saves them again: without
+// their padding, dash lines emptied, the final ';' left out with any empty
+// cells at the line's end, and in Windows-1252 ("°C" as the byte 0xB0) where
+// a cell is not UTF-8.
 // Throws FormatError when they are not a header block, when they name more
 // than kMostBlocks sensors, or when they are wider than any the recorder
 // writes: more columns than the sensors' types have keys.
@@ -129,6 +131,7 @@ class MonthlyReader {
 
   void feed(std::string_view bytes);
   // Ends the file. Throws FormatError when it held no whole header block.
+  // A byte-order mark and blank lines before the block are passed over.
   void finish();
 
   const LineCounts& counts() const { return counts_; }
@@ -136,12 +139,19 @@ class MonthlyReader {
  private:
   void take_line(std::string_view line);
   void take_observation(std::string_view line);
+  bool split_observation(std::string_view& line);
 
   std::vector<ObservationSink*> sinks_;
   std::string pending_;
   bool overlong_ = false;  // in a line past kLongestLine, not kept
+  bool at_start_ = true;   // no line taken yet
   std::vector<std::string> header_lines_;
   std::optional<Layout> layout_;
+  // Whether a spreadsheet saved the header, and so perhaps the lines after
+  // it without their final ';'.
+  bool saved_ = false;
+  std::string decoded_;  // such a line in Windows-1252, as UTF-8
+  std::string ended_;    // such a line with its ';'
   std::vector<std::string_view> cells_;
   std::int64_t offset_day_ = -1;
   std::int64_t day_offset_ = 0;  // 0 on the days the clocks change

@@ -105,7 +105,10 @@ std::string count_text(std::uint64_t count) {
 
 std::string share_text(double share) {
   const double percent = std::floor(std::clamp(share, 0.0, 1.0) * 100.0);
-  return integer_text(static_cast<std::int64_t>(percent)) + kNoBreakSpace + "%";
+  const std::string shown =
+      percent < 1 ? "moins de 1"
+                  : integer_text(static_cast<std::int64_t>(percent));
+  return shown + kNoBreakSpace + "%";
 }
 
 std::string plural(std::uint64_t count, const char* one, const char* many) {

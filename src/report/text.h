@@ -40,7 +40,8 @@ std::string with_unit(double value, int decimals, const std::string& unit);
 std::string count_text(std::uint64_t count);
 
 // A share from 0 to 1 as a percentage rounded down, so that nothing short of
-// the whole reads "100 %": "partiel, 72 %".
+// the whole reads "100 %": "partiel, 72 %". Below 1 % it is "moins de 1 %",
+// never "0 %": a share is told of observations there are.
 std::string share_text(double share);
 
 // "1 relevé", "3 relevés", "44 640 relevés".

@@ -10,11 +10,15 @@ report=$1 month_file=$2 check_page=$3 out=$4
 rm -rf "$out"
 mkdir -p "$out"
 # From 2026-07-01 00:00 in the simulated station's time (UTC+2); two days of
-# two other months, not consecutive, for the index.
+# two other months, not consecutive, for the index, and a month without its
+# header, which the index names.
 "$month_file" 1782856800 4464 600 >"$out/WLL_2026-07.txt"
 "$month_file" 1777586400 48 3600 >"$out/WLL_2026-05.txt"
 "$month_file" 1798758000 48 3600 >"$out/WLL_2027-01.txt"
-"$report" "$out" >/dev/null
+"$month_file" 1780264800 48 3600 | tail -n +8 >"$out/WLL_2026-06.txt"
+status=0
+"$report" "$out" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 1 ] || { echo "FAIL the report ended with $status"; exit 1; }
 page=$out/WLL_2026-07.html
 check() { python3 "$check_page" "$@" --self-contained --expect "script = 0"; }
 
@@ -44,9 +48,11 @@ pdftotext -f 4 -l 4 "$out/month.pdf" - | head -n 1 |
   { echo "FAIL the fourth printed page is not the climatological table"; exit 1; }
 # The index on a phone: its table within the screen, its charts' text as
 # large as the month's; on paper, no page left for its footer alone. Its
-# rows: the three months and, before each year's first, that year.
+# rows: the three months and, before each year's first, that year; above
+# them, the month it could not read.
 check "$out/WLL_index.html" --window-size 390,1600 --png "$out/index-390.png" \
   --expect "table.months tbody tr = 5" \
   --expect "table.months tbody tr.year = 2" --expect "svg.chart = 2" \
+  --expect "p.notice = 1" \
   --measure "overflow-px <= 0" --measure "table-overflow-px <= 0" \
   --measure "chart-text-px >= 11" --pdf "$out/index.pdf" --max-pages 1
