@@ -142,6 +142,16 @@ Peer nul_in_address() {
   return peer;
 }
 
+// The gateway's address with `before` and `after` around it.
+std::function<Peer()> address_as_written(std::string before,
+                                         std::string after) {
+  return [before, after] {
+    Peer peer = serving([] { return close_delimited(document()); })();
+    peer.address = before + peer.address + after;
+    return peer;
+  };
+}
+
 Peer reset_mid_body() {
   Peer peer = serving([] {
     return unread(raw("HTTP/1.1 200 OK\r\nContent-Length: 2286\r\n\r\n" +
@@ -152,6 +162,7 @@ Peer reset_mid_body() {
 }
 
 const std::string kReadFailure = "Error reading data from socket";
+const std::string kNoAnswer = kReadFailure + " (pas de réponse en 5 s)";
 // Five seconds for the recording, three for the address test.
 const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}};
 // For about 1 MB of document: a few milliseconds of work, where a cost that
@@ -193,14 +204,14 @@ const Fault kFaults[] = {
     {"Refused", refusing, Outcome::kQuiet, "Connect to {address} failed."},
     {"ConnectTimeOut", unanswering, Outcome::kQuiet,
      "Connection to {address} timed out.", false, false, kTimedOut},
-    {"NeverAnswers", serving(silent), Outcome::kQuiet, kReadFailure, false,
-     false, kTimedOut},
+    {"NeverAnswers", serving(silent), Outcome::kQuiet, kNoAnswer, false, false,
+     kTimedOut},
     {"TrickleUnderTheTimeOut",
      serving([] { return in_pieces(document(), 900ms, 3); }),
      Outcome::kRecorded, ""},
     {"PauseOverTheTimeOut",
      serving([] { return in_pieces(document(), 5500ms, 2); }), Outcome::kQuiet,
-     kReadFailure},
+     kNoAnswer},
     {"NotFound", serving([] { return raw("HTTP/1.1 404 Not Found\r\n\r\n"); }),
      Outcome::kQuiet, "Unexpected response status code: 404"},
     {"Redirect", serving([] {
@@ -226,7 +237,15 @@ const Fault kFaults[] = {
      Outcome::kQuiet,
      "Invalid response status code: \\x1B]0;owned\\x07\\x1B[2J"},
     {"AddressHoldingNul", nul_in_address, Outcome::kQuiet,
-     "Host name resolution for \"127.0.0.1\\x00\" failed."},
+     "Host name resolution for \"127.0.0.1<U+0000>\" failed."},
+    // As Notepad saves it "UTF-8 avec BOM", or as typed with a tab or a
+    // space after it: the address is used as written, and shown so.
+    {"AddressAfterByteOrderMark", address_as_written("\xEF\xBB\xBF", ""),
+     Outcome::kQuiet, "Host name resolution for \"<U+FEFF>127.0.0.1\" failed."},
+    {"AddressFollowedByTab", address_as_written("", "\t"), Outcome::kQuiet,
+     "Host name resolution for \"{address}<U+0009>\" failed."},
+    {"AddressFollowedBySpace", address_as_written("", " "), Outcome::kQuiet,
+     "Host name resolution for \"{address}<U+0020>\" failed."},
     {"ChunkLinesEndedByBareLf",
      serving([] { return bare_lf_chunked(document()); }), Outcome::kRecorded,
      ""},
@@ -387,7 +406,10 @@ TEST_P(Faults, DuringRecording) {
 
   const RunResult run = folder.run(without_input());
   if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->recording);
-  const std::string message = with_address(fault.message, peer.address);
+  // {address} stands for where the peer listens, whatever the configuration
+  // holds around it.
+  const std::string message = with_address(
+      fault.message, peer.gateway ? peer.gateway->address() : peer.address);
   switch (fault.outcome) {
     case Outcome::kRecorded: {
       EXPECT_EQ(run.exit_status, 0);
