@@ -35,11 +35,14 @@ struct Duration {
   std::chrono::milliseconds below;
 };
 
-// For a fault that only a time-out ends: the recording run's time and the
-// address test's.
+// What a run's time is held to: the recording run's and the address test's.
+// For a fault that only a time-out ends, the bounds are those of the wait,
+// which the peer measures from the last byte it sent to the close it
+// receives; for the others, of the whole run.
 struct TimeBound {
   Duration recording;
   Duration probe;
+  bool of_the_wait = false;
 };
 
 // Whatever answers (or does not answer) at the configured address.
@@ -111,7 +114,14 @@ Script in_pieces(const std::string& text, std::chrono::milliseconds pause,
 
 Script silent() {
   Script script;
-  script.never_answer = true;
+  script.then_stall = true;
+  return script;
+}
+
+// Part of the answer, then nothing until the client gives up.
+Script stalled_mid_body() {
+  Script script = raw("HTTP/1.1 200 OK\r\n\r\n" + document().substr(0, 700));
+  script.then_stall = true;
   return script;
 }
 
@@ -164,7 +174,7 @@ Peer reset_mid_body() {
 const std::string kReadFailure = "Error reading data from socket";
 const std::string kNoAnswer = kReadFailure + " (pas de réponse en 5 s)";
 // Five seconds for the recording, three for the address test.
-const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}};
+const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}, true};
 // For about 1 MB of document: a few milliseconds of work, where a cost that
 // grew with the square of the size took minutes.
 const TimeBound kLinearCost{{0ms, 5000ms}, {0ms, 5000ms}};
@@ -209,9 +219,8 @@ const Fault kFaults[] = {
     {"TrickleUnderTheTimeOut",
      serving([] { return in_pieces(document(), 900ms, 3); }),
      Outcome::kRecorded, ""},
-    {"PauseOverTheTimeOut",
-     serving([] { return in_pieces(document(), 5500ms, 2); }), Outcome::kQuiet,
-     kNoAnswer},
+    {"PauseOverTheTimeOut", serving(stalled_mid_body), Outcome::kQuiet,
+     kNoAnswer, false, false, kTimedOut},
     {"NotFound", serving([] { return raw("HTTP/1.1 404 Not Found\r\n\r\n"); }),
      Outcome::kQuiet, "Unexpected response status code: 404"},
     {"Redirect", serving([] {
@@ -369,6 +378,30 @@ void expect_within(std::chrono::milliseconds elapsed, const Duration& bound) {
   EXPECT_LT(elapsed.count(), bound.below.count());
 }
 
+// Far above any start of the program, far below the system's own connect
+// time-out (21 s on Windows, about two minutes on Linux).
+constexpr std::chrono::milliseconds kBelowTheSystemsTimeOut = 20s;
+
+// A wait is taken from what the peer received, so that the program's start,
+// which a loaded machine stretches without bound, is not in it. A peer that
+// never accepts receives nothing: the run's length, start included, then
+// bounds the wait from below, and from above only far off.
+void expect_run_time(const Peer& peer, const RunResult& run,
+                     const TimeBound& bound, const Duration& of_this_run) {
+  if (!bound.of_the_wait) {
+    expect_within(run.elapsed, of_this_run);
+    return;
+  }
+  EXPECT_GE(run.elapsed.count(), of_this_run.from.count());
+  if (peer.gateway) {
+    const auto waits = peer.gateway->waits_before_close(1);
+    ASSERT_EQ(waits.size(), 1u);
+    expect_within(waits.front(), of_this_run);
+  } else {
+    EXPECT_LT(run.elapsed.count(), kBelowTheSystemsTimeOut.count());
+  }
+}
+
 std::string with_address(std::string text, const std::string& address) {
   const std::string mark = "{address}";
   if (const auto at = text.find(mark); at != std::string::npos) {
@@ -405,7 +438,9 @@ TEST_P(Faults, DuringRecording) {
   const std::vector<std::string> files_before = folder.files();
 
   const RunResult run = folder.run(without_input());
-  if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->recording);
+  if (fault.time_bound) {
+    expect_run_time(peer, run, *fault.time_bound, fault.time_bound->recording);
+  }
   // {address} stands for where the peer listens, whatever the configuration
   // holds around it.
   const std::string message = with_address(
@@ -458,7 +493,9 @@ TEST_P(Faults, DuringFirstRunSetUp) {
   if (skip_) GTEST_SKIP() << skip_;
   ProgramFolder folder;
   const RunResult run = folder.run(with_input(peer.address + "\n"));
-  if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->probe);
+  if (fault.time_bound) {
+    expect_run_time(peer, run, *fault.time_bound, fault.time_bound->probe);
+  }
   if (fault.outcome == Outcome::kRecorded || fault.probe_accepts) {
     EXPECT_THAT(run.out, HasSubstr("(" + peer.address + ") est valide."));
     EXPECT_EQ(folder.read("WLL_Config.txt"), peer.address + "\r\n");

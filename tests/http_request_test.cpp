@@ -230,7 +230,7 @@ TEST_P(HttpRequestTimed, EndsInTime) {
 
 Script silent() {
   Script script;
-  script.never_answer = true;
+  script.then_stall = true;
   return script;
 }
 
