@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/error_output.h"
 #include "platform/text_win32.h"
 
 namespace ventrelle::console {
@@ -174,10 +175,25 @@ void wait_for_key() {
   }
 }
 
+ConsoleFacts console_facts() {
+  ConsoleFacts facts;
+  // Only the count is wanted: it comes back even when the list does not fit.
+  DWORD processes[2];
+  facts.attached_processes = ::GetConsoleProcessList(processes, 2);
+  facts.input_is_console = is_console(::GetStdHandle(STD_INPUT_HANDLE));
+  facts.seen = !in_unseen_session();
+  return facts;
+}
+
 void write_text(Stream stream, const std::string& text) {
   const HANDLE handle = ::GetStdHandle(
       stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    // Started without one, as the Task Scheduler starts the windowless
+    // builds: what goes wrong is kept in the errors file.
+    if (stream == Stream::kError && !text.empty()) write_error(text);
+    return;
+  }
   std::string lines;
   lines.reserve(text.size() + text.size() / 32);
   for (const char c : text) {
