@@ -35,14 +35,17 @@ struct Duration {
   std::chrono::milliseconds below;
 };
 
-// What a run's time is held to: the recording run's and the address test's.
-// For a fault that only a time-out ends, the bounds are those of the wait,
-// which the peer measures from the last byte it sent to the close it
-// receives; for the others, of the whole run.
+// What a run's time is held to, in the recording run and in the address
+// test: for a fault that only a time-out ends, the program's wait, which the
+// peer measures from the last byte it sent to the close it receives; for a
+// cost, the program's processor time. Neither holds the program's start nor
+// the time others took the processors from it, which a loaded machine
+// stretches without bound.
 struct TimeBound {
+  enum class Of { kWait, kWork };
   Duration recording;
   Duration probe;
-  bool of_the_wait = false;
+  Of of;
 };
 
 // Whatever answers (or does not answer) at the configured address.
@@ -174,10 +177,11 @@ Peer reset_mid_body() {
 const std::string kReadFailure = "Error reading data from socket";
 const std::string kNoAnswer = kReadFailure + " (pas de réponse en 5 s)";
 // Five seconds for the recording, three for the address test.
-const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}, true};
+const TimeBound kTimedOut{
+    {4900ms, 8000ms}, {2900ms, 6000ms}, TimeBound::Of::kWait};
 // For about 1 MB of document: a few milliseconds of work, where a cost that
 // grew with the square of the size took minutes.
-const TimeBound kLinearCost{{0ms, 5000ms}, {0ms, 5000ms}};
+const TimeBound kLinearCost{{0ms, 5000ms}, {0ms, 5000ms}, TimeBound::Of::kWork};
 
 std::string repeated(std::string_view piece, std::size_t times) {
   std::string text;
@@ -382,14 +386,12 @@ void expect_within(std::chrono::milliseconds elapsed, const Duration& bound) {
 // time-out (21 s on Windows, about two minutes on Linux).
 constexpr std::chrono::milliseconds kBelowTheSystemsTimeOut = 20s;
 
-// A wait is taken from what the peer received, so that the program's start,
-// which a loaded machine stretches without bound, is not in it. A peer that
-// never accepts receives nothing: the run's length, start included, then
-// bounds the wait from below, and from above only far off.
+// A peer that never accepts receives nothing: the run's length, start
+// included, then bounds the wait from below, and from above only far off.
 void expect_run_time(const Peer& peer, const RunResult& run,
                      const TimeBound& bound, const Duration& of_this_run) {
-  if (!bound.of_the_wait) {
-    expect_within(run.elapsed, of_this_run);
+  if (bound.of == TimeBound::Of::kWork) {
+    expect_within(run.processor_time, of_this_run);
     return;
   }
   EXPECT_GE(run.elapsed.count(), of_this_run.from.count());
