@@ -32,14 +32,15 @@ TEST(ConsoleWait, OnlyAFailureInAConsoleOfItsOwnWaits) {
     bool waits;
   };
   const Row rows[] = {
-      {"double-clicked, failed", 1, {1, true, true}, true},
-      {"double-clicked, bad command line", 2, {1, true, true}, true},
-      {"double-clicked, done", 0, {1, true, true}, false},
-      {"from a command prompt", 1, {2, true, true}, false},
-      {"from a .cmd run by a prompt", 1, {3, true, true}, false},
-      {"without a console", 1, {0, false, true}, false},
-      {"input redirected", 1, {1, false, true}, false},
-      {"where nobody sees it", 1, {1, true, false}, false},
+      {"double-clicked, failed", 1, {1, true, true, false}, true},
+      {"double-clicked, bad command line", 2, {1, true, true, false}, true},
+      {"double-clicked, done", 0, {1, true, true, false}, false},
+      {"from a command prompt", 1, {2, true, true, false}, false},
+      {"from a .cmd run by a prompt", 1, {3, true, true, false}, false},
+      {"without a console", 1, {0, false, true, false}, false},
+      {"input redirected", 1, {1, false, true, false}, false},
+      {"where nobody sees it", 1, {1, true, false, false}, false},
+      {"by the Task Scheduler, in a window", 1, {1, true, true, true}, false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(console::waits_before_closing(row.exit_status, row.facts),

@@ -34,6 +34,9 @@ struct ConsoleFacts {
   bool input_is_console = false;
   // The console is in a session that a person sees.
   bool seen = false;
+  // The Task Scheduler started the program: its window, if any, is nobody's
+  // to close, and a run that waited would hold back the next ones.
+  bool scheduled = false;
 };
 
 // This process's console facts. On POSIX systems, where a terminal's window
@@ -44,10 +47,11 @@ ConsoleFacts console_facts();
 // whoever started it can read why it failed: only after a failure, and only
 // in a console opened for it alone (a double-click in Explorer), which would
 // close with it, seen and typed into. Started from another program's console
-// (a command prompt), with input from elsewhere, or unseen, it never waits.
+// (a command prompt), with input from elsewhere, unseen or by the Task
+// Scheduler, it never waits.
 inline bool waits_before_closing(int exit_status, const ConsoleFacts& facts) {
   return exit_status != 0 && facts.attached_processes == 1 &&
-         facts.input_is_console && facts.seen;
+         facts.input_is_console && facts.seen && !facts.scheduled;
 }
 
 enum class Stream { kOutput, kError };
