@@ -13,7 +13,9 @@ using namespace ventrelle;
 using console::Stream;
 using console::write_text;
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   try {
     prepare_process();
     std::string error;
@@ -44,4 +46,17 @@ int main(int argc, char** argv) {
                std::string("ventrelle-report : ") + failure.what() + "\n");
     return report::kSomeFileFailed;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = run(argc, argv);
+  // A double-clicked report's window would close before its failures could
+  // be read.
+  if (console::waits_before_closing(status, console::console_facts())) {
+    write_text(Stream::kOutput, "Appuyez sur une touche pour fermer.\n");
+    console::wait_for_key();
+  }
+  return status;
 }

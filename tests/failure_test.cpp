@@ -1,4 +1,5 @@
-// How texts from outside are quoted in failure messages.
+// How texts from outside, and those the user wrote, are quoted in failure
+// messages.
 
 #include "failure/failure.h"
 
@@ -40,6 +41,49 @@ TEST(Shown, QuotesOutsideTextSafely) {
     EXPECT_EQ(shown(row.text), row.expected) << row.what;
   }
   EXPECT_EQ(shown(std::string(7'000'000, 'x')).size(), 64u + 3u);
+}
+
+TEST(Visible, ShowsWhatCannotBeSeenInWhatTheUserWrote) {
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const std::string sixty_four(64, 'a');
+  const Row rows[] = {
+      {"plain address", "192.168.1.20", "192.168.1.20"},
+      {"empty", "", ""},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "127.0.0.1",
+       "<U+FEFF>127.0.0.1"},
+      {"tab after", "127.0.0.1\t", "127.0.0.1<U+0009>"},
+      {"spaces at both ends", "  127.0.0.1 ",
+       "<U+0020><U+0020>127.0.0.1<U+0020>"},
+      {"space inside stays", "box 2", "box 2"},
+      {"only spaces", "  ", "<U+0020><U+0020>"},
+      {"NUL and escape", std::string("a\0\x1B[2J", 6), "a<U+0000><U+001B>[2J"},
+      {"line end", "a\r\n", "a<U+000D><U+000A>"},
+      {"C1 control", "\xC2\x9B", "<U+009B>"},
+      {"no-break space", "127.0.0.1\xC2\xA0", "127.0.0.1<U+00A0>"},
+      {"zero-width space", "127.0\xE2\x80\x8B.0.1", "127.0<U+200B>.0.1"},
+      {"soft hyphen", "pas\xC2\xADserelle", "pas<U+00AD>serelle"},
+      {"right-to-left override",
+       "\xE2\x80\xAE"
+       "1.0",
+       "<U+202E>1.0"},
+      {"tag character", "a\xF3\xA0\x80\x81", "a<U+E0001>"},
+      {"visible accents stay", "m\xC3\xA9t\xC3\xA9o", "m\xC3\xA9t\xC3\xA9o"},
+      {"byte of another code page", "m\xE9t\xE9o", "m<0xE9>t<0xE9>o"},
+      {"cut sequence", "a\xE2\x80", "a<0xE2><0x80>"},
+      {"exactly the limit", sixty_four, sixty_four},
+      {"one byte over", sixty_four + "b", sixty_four + "\xE2\x80\xA6"},
+      {"cut inside a character", std::string(63, 'a') + "\xEF\xBB\xBF",
+       std::string(63, 'a') + "\xE2\x80\xA6"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(visible(row.text), row.expected) << row.what;
+  }
 }
 
 }  // namespace

@@ -35,11 +35,17 @@ struct Duration {
   std::chrono::milliseconds below;
 };
 
-// For a fault that only a time-out ends: the recording run's time and the
-// address test's.
+// What a run's time is held to, in the recording run and in the address
+// test: for a fault that only a time-out ends, the program's wait, which the
+// peer measures from the last byte it sent to the close it receives; for a
+// cost, the program's processor time. Neither holds the program's start nor
+// the time others took the processors from it, which a loaded machine
+// stretches without bound.
 struct TimeBound {
+  enum class Of { kWait, kWork };
   Duration recording;
   Duration probe;
+  Of of;
 };
 
 // Whatever answers (or does not answer) at the configured address.
@@ -111,7 +117,14 @@ Script in_pieces(const std::string& text, std::chrono::milliseconds pause,
 
 Script silent() {
   Script script;
-  script.never_answer = true;
+  script.then_stall = true;
+  return script;
+}
+
+// Part of the answer, then nothing until the client gives up.
+Script stalled_mid_body() {
+  Script script = raw("HTTP/1.1 200 OK\r\n\r\n" + document().substr(0, 700));
+  script.then_stall = true;
   return script;
 }
 
@@ -142,6 +155,16 @@ Peer nul_in_address() {
   return peer;
 }
 
+// The gateway's address with `before` and `after` around it.
+std::function<Peer()> address_as_written(std::string before,
+                                         std::string after) {
+  return [before, after] {
+    Peer peer = serving([] { return close_delimited(document()); })();
+    peer.address = before + peer.address + after;
+    return peer;
+  };
+}
+
 Peer reset_mid_body() {
   Peer peer = serving([] {
     return unread(raw("HTTP/1.1 200 OK\r\nContent-Length: 2286\r\n\r\n" +
@@ -152,11 +175,13 @@ Peer reset_mid_body() {
 }
 
 const std::string kReadFailure = "Error reading data from socket";
+const std::string kNoAnswer = kReadFailure + " (pas de réponse en 5 s)";
 // Five seconds for the recording, three for the address test.
-const TimeBound kTimedOut{{4900ms, 8000ms}, {2900ms, 6000ms}};
+const TimeBound kTimedOut{
+    {4900ms, 8000ms}, {2900ms, 6000ms}, TimeBound::Of::kWait};
 // For about 1 MB of document: a few milliseconds of work, where a cost that
 // grew with the square of the size took minutes.
-const TimeBound kLinearCost{{0ms, 5000ms}, {0ms, 5000ms}};
+const TimeBound kLinearCost{{0ms, 5000ms}, {0ms, 5000ms}, TimeBound::Of::kWork};
 
 std::string repeated(std::string_view piece, std::size_t times) {
   std::string text;
@@ -193,14 +218,13 @@ const Fault kFaults[] = {
     {"Refused", refusing, Outcome::kQuiet, "Connect to {address} failed."},
     {"ConnectTimeOut", unanswering, Outcome::kQuiet,
      "Connection to {address} timed out.", false, false, kTimedOut},
-    {"NeverAnswers", serving(silent), Outcome::kQuiet, kReadFailure, false,
-     false, kTimedOut},
+    {"NeverAnswers", serving(silent), Outcome::kQuiet, kNoAnswer, false, false,
+     kTimedOut},
     {"TrickleUnderTheTimeOut",
      serving([] { return in_pieces(document(), 900ms, 3); }),
      Outcome::kRecorded, ""},
-    {"PauseOverTheTimeOut",
-     serving([] { return in_pieces(document(), 5500ms, 2); }), Outcome::kQuiet,
-     kReadFailure},
+    {"PauseOverTheTimeOut", serving(stalled_mid_body), Outcome::kQuiet,
+     kNoAnswer, false, false, kTimedOut},
     {"NotFound", serving([] { return raw("HTTP/1.1 404 Not Found\r\n\r\n"); }),
      Outcome::kQuiet, "Unexpected response status code: 404"},
     {"Redirect", serving([] {
@@ -226,7 +250,15 @@ const Fault kFaults[] = {
      Outcome::kQuiet,
      "Invalid response status code: \\x1B]0;owned\\x07\\x1B[2J"},
     {"AddressHoldingNul", nul_in_address, Outcome::kQuiet,
-     "Host name resolution for \"127.0.0.1\\x00\" failed."},
+     "Host name resolution for \"127.0.0.1<U+0000>\" failed."},
+    // As Notepad saves it "UTF-8 avec BOM", or as typed with a tab or a
+    // space after it: the address is used as written, and shown so.
+    {"AddressAfterByteOrderMark", address_as_written("\xEF\xBB\xBF", ""),
+     Outcome::kQuiet, "Host name resolution for \"<U+FEFF>127.0.0.1\" failed."},
+    {"AddressFollowedByTab", address_as_written("", "\t"), Outcome::kQuiet,
+     "Host name resolution for \"{address}<U+0009>\" failed."},
+    {"AddressFollowedBySpace", address_as_written("", " "), Outcome::kQuiet,
+     "Host name resolution for \"{address}<U+0020>\" failed."},
     {"ChunkLinesEndedByBareLf",
      serving([] { return bare_lf_chunked(document()); }), Outcome::kRecorded,
      ""},
@@ -350,6 +382,28 @@ void expect_within(std::chrono::milliseconds elapsed, const Duration& bound) {
   EXPECT_LT(elapsed.count(), bound.below.count());
 }
 
+// Far above any start of the program, far below the system's own connect
+// time-out (21 s on Windows, about two minutes on Linux).
+constexpr std::chrono::milliseconds kBelowTheSystemsTimeOut = 20s;
+
+// A peer that never accepts receives nothing: the run's length, start
+// included, then bounds the wait from below, and from above only far off.
+void expect_run_time(const Peer& peer, const RunResult& run,
+                     const TimeBound& bound, const Duration& of_this_run) {
+  if (bound.of == TimeBound::Of::kWork) {
+    expect_within(run.processor_time, of_this_run);
+    return;
+  }
+  EXPECT_GE(run.elapsed.count(), of_this_run.from.count());
+  if (peer.gateway) {
+    const auto waits = peer.gateway->waits_before_close(1);
+    ASSERT_EQ(waits.size(), 1u);
+    expect_within(waits.front(), of_this_run);
+  } else {
+    EXPECT_LT(run.elapsed.count(), kBelowTheSystemsTimeOut.count());
+  }
+}
+
 std::string with_address(std::string text, const std::string& address) {
   const std::string mark = "{address}";
   if (const auto at = text.find(mark); at != std::string::npos) {
@@ -386,8 +440,13 @@ TEST_P(Faults, DuringRecording) {
   const std::vector<std::string> files_before = folder.files();
 
   const RunResult run = folder.run(without_input());
-  if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->recording);
-  const std::string message = with_address(fault.message, peer.address);
+  if (fault.time_bound) {
+    expect_run_time(peer, run, *fault.time_bound, fault.time_bound->recording);
+  }
+  // {address} stands for where the peer listens, whatever the configuration
+  // holds around it.
+  const std::string message = with_address(
+      fault.message, peer.gateway ? peer.gateway->address() : peer.address);
   switch (fault.outcome) {
     case Outcome::kRecorded: {
       EXPECT_EQ(run.exit_status, 0);
@@ -436,7 +495,9 @@ TEST_P(Faults, DuringFirstRunSetUp) {
   if (skip_) GTEST_SKIP() << skip_;
   ProgramFolder folder;
   const RunResult run = folder.run(with_input(peer.address + "\n"));
-  if (fault.time_bound) expect_within(run.elapsed, fault.time_bound->probe);
+  if (fault.time_bound) {
+    expect_run_time(peer, run, *fault.time_bound, fault.time_bound->probe);
+  }
   if (fault.outcome == Outcome::kRecorded || fault.probe_accepts) {
     EXPECT_THAT(run.out, HasSubstr("(" + peer.address + ") est valide."));
     EXPECT_EQ(folder.read("WLL_Config.txt"), peer.address + "\r\n");

@@ -187,9 +187,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "Host name resolution for \"127.0.0.1:8080\" failed."},
         // Not the address before the NUL, nor a raw control byte sent.
         ConnectRow{"NulInHostName", std::string("127.0.0.1\0:{port}", 17),
-                   "Host name resolution for \"127.0.0.1\\x00\" failed."},
+                   "Host name resolution for \"127.0.0.1<U+0000>\" failed."},
         ConnectRow{"EscapeInHostName", "gate\x1B[2Jway:{port}",
-                   "Host name resolution for \"gate\\x1B[2Jway\" failed."},
+                   "Host name resolution for \"gate<U+001B>[2Jway\" failed."},
+        // As a configuration saved with a byte-order mark, or with a tab or
+        // spaces around the address, makes it: used as written, shown so.
+        ConnectRow{"ByteOrderMarkBeforeHost",
+                   "\xEF\xBB\xBF"
+                   "127.0.0.1:{port}",
+                   "Host name resolution for \"<U+FEFF>127.0.0.1\" failed."},
+        ConnectRow{"TabAfterHost", "127.0.0.1\t:{port}",
+                   "Host name resolution for \"127.0.0.1<U+0009>\" failed."},
+        ConnectRow{"SpacesAroundHost", " 127.0.0.1 :{port}",
+                   "Host name resolution for \"<U+0020>127.0.0.1<U+0020>\" "
+                   "failed."},
         ConnectRow{"LineEndInPath", "127.0.0.1:{port}/a\r\nX-Extra: 1",
                    "Invalid URL: \"http://127.0.0.1:{port}/a\\x0D\\x0AX-Extra: "
                    "1/v1/current_conditions\""}),
@@ -219,7 +230,7 @@ TEST_P(HttpRequestTimed, EndsInTime) {
 
 Script silent() {
   Script script;
-  script.never_answer = true;
+  script.then_stall = true;
   return script;
 }
 
@@ -242,13 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
         TimedRow{"SilentPeerShortBound",
                  silent(),
                  {1000ms, 300ms},
-                 kReadError,
+                 kReadError + std::string(" (pas de réponse en 300 ms)"),
                  280ms,
                  900ms},
         TimedRow{"SilentPeerOneSecond",
                  silent(),
                  {1000ms, 1000ms},
-                 kReadError,
+                 kReadError + std::string(" (pas de réponse en 1 s)"),
                  980ms,
                  1600ms},
         TimedRow{"TrickleUnderBound",
@@ -260,13 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
         TimedRow{"EndlessTrickleStopsAtTheWholeBound",
                  trickle(100ms, 40),
                  {1000ms, 300ms, 1000ms},
-                 kReadError,
+                 kReadError + std::string(" (réponse inachevée après 1 s)"),
                  950ms,
                  1500ms},
         TimedRow{"PauseOverBound",
                  trickle(600ms, 1),
                  {1000ms, 300ms},
-                 kReadError,
+                 kReadError + std::string(" (pas de réponse en 300 ms)"),
                  280ms,
                  590ms},
         TimedRow{"OtherStatusBodyNotAwaited",

@@ -165,14 +165,44 @@ class WindowsZip : public ::testing::Test {
 
 TEST_F(WindowsZip, HoldsTheProgramsAndAFrenchReadMe) {
   EXPECT_EQ(names_in(meteo_),
-            (std::vector<std::string>{"LISEZMOI.txt", "ventrelle-report.exe",
-                                      "ventrelle.exe", "ventrellew.exe"}));
+            (std::vector<std::string>{
+                "LISEZMOI.txt", "Rapport avec CSV.cmd", "ventrelle-report.exe",
+                "ventrelle-reportw.exe", "ventrelle.exe", "ventrellew.exe"}));
   const std::string read_me = read_file((meteo_ / "LISEZMOI.txt").string());
   // UTF-8 that Notepad recognises, CR LF line ends only.
   EXPECT_EQ(read_me.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_FALSE(std::regex_search(read_me, std::regex("(^|[^\r])\n")));
   EXPECT_THAT(read_me, HasSubstr("C:\\Meteo\\ventrellew.exe"));
   EXPECT_THAT(read_me, HasSubstr("WLL_Erreurs.txt"));
+  // Every file the zip holds is introduced.
+  for (const std::string& name : names_in(meteo_)) {
+    EXPECT_THAT(read_me, HasSubstr(name));
+  }
+}
+
+// Double-clicked in a folder named with a space and accents: the pages and
+// the CSV of the months beside it, and its status, the report's.
+TEST_F(WindowsZip, CsvCommandWritesTheExportBesideIt) {
+  const fs::path folder = folder_.path() / "M\xC3\xA9t\xC3\xA9o Maison";
+  fs::create_directory(folder);
+  for (const char* name : {"Rapport avec CSV.cmd", "ventrelle-report.exe"}) {
+    fs::copy_file(meteo_ / name, folder / name);
+  }
+  fs::copy_file(std::string(TEST_FIXTURES) + "/report/WLL_2026-12.txt",
+                folder / "WLL_2026-12.txt");
+  const std::vector<std::string> command = {
+      "cmd", "/c", windows_path(folder / "Rapport avec CSV.cmd")};
+  const RunResult done = run_under_wine(command);
+  EXPECT_EQ(done.exit_status, 0) << done.out << done.err;
+  EXPECT_TRUE(fs::exists(folder / "WLL_2026-12.csv"));
+  EXPECT_TRUE(fs::exists(folder / "WLL_2026-12.html"));
+
+  // The window stays until a key, which the end of input stands for here.
+  fs::remove(folder / "WLL_2026-12.csv");
+  fs::create_directory(folder / "WLL_2026-12.csv");
+  const RunResult failed = run_under_wine(command);
+  EXPECT_EQ(failed.exit_status, 1) << failed.out << failed.err;
+  EXPECT_THAT(failed.err, HasSubstr("WLL_2026-12."));
 }
 
 TEST_F(WindowsZip, UnpackedProgramsRecordAndTheScheduledFormShowsNothing) {

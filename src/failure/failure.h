@@ -70,4 +70,11 @@ constexpr int kFailureExitStatus = 217;
 // that no escape sequence, line end or reordering of the text gets through.
 std::string shown(std::string_view text);
 
+// A text the user wrote, such as the configured address, quoted so that what
+// makes it fail can be seen: shortened as shown() does, with each character
+// that cannot be seen (invisible_character_length) written as its code point,
+// "<U+FEFF>", each byte that starts no UTF-8 character as "<0xE9>", and the
+// spaces at either end as "<U+0020>". Any other text comes out as it went in.
+std::string visible(std::string_view text);
+
 }  // namespace ventrelle

@@ -53,6 +53,30 @@ constexpr std::array<CodePointRange, 5> kControlCharacters = {{
     {0x2066, 0x2069},
 }};
 
+// Characters that show nothing, or only a blank that reads as a plain space:
+// the soft hyphen, the zero-width characters and joiners, the byte-order
+// mark, the variation selectors, the invisible operators and fillers, and the
+// spaces other than U+0020.
+constexpr std::array<CodePointRange, 17> kInvisibleCharacters = {{
+    {0xA0, 0xA0},
+    {0xAD, 0xAD},
+    {0x34F, 0x34F},
+    {0x115F, 0x1160},
+    {0x1680, 0x1680},
+    {0x180B, 0x180F},
+    {0x2000, 0x200D},
+    {0x202F, 0x202F},
+    {0x205F, 0x2064},
+    {0x206A, 0x206F},
+    {0x3000, 0x3000},
+    {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0},
+    {0xFFF9, 0xFFFB},
+    {0xE0000, 0xE0FFF},
+}};
+
 // The length of the well-formed UTF-8 sequence at the start of `text` and
 // its code point, or a length of 0.
 std::size_t decode_utf8(std::string_view text, char32_t& code_point) {
@@ -96,6 +120,29 @@ std::size_t control_character_length(std::string_view text) {
         return code_point >= range.first && code_point <= range.last;
       });
   return control ? length : 0;
+}
+
+std::size_t utf8_character(std::string_view text, char32_t& code_point) {
+  if (text.empty()) return 0;
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte >= 0x80) return decode_utf8(text, code_point);
+  code_point = byte;
+  return 1;
+}
+
+std::size_t invisible_character_length(std::string_view text) {
+  if (const std::size_t control = control_character_length(text)) {
+    return control;
+  }
+  char32_t code_point = 0;
+  const std::size_t length = utf8_character(text, code_point);
+  if (length == 0) return 0;
+  const bool invisible = std::any_of(
+      kInvisibleCharacters.begin(), kInvisibleCharacters.end(),
+      [code_point](const CodePointRange& range) {
+        return code_point >= range.first && code_point <= range.last;
+      });
+  return invisible ? length : 0;
 }
 
 std::string string_reading_text(std::string_view reading) {

@@ -23,6 +23,19 @@ void COMPLCHAMP(std::string& out, std::string_view CH);
 // any other character or byte.
 std::size_t control_character_length(std::string_view text);
 
+// The length in bytes of the character at the start of `text` when it cannot
+// be seen where it stands: a control character (control_character_length),
+// a character that shows nothing (the byte-order mark, a zero-width space or
+// joiner, a soft hyphen, a variation selector...) or a space other than
+// U+0020 (no-break, thin, ideographic...); 0 for any other character or byte,
+// the plain space included.
+std::size_t invisible_character_length(std::string_view text);
+
+// The length in bytes of the well-formed UTF-8 character at the start of
+// `text` (1 for ASCII), its code point in `code_point`; 0 when no character
+// starts there.
+std::size_t utf8_character(std::string_view text, char32_t& code_point);
+
 // What a string reading shows in its cell before padding: its first 64
 // bytes at most, cut at a UTF-8 character boundary, with every control
 // character and ';' made a space, so that no received string adds a column

@@ -72,6 +72,8 @@ void wait_for_key() {
   if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
+ConsoleFacts console_facts() { return {}; }
+
 void write_text(Stream stream, const std::string& text) {
   write_all(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO, text);
 }

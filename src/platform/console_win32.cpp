@@ -1,8 +1,12 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/console.h"
+#include "platform/error_output.h"
 #include "platform/text_win32.h"
 
 namespace ventrelle::console {
@@ -68,6 +72,35 @@ bool in_unseen_session() {
     return false;
   }
   return (flags.dwFlags & WSF_VISIBLE) == 0;
+}
+
+// Whether the Task Scheduler's service started this process: its tasks are
+// started by svchost.exe (taskeng.exe before Windows 8).
+bool started_by_scheduler() {
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  const auto find = [snapshot](auto&& is_it) {
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+         more = ::Process32NextW(snapshot, &entry)) {
+      if (is_it(entry)) return std::optional<PROCESSENTRY32W>(entry);
+    }
+    return std::optional<PROCESSENTRY32W>();
+  };
+  const DWORD self = ::GetCurrentProcessId();
+  const auto own = find([self](const PROCESSENTRY32W& entry) {
+    return entry.th32ProcessID == self;
+  });
+  std::optional<PROCESSENTRY32W> parent;
+  if (own) {
+    parent = find([&own](const PROCESSENTRY32W& entry) {
+      return entry.th32ProcessID == own->th32ParentProcessID;
+    });
+  }
+  ::CloseHandle(snapshot);
+  return parent && (::lstrcmpiW(parent->szExeFile, L"svchost.exe") == 0 ||
+                    ::lstrcmpiW(parent->szExeFile, L"taskeng.exe") == 0);
 }
 
 bool nobody_can_answer(HANDLE input) {
@@ -174,10 +207,26 @@ void wait_for_key() {
   }
 }
 
+ConsoleFacts console_facts() {
+  ConsoleFacts facts;
+  // Only the count is wanted: it comes back even when the list does not fit.
+  DWORD processes[2];
+  facts.attached_processes = ::GetConsoleProcessList(processes, 2);
+  facts.input_is_console = is_console(::GetStdHandle(STD_INPUT_HANDLE));
+  facts.seen = !in_unseen_session();
+  facts.scheduled = facts.attached_processes == 1 && started_by_scheduler();
+  return facts;
+}
+
 void write_text(Stream stream, const std::string& text) {
   const HANDLE handle = ::GetStdHandle(
       stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    // Started without one, as the Task Scheduler starts the windowless
+    // builds: what goes wrong is kept in the errors file.
+    if (stream == Stream::kError && !text.empty()) write_error(text);
+    return;
+  }
   std::string lines;
   lines.reserve(text.size() + text.size() / 32);
   for (const char c : text) {

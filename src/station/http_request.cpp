@@ -57,11 +57,17 @@ struct Destination {
     const unsigned long value = std::stoul(text);
     return value > 65535 ? 0 : static_cast<std::uint16_t>(value);
   }
-  std::string where() const { return host + ':' + port_text(); }
+  std::string where() const { return visible(host) + ':' + port_text(); }
 };
 
 std::string resolution_failure(const std::string& host) {
-  return "Host name resolution for \"" + shown(host) + "\" failed.";
+  return "Host name resolution for \"" + visible(host) + "\" failed.";
+}
+
+std::string duration_text(std::chrono::milliseconds length) {
+  return length.count() % 1000 == 0
+             ? std::to_string(length.count() / 1000) + " s"
+             : std::to_string(length.count()) + " ms";
 }
 
 bool has_control_byte(std::string_view text) {
@@ -217,6 +223,7 @@ class Exchange {
       // A peer that closes without reading the whole request makes its
       // kernel reset the connection once the answer is sent.
       if (ec == net::error::connection_reset) return reader.finish_at_reset();
+      if (ec == beast::error::timeout) throw RequestError(read_timed_out());
       if (ec) throw RequestError(kReadError);
       if (reader.feed(std::string_view(buffer_.data(), received))) {
         return reader.body();
@@ -243,9 +250,19 @@ class Exchange {
   // False once the whole exchange has used its time.
   bool expire_after_next_operation() {
     const auto left = end_ - Clock::now();
+    whole_bound_latest_ = left <= io_;
     if (left <= Clock::duration::zero()) return false;
     stream_.expires_after(std::min<Clock::duration>(io_, left));
     return true;
+  }
+
+  // The read error's usual text, then in French which bound the gateway
+  // missed, so that the user knows it did not answer in time.
+  std::string read_timed_out() const {
+    return std::string(kReadError) +
+           (whole_bound_latest_
+                ? " (réponse inachevée après " + duration_text(whole_) + ")"
+                : " (pas de réponse en " + duration_text(io_) + ")");
   }
 
   void run() {
@@ -256,6 +273,8 @@ class Exchange {
   std::chrono::milliseconds io_;
   std::chrono::milliseconds whole_;
   Clock::time_point end_;
+  // Whether the bound of the latest operation was the whole exchange's.
+  bool whole_bound_latest_ = false;
   net::io_context context_;
   beast::tcp_stream stream_{context_};
   std::array<char, 16 * 1024> buffer_;

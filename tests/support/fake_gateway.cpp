@@ -104,7 +104,9 @@ struct FakeGateway::State {
   std::atomic<bool> stopping{false};
   mutable std::mutex mutex;
   std::condition_variable stop_requested;
+  mutable std::condition_variable closed;
   std::vector<std::string> requests;
+  std::vector<std::chrono::milliseconds> waits_before_close;
   std::vector<std::thread> connections;
   std::thread acceptor;
 
@@ -138,12 +140,12 @@ struct FakeGateway::State {
     if (script.leave_request_unread ? !await_request(fd) : !read_request(fd)) {
       return;
     }
-    if (script.never_answer) {
-      pause(std::chrono::hours(24));
-      return;
-    }
     for (const Chunk& chunk : script.chunks) {
       if (!pause(chunk.pause_before) || !send_all(fd, chunk.bytes)) return;
+    }
+    if (script.then_stall) {
+      stall_until_closed(fd);
+      return;
     }
     if (script.leave_request_unread) {
       pause(kResetDelay);
@@ -191,6 +193,24 @@ struct FakeGateway::State {
       if (n > 0) sent += static_cast<std::size_t>(n);
     }
     return true;
+  }
+
+  // Sends nothing more: waits for the client's close, or the gateway's end.
+  void stall_until_closed(int fd) {
+    const auto since = std::chrono::steady_clock::now();
+    char buffer[4096];
+    while (wait_for(fd, POLLIN)) {
+      const auto n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - since);
+        std::lock_guard<std::mutex> lock(mutex);
+        waits_before_close.push_back(waited);
+        closed.notify_all();
+        return;
+      }
+    }
   }
 
   // Closing before the client has closed could turn unread bytes into a
@@ -259,6 +279,14 @@ FakeGateway::~FakeGateway() {
   ::close(state_->listener);
   // The acceptor has stopped, so the list no longer grows.
   for (std::thread& connection : state_->connections) connection.join();
+}
+
+std::vector<std::chrono::milliseconds> FakeGateway::waits_before_close(
+    std::size_t count) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->closed.wait_for(
+      lock, 5s, [&] { return state_->waits_before_close.size() >= count; });
+  return state_->waits_before_close;
 }
 
 std::uint16_t FakeGateway::port() const { return state_->port; }

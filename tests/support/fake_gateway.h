@@ -18,9 +18,9 @@ struct Chunk {
 
 struct Script {
   std::vector<Chunk> chunks;
-  // Accept and read the request, then send nothing and keep the connection
-  // open until the gateway is destroyed.
-  bool never_answer = false;
+  // After the chunks (with none: after the request), send nothing more and
+  // keep the connection open until the client closes it.
+  bool then_stall = false;
   // Answer once the request has arrived without reading it, then close: the
   // unread bytes make the kernel reset the connection after the answer.
   bool leave_request_unread = false;
@@ -50,6 +50,13 @@ class FakeGateway {
   std::string address() const;
   // The request bytes of every connection so far, up to the empty line.
   std::vector<std::string> requests() const;
+  // For each stalled connection that the client has closed: how long it
+  // waited after the last byte it was sent (or after its request) before
+  // closing, as this end saw it, whatever the client's start cost. Waits a
+  // few seconds at most for `count` of them, as a client that has just ended
+  // may not have been seen closing yet.
+  std::vector<std::chrono::milliseconds> waits_before_close(
+      std::size_t count) const;
 
  private:
   struct State;

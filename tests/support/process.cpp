@@ -163,6 +163,7 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
     return false;
   };
   int status = 0;
+  rusage usage{};
   bool exited = false;
   bool killed = false;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -183,7 +184,7 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
     }
     // Processes the program started (Wine's services) may keep the pipes
     // open after it ended: once it has, what it wrote is all there.
-    if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
+    if (!exited && ::wait4(pid, &status, WNOHANG, &usage) == pid) {
       exited = true;
       for (int i = 0; i < 2; ++i) {
         if (fds[i].fd < 0) continue;
@@ -196,9 +197,15 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
   for (auto& f : fds) {
     if (f.fd >= 0) ::close(f.fd);
   }
-  if (!exited) ::waitpid(pid, &status, 0);
+  if (!exited) ::wait4(pid, &status, 0, &usage);
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
+  const auto spent = [](const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) +
+           std::chrono::microseconds(time.tv_usec);
+  };
+  result.processor_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+      spent(usage.ru_utime) + spent(usage.ru_stime));
   if (!killed && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   return result;
 }

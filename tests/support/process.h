@@ -15,6 +15,9 @@ struct RunResult {
   std::string out;
   std::string err;
   std::chrono::milliseconds elapsed{0};
+  // The program's own processor time, user and system: what its work cost,
+  // however busy the machine was meanwhile.
+  std::chrono::milliseconds processor_time{0};
 };
 
 struct RunOptions {

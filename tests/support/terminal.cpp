@@ -15,7 +15,7 @@
 
 namespace ventrelle::test_support {
 
-TerminalRun::TerminalRun(const std::string& program) {
+TerminalRun::TerminalRun(const std::string& program, Input input) {
   int slave = -1;
   winsize size{25, 80, 0, 0};
   if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
@@ -23,6 +23,10 @@ TerminalRun::TerminalRun(const std::string& program) {
   }
   int err[2];
   if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int in[2] = {-1, -1};
+  if (input == Input::kPipeHeldOpen && ::pipe2(in, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   Launch launch =
       launch_of(program, {"LC_ALL=C.UTF-8", "TZ=UTC", "TERM=xterm"});
   std::vector<char*> argv, envp;
@@ -38,7 +42,7 @@ TerminalRun::TerminalRun(const std::string& program) {
     // shell starts a program.
     ::setsid();
     ::ioctl(slave, TIOCSCTTY, 0);
-    ::dup2(slave, 0);
+    ::dup2(in[0] >= 0 ? in[0] : slave, 0);
     ::dup2(slave, 1);
     ::dup2(err[1], 2);
     ::close(slave);
@@ -53,6 +57,8 @@ TerminalRun::TerminalRun(const std::string& program) {
   ::close(slave);
   ::close(err[1]);
   err_ = err[0];
+  if (in[0] >= 0) ::close(in[0]);
+  input_ = in[1];
   ::fcntl(master_, F_SETFL, O_NONBLOCK);
   ::fcntl(err_, F_SETFL, O_NONBLOCK);
 }
@@ -64,6 +70,7 @@ TerminalRun::~TerminalRun() {
   }
   if (master_ >= 0) ::close(master_);
   if (err_ >= 0) ::close(err_);
+  if (input_ >= 0) ::close(input_);
 }
 
 bool TerminalRun::pump(std::chrono::milliseconds wait) {

@@ -14,7 +14,13 @@ namespace ventrelle::test_support {
 
 class TerminalRun {
  public:
-  explicit TerminalRun(const std::string& program);
+  // Where standard input comes from: the terminal, or a pipe that this end
+  // holds open without writing to it, as when input is redirected from
+  // another program, so that a program reading it would wait for ever.
+  enum class Input { kTerminal, kPipeHeldOpen };
+
+  explicit TerminalRun(const std::string& program,
+                       Input input = Input::kTerminal);
   ~TerminalRun();
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
@@ -42,6 +48,7 @@ class TerminalRun {
 
   int master_ = -1;
   int err_ = -1;
+  int input_ = -1;  // the held pipe's writing end
   pid_t pid_ = -1;
   int status_ = 0;
   bool reaped_ = false;
