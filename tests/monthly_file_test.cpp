@@ -670,6 +670,43 @@ TEST(MonthlyFile, StopWhileKeptLinesAreAddedWaitsUntilTheirFileIsGone) {
   EXPECT_EQ(count(folder.read(kept.month()), "kept;"), 1u);
 }
 
+// A kept file is on the disk before its lines are added: removed while they
+// are still only in the cache of the monthly file, its lines would not
+// outlast a power cut.
+TEST(MonthlyFile, KeptLinesAreOnTheDiskBeforeTheirFileGoes) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  const std::string file = kept.month() + ".pending";
+  folder.write(file, "kept;\r\n");
+  const std::string log = ::testing::TempDir() + "kept-lines-calls-" +
+                          std::to_string(::getpid()) + ".log";
+  const RunResult run = kept.run_at(
+      0,
+      {"-y", "-e", "trace=write,fsync,fdatasync,unlink,unlinkat", "-o", log});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_EQ(kept.kept(), std::vector<std::string>{});
+  ASSERT_THAT(folder.read(kept.month()),
+              StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
+
+  const std::string calls = read_file(log);
+  std::remove(log.c_str());
+  const std::string month_fd = "<" + folder.path() + kept.month() + ">";
+  const auto removed = calls.find("\"" + folder.path() + file + "\"");
+  ASSERT_NE(removed, std::string::npos) << calls;
+  std::size_t flushed = std::string::npos;
+  for (const char* call : {"fsync(", "fdatasync("}) {
+    for (auto at = calls.find(call); at != std::string::npos;
+         at = calls.find(call, at + 1)) {
+      if (calls.compare(calls.find_first_of("<", at), month_fd.size(),
+                        month_fd) == 0) {
+        flushed = std::min(flushed, at);
+      }
+    }
+  }
+  EXPECT_LT(flushed, removed) << calls;
+}
+
 // In a folder that can neither move a file without replacing nor link, the
 // month's file is created empty under its name, then written once its
 // creator holds the lock: another run may find it empty first.

@@ -100,6 +100,9 @@ class AppendingFile {
   std::uint64_t append(std::string_view bytes);
   // Cuts the file back to `length`, for what was appended past it.
   void cut_back(std::uint64_t length);
+  // Puts what was appended on the disk, before the only other copy of it
+  // goes.
+  void flush();
   void close();
 
  private:

@@ -337,6 +337,10 @@ void AppendingFile::cut_back(std::uint64_t length) {
   }
 }
 
+void AppendingFile::flush() {
+  if (::fsync(static_cast<int>(handle_)) != 0 && errno != EINVAL) fail(errno);
+}
+
 void AppendingFile::close() {
   Descriptor file(static_cast<int>(handle_));
   handle_ = -1;

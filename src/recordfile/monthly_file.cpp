@@ -320,8 +320,13 @@ std::string add_batch(const std::string& folder, const std::string& month,
   }
   const std::uint64_t start = file.append(header + bytes);
   std::string trouble;
+  bool flushed = false;
   std::size_t removed = 0;
   try {
+    // A kept file is on the disk: removed before their copy is, its lines
+    // would not outlast a power cut.
+    if (!batch.files.empty()) file.flush();
+    flushed = true;
     for (files::TakenFile& done : batch.files) {
       done.remove();
       ++removed;
@@ -331,7 +336,7 @@ std::string add_batch(const std::string& folder, const std::string& month,
     // does the run's line.
     file.cut_back(start + header.size() +
                   (removed == 0 ? 0 : batch.ends[removed - 1]));
-    trouble = trouble_with(batch.names[removed], failure);
+    trouble = trouble_with(flushed ? batch.names[removed] : month, failure);
   }
   if (noted) {
     try {
