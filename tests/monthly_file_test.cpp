@@ -9,6 +9,7 @@
 #include <linux/userfaultfd.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -738,6 +739,42 @@ TEST(MonthlyFile,
   EXPECT_EQ(count(file, "\r\n"), 7u + 2u);
   EXPECT_EQ(folder.files(),
             (std::vector<std::string>{month, "WLL_Config.txt"}));
+}
+
+// There, a run that finds the new file locked by its writer past its patience
+// leaves it to that writer.
+TEST(MonthlyFile, RunThatCreatedTheFileLeavesItToAnotherThatHoldsItsLock) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  const std::string month = current_monthly_file();
+  std::future<RunResult> creating = std::async(std::launch::async, [&] {
+    return run_traced(folder, {"-e", "trace=link,renameat2,flock", "-e",
+                               "inject=link:error=EPERM", "-e",
+                               "inject=renameat2:error=EINVAL", "-e",
+                               "inject=flock:delay_enter=2000000:when=1"});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!folder.exists(month) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(folder.exists(month));
+  // Another run, slow to write what it found empty.
+  const int other =
+      ::open((folder.path() + month).c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string written = kHeader + kLine;
+  ASSERT_EQ(::write(other, written.data(), written.size()),
+            static_cast<ssize_t>(written.size()));
+  const RunResult created = creating.get();
+  ::close(other);
+  EXPECT_EQ(created.exit_status, 217);
+  EXPECT_THAT(created.err,
+              ::testing::HasSubstr("File locked by another program"));
+  ASSERT_TRUE(folder.exists(month));
+  EXPECT_EQ(folder.read(month), written);
 }
 
 TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOrTheirOwnOpen) {
