@@ -626,6 +626,34 @@ TEST(MonthlyFile, LinesKeptInAFileThatCannotBeReadWaitWithTheRunsLine) {
   EXPECT_EQ(kept.kept(), std::vector<std::string>{});
 }
 
+TEST(MonthlyFile, LineKeptBehindANoteThatCannotBeReadGoesAfterTheKeptOnes) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  const std::string note = kept.month() + ".adding";
+  // Named as a clock far ahead would.
+  const std::string later = kept.month() + ".09999999999999999999.pending";
+  folder.write(later, "kept;\r\n");
+  folder.write(note, "1 " + later + "\n");
+  const RunResult run =
+      kept.run_at(0, {"-P", folder.path() + note, "-e", "trace=read", "-e",
+                      "inject=read:error=EIO"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string own = kept.month() + ".10000000000000000000.pending";
+  EXPECT_EQ(run.err, "Fichier inaccessible : " + note +
+                         " (Input/output error) ; la ligne est gardee dans " +
+                         own + " et sera ajoutee au prochain lancement.\n");
+  EXPECT_EQ(kept.kept(), (std::vector<std::string>{later, own}));
+
+  const RunResult next = kept.run_at(5);
+  EXPECT_EQ(next.err, "");
+  const std::string after = folder.read(kept.month());
+  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
+  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size() + 7)),
+            (std::vector<std::string>{"28/06/2020 11:18", "28/06/2020 11:23"}));
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+}
+
 TEST(MonthlyFile, LineIsKeptWhereTheFolderCannotBeListedForKeptLines) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
   KeptLinesFolder kept;

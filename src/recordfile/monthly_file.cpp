@@ -365,11 +365,12 @@ std::optional<std::string> add_to_monthly_file(
   const files::EndingHeldOff held_off;
   std::string trouble = finish_adding(folder, month, file);
   // Listed under the lock, so that no other run takes them meanwhile and
-  // none kept before is missed.
-  if (trouble.empty()) {
-    try {
-      kept = kept_files_if_listed(folder);
-    } catch (const IoError& failure) {
+  // none kept before is missed; even where they cannot be added, a line
+  // kept now goes after them.
+  try {
+    kept = kept_files_if_listed(folder);
+  } catch (const IoError& failure) {
+    if (trouble.empty()) {
       trouble = "Dossier illisible : " + (folder.empty() ? "." : folder) +
                 " (" + failure.message() + ")";
     }
