@@ -323,8 +323,8 @@ std::string add_batch(const std::string& folder, const std::string& month,
   bool flushed = false;
   std::size_t removed = 0;
   try {
-    // A kept file is on the disk: removed before their copy is, its lines
-    // would not outlast a power cut.
+    // The kept files are on the disk: removed before the monthly file has
+    // their lines there, those would not outlast a power cut.
     if (!batch.files.empty()) file.flush();
     flushed = true;
     for (files::TakenFile& done : batch.files) {
