@@ -9,6 +9,7 @@
 #include <linux/userfaultfd.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -625,6 +626,34 @@ TEST(MonthlyFile, LinesKeptInAFileThatCannotBeReadWaitWithTheRunsLine) {
   EXPECT_EQ(kept.kept(), std::vector<std::string>{});
 }
 
+TEST(MonthlyFile, LineKeptBehindANoteThatCannotBeReadGoesAfterTheKeptOnes) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  const std::string note = kept.month() + ".adding";
+  // Named as a clock far ahead would.
+  const std::string later = kept.month() + ".09999999999999999999.pending";
+  folder.write(later, "kept;\r\n");
+  folder.write(note, "1 " + later + "\n");
+  const RunResult run =
+      kept.run_at(0, {"-P", folder.path() + note, "-e", "trace=read", "-e",
+                      "inject=read:error=EIO"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string own = kept.month() + ".10000000000000000000.pending";
+  EXPECT_EQ(run.err, "Fichier inaccessible : " + note +
+                         " (Input/output error) ; la ligne est gardee dans " +
+                         own + " et sera ajoutee au prochain lancement.\n");
+  EXPECT_EQ(kept.kept(), (std::vector<std::string>{later, own}));
+
+  const RunResult next = kept.run_at(5);
+  EXPECT_EQ(next.err, "");
+  const std::string after = folder.read(kept.month());
+  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
+  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size() + 7)),
+            (std::vector<std::string>{"28/06/2020 11:18", "28/06/2020 11:23"}));
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+}
+
 TEST(MonthlyFile, LineIsKeptWhereTheFolderCannotBeListedForKeptLines) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
   KeptLinesFolder kept;
@@ -670,6 +699,43 @@ TEST(MonthlyFile, StopWhileKeptLinesAreAddedWaitsUntilTheirFileIsGone) {
   EXPECT_EQ(count(folder.read(kept.month()), "kept;"), 1u);
 }
 
+// A kept file is on the disk before its lines are added: removed while they
+// are still only in the cache of the monthly file, its lines would not
+// outlast a power cut.
+TEST(MonthlyFile, KeptLinesAreOnTheDiskBeforeTheirFileGoes) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const ProgramFolder& folder = kept.folder();
+  const std::string file = kept.month() + ".pending";
+  folder.write(file, "kept;\r\n");
+  const std::string log = ::testing::TempDir() + "kept-lines-calls-" +
+                          std::to_string(::getpid()) + ".log";
+  const RunResult run = kept.run_at(
+      0,
+      {"-y", "-e", "trace=write,fsync,fdatasync,unlink,unlinkat", "-o", log});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_EQ(kept.kept(), std::vector<std::string>{});
+  ASSERT_THAT(folder.read(kept.month()),
+              StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
+
+  const std::string calls = read_file(log);
+  std::remove(log.c_str());
+  const std::string month_fd = "<" + folder.path() + kept.month() + ">";
+  const auto removed = calls.find("\"" + folder.path() + file + "\"");
+  ASSERT_NE(removed, std::string::npos) << calls;
+  std::size_t flushed = std::string::npos;
+  for (const char* call : {"fsync(", "fdatasync("}) {
+    for (auto at = calls.find(call); at != std::string::npos;
+         at = calls.find(call, at + 1)) {
+      if (calls.compare(calls.find_first_of("<", at), month_fd.size(),
+                        month_fd) == 0) {
+        flushed = std::min(flushed, at);
+      }
+    }
+  }
+  EXPECT_LT(flushed, removed) << calls;
+}
+
 // In a folder that can neither move a file without replacing nor link, the
 // month's file is created empty under its name, then written once its
 // creator holds the lock: another run may find it empty first.
@@ -701,6 +767,42 @@ TEST(MonthlyFile,
   EXPECT_EQ(count(file, "\r\n"), 7u + 2u);
   EXPECT_EQ(folder.files(),
             (std::vector<std::string>{month, "WLL_Config.txt"}));
+}
+
+// There, a run that finds the new file locked by its writer past its patience
+// leaves it to that writer.
+TEST(MonthlyFile, RunThatCreatedTheFileLeavesItToAnotherThatHoldsItsLock) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  FakeGateway gateway(close_delimited(fixture("two-iss-baro-indoor.json")));
+  ProgramFolder folder;
+  folder.write("WLL_Config.txt", gateway.address() + "\r\n");
+  const std::string month = current_monthly_file();
+  std::future<RunResult> creating = std::async(std::launch::async, [&] {
+    return run_traced(folder, {"-e", "trace=link,renameat2,flock", "-e",
+                               "inject=link:error=EPERM", "-e",
+                               "inject=renameat2:error=EINVAL", "-e",
+                               "inject=flock:delay_enter=2000000:when=1"});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!folder.exists(month) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(folder.exists(month));
+  // Another run, slow to write what it found empty.
+  const int other =
+      ::open((folder.path() + month).c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string written = kHeader + kLine;
+  ASSERT_EQ(::write(other, written.data(), written.size()),
+            static_cast<ssize_t>(written.size()));
+  const RunResult created = creating.get();
+  ::close(other);
+  EXPECT_EQ(created.exit_status, 217);
+  EXPECT_THAT(created.err,
+              ::testing::HasSubstr("File locked by another program"));
+  ASSERT_TRUE(folder.exists(month));
+  EXPECT_EQ(folder.read(month), written);
 }
 
 TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOrTheirOwnOpen) {

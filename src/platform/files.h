@@ -100,6 +100,9 @@ class AppendingFile {
   std::uint64_t append(std::string_view bytes);
   // Cuts the file back to `length`, for what was appended past it.
   void cut_back(std::uint64_t length);
+  // Puts what was appended on the disk, before the only other copy of it
+  // goes.
+  void flush();
   void close();
 
  private:
@@ -134,7 +137,7 @@ inline bool append_to_existing(const std::string& path,
 // Where the folder can neither move without replacing nor link, the file is
 // created under its own name and written under the lock that AppendingFile
 // waits for; false then too when another run, which found the new file
-// empty first, wrote it.
+// empty first, wrote it or holds the lock past the wait.
 bool create_new(const std::string& path, std::string_view bytes);
 
 // A file opened to be read whole and then removed. On Windows nobody else

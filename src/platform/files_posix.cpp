@@ -337,6 +337,10 @@ void AppendingFile::cut_back(std::uint64_t length) {
   }
 }
 
+void AppendingFile::flush() {
+  if (::fsync(static_cast<int>(handle_)) != 0 && errno != EINVAL) fail(errno);
+}
+
 void AppendingFile::close() {
   Descriptor file(static_cast<int>(handle_));
   handle_ = -1;
@@ -434,8 +438,9 @@ bool create_new(const std::string& path, std::string_view bytes) {
   try {
     lock_within_deadline(fd);
   } catch (const IoError&) {
-    ::unlink(path.c_str());
-    throw;
+    // Held by another run that found the file empty first: what it writes
+    // there stands, and an empty file left gets its header from the next.
+    return false;
   }
   // Another run may have found the empty file before this one took the lock,
   // and written it with its own header.

@@ -398,6 +398,12 @@ void AppendingFile::cut_back(std::uint64_t length) {
   }
 }
 
+void AppendingFile::flush() {
+  if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) {
+    fail(::GetLastError());
+  }
+}
+
 void AppendingFile::close() {
   Handle file(reinterpret_cast<HANDLE>(handle_));
   handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);

@@ -320,8 +320,13 @@ std::string add_batch(const std::string& folder, const std::string& month,
   }
   const std::uint64_t start = file.append(header + bytes);
   std::string trouble;
+  bool flushed = false;
   std::size_t removed = 0;
   try {
+    // The kept files are on the disk: removed before the monthly file has
+    // their lines there, those would not outlast a power cut.
+    if (!batch.files.empty()) file.flush();
+    flushed = true;
     for (files::TakenFile& done : batch.files) {
       done.remove();
       ++removed;
@@ -331,7 +336,7 @@ std::string add_batch(const std::string& folder, const std::string& month,
     // does the run's line.
     file.cut_back(start + header.size() +
                   (removed == 0 ? 0 : batch.ends[removed - 1]));
-    trouble = trouble_with(batch.names[removed], failure);
+    trouble = trouble_with(flushed ? batch.names[removed] : month, failure);
   }
   if (noted) {
     try {
@@ -360,11 +365,12 @@ std::optional<std::string> add_to_monthly_file(
   const files::EndingHeldOff held_off;
   std::string trouble = finish_adding(folder, month, file);
   // Listed under the lock, so that no other run takes them meanwhile and
-  // none kept before is missed.
-  if (trouble.empty()) {
-    try {
-      kept = kept_files_if_listed(folder);
-    } catch (const IoError& failure) {
+  // none kept before is missed; even where they cannot be added, a line
+  // kept now goes after them.
+  try {
+    kept = kept_files_if_listed(folder);
+  } catch (const IoError& failure) {
+    if (trouble.empty()) {
       trouble = "Dossier illisible : " + (folder.empty() ? "." : folder) +
                 " (" + failure.message() + ")";
     }
