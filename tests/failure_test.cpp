@@ -76,6 +76,10 @@ TEST(Visible, ShowsWhatCannotBeSeenInWhatTheUserWrote) {
       {"visible accents stay", "m\xC3\xA9t\xC3\xA9o", "m\xC3\xA9t\xC3\xA9o"},
       {"byte of another code page", "m\xE9t\xE9o", "m<0xE9>t<0xE9>o"},
       {"cut sequence", "a\xE2\x80", "a<0xE2><0x80>"},
+      // Sequences of the right shape that encode no character.
+      {"surrogate", "a\xED\xA0\x80", "a<0xED><0xA0><0x80>"},
+      {"overlong '/'", "a\xE0\x80\xAF", "a<0xE0><0x80><0xAF>"},
+      {"past U+10FFFF", "a\xF4\x90\x80\x80", "a<0xF4><0x90><0x80><0x80>"},
       {"exactly the limit", sixty_four, sixty_four},
       {"one byte over", sixty_four + "b", sixty_four + "\xE2\x80\xA6"},
       {"cut inside a character", std::string(63, 'a') + "\xEF\xBB\xBF",

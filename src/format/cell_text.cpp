@@ -125,9 +125,21 @@ std::size_t control_character_length(std::string_view text) {
 std::size_t utf8_character(std::string_view text, char32_t& code_point) {
   if (text.empty()) return 0;
   const auto byte = static_cast<unsigned char>(text[0]);
-  if (byte >= 0x80) return decode_utf8(text, code_point);
-  code_point = byte;
-  return 1;
+  if (byte < 0x80) {
+    code_point = byte;
+    return 1;
+  }
+  // decode_utf8 takes the sequences of the right shape; an overlong one, a
+  // surrogate or one past U+10FFFF encodes no character.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t decoded = 0;
+  const std::size_t length = decode_utf8(text, decoded);
+  if (length == 0 || decoded < kLeast[length] ||
+      (decoded >= 0xD800 && decoded <= 0xDFFF) || decoded > 0x10FFFF) {
+    return 0;
+  }
+  code_point = decoded;
+  return length;
 }
 
 std::size_t invisible_character_length(std::string_view text) {
