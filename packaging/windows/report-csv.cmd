@@ -1,9 +1,10 @@
 @echo off
 rem Les pages et les fichiers CSV des releves de ce dossier ; en cas
 rem d'echec, la fenetre reste ouverte le temps de lire pourquoi.
+setlocal
 cd /d "%~dp0"
 "%~dp0ventrelle-report.exe" --csv
-if errorlevel 1 (
-  pause
-  exit /b 1
-)
+rem Compare comme un nombre : un plantage donne un code negatif.
+set status=%errorlevel%
+if %status% neq 0 pause
+exit /b %status%
