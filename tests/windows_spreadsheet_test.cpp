@@ -53,6 +53,7 @@ class RecordingFolder {
   std::string path(const std::string& name) const {
     return folder_.path() + name;
   }
+  std::string read(const std::string& name) const { return folder_.read(name); }
   // Every file but the recorder itself.
   std::vector<std::string> files() const { return folder_.files(); }
 
@@ -98,7 +99,10 @@ class RecordingFolder {
   // What the native report writes from the month's file alone: its bytes
   // and change time copied into a folder of their own.
   Files expected() const {
-    const ProgramFolder alone;
+    const ProgramFolder& alone = reference_;
+    for (const std::string& name : alone.files()) {
+      fs::remove(alone.path() + name);
+    }
     fs::copy_file(path(month_), alone.path() + month_);
     struct stat source {};
     EXPECT_EQ(::stat(path(month_).c_str(), &source), 0);
@@ -125,6 +129,8 @@ class RecordingFolder {
   }
 
   ProgramFolder folder_;
+  // Made with it, so that the month cannot change between them.
+  ProgramFolder reference_;
   std::string month_ = current_monthly_file();
   std::vector<std::string> outputs_;
 };
@@ -191,6 +197,8 @@ TEST(WindowsSpreadsheet, FilesHeldInTurnLoseNoObservationAndStopNoOtherFile) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     kept = kept_file_named_in(run.err, month);
     EXPECT_EQ(run.err, kept_line_notice(month, kept));
+    EXPECT_EQ(times_of(day.read(kept)),
+              std::vector<std::string>{day.recorded_at(5)});
     // Read as the spreadsheet lets others read it.
     expect_report_beside(day);
   }
@@ -203,8 +211,10 @@ TEST(WindowsSpreadsheet, FilesHeldInTurnLoseNoObservationAndStopNoOtherFile) {
     ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
     run = day.record_at(10);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.err,
-              kept_line_notice(kept, kept_file_named_in(run.err, month)));
+    const std::string next = kept_file_named_in(run.err, month);
+    EXPECT_EQ(run.err, kept_line_notice(kept, next));
+    EXPECT_EQ(times_of(day.read(next)),
+              std::vector<std::string>{day.recorded_at(10)});
     expect_report_beside(day);
   }
   EXPECT_EQ(day.recorded(), recorded);
