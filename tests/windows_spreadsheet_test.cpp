@@ -48,14 +48,20 @@ class RecordingFolder {
   const std::string& month() const { return month_; }
   const std::string& csv() const { return outputs_[0]; }
   const std::string& page() const { return outputs_[1]; }
-  // The report's files.
-  const std::vector<std::string>& output_names() const { return outputs_; }
   std::string path(const std::string& name) const {
     return folder_.path() + name;
   }
   std::string read(const std::string& name) const { return folder_.read(name); }
   // Every file but the recorder itself.
   std::vector<std::string> files() const { return folder_.files(); }
+  // Those files while no line waits and no write is left half done.
+  std::vector<std::string> settled() const {
+    std::vector<std::string> names = outputs_;
+    names.insert(names.end(),
+                 {month_, "WLL_Config.txt", "ventrelle-report.exe"});
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   // The observation of `minute` minutes after 10:00 UTC on the 2nd of the
   // month: within the month that the recorder's clock names the file for,
@@ -186,20 +192,20 @@ TEST(WindowsSpreadsheet, FilesHeldInTurnLoseNoObservationAndStopNoOtherFile) {
   RunResult run = day.record_at(0);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  expect_report_beside(day);
 
   std::string kept;
   {
     SCOPED_TRACE("the month's file held");
     HeldOpen spreadsheet(day.path(month));
     ASSERT_TRUE(spreadsheet.held()) << "tools/hold-open.exe did not hold it";
+    // Read as the spreadsheet lets others read it.
+    expect_report_beside(day);
     run = day.record_at(5);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     kept = kept_file_named_in(run.err, month);
     EXPECT_EQ(run.err, kept_line_notice(month, kept));
     EXPECT_EQ(times_of(day.read(kept)),
               std::vector<std::string>{day.recorded_at(5)});
-    // Read as the spreadsheet lets others read it.
     expect_report_beside(day);
   }
   EXPECT_EQ(day.recorded(), recorded);
@@ -227,6 +233,7 @@ TEST(WindowsSpreadsheet, FilesHeldInTurnLoseNoObservationAndStopNoOtherFile) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     expect_report_beside(day, day.csv());
+    EXPECT_EQ(day.files(), day.settled());
   }
   // The kept lines went in first, in their order.
   for (const int minute : {5, 10, 15}) {
@@ -242,6 +249,7 @@ TEST(WindowsSpreadsheet, FilesHeldInTurnLoseNoObservationAndStopNoOtherFile) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     expect_report_beside(day, day.page());
+    EXPECT_EQ(day.files(), day.settled());
   }
   recorded.push_back(day.recorded_at(20));
   EXPECT_EQ(day.recorded(), recorded);
@@ -253,10 +261,7 @@ TEST(WindowsSpreadsheet, FilesHeldInTurnLoseNoObservationAndStopNoOtherFile) {
   expect_report_beside(day);
   recorded.push_back(day.recorded_at(25));
   EXPECT_EQ(day.recorded(), recorded);
-  std::vector<std::string> files = day.output_names();
-  files.insert(files.end(), {month, "WLL_Config.txt", "ventrelle-report.exe"});
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(day.files(), files);
+  EXPECT_EQ(day.files(), day.settled());
 }
 
 }  // namespace
