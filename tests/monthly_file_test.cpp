@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "support/fake_gateway.h"
 #include "support/held_open.h"
+#include "support/kept_lines.h"
 #include "support/process.h"
 
 namespace ventrelle::test_support {
@@ -518,28 +519,6 @@ TEST(MonthlyFileRun, FullDiskCreatesNoFile) {
   EXPECT_EQ(folder.files(), std::vector<std::string>{"WLL_Config.txt"});
 }
 
-// The observation of `minute` minutes after 28/06/2020 11:18.
-std::string document_at(int minute) {
-  std::string document = fixture("two-iss-baro-indoor.json");
-  const std::string ts = "\"ts\":1593335885";
-  document.replace(document.find(ts), ts.size(),
-                   "\"ts\":" + std::to_string(1593335885 + 60 * minute));
-  return document;
-}
-
-// The date and time that start each line of `lines`.
-std::vector<std::string> times_of(const std::string& lines) {
-  std::vector<std::string> times;
-  for (std::size_t at = 0; at < lines.size();) {
-    const auto end = lines.find("\r\n", at);
-    const std::string line = lines.substr(at, end - at);
-    times.push_back(line.substr(0, line.find(';')));
-    if (end == std::string::npos) break;
-    at = end + 2;
-  }
-  return times;
-}
-
 // A folder with the month's file and lines kept for it, whose runs each
 // record the observation of the minute they are given.
 class KeptLinesFolder {
@@ -575,20 +554,6 @@ class KeptLinesFolder {
   ProgramFolder folder_;
   std::string month_ = current_monthly_file();
 };
-
-// The last file of lines kept for `month` that `text` names, if any.
-std::string kept_file_named_in(const std::string& text,
-                               const std::string& month) {
-  const auto at = text.rfind(month + ".");
-  const std::size_t size = month.size() + 1 + 20 + 8;
-  if (at == std::string::npos || text.size() < at + size) return "";
-  const std::string name = text.substr(at, size);
-  const std::string digits = name.substr(month.size() + 1, 20);
-  return digits.find_first_not_of("0123456789") == std::string::npos &&
-                 name.ends_with(".pending")
-             ? name
-             : "";
-}
 
 TEST(MonthlyFile, LinesKeptInAFileThatCannotBeReadWaitWithTheRunsLine) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
@@ -816,12 +781,6 @@ TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOrTheirOwnOpen) {
   const std::string earlier = month + ".pending";
   // Kept by an earlier version: before the others.
   folder.write(earlier, "28/06/2020 11:10;\r\n");
-  const auto kept_notice = [](const std::string& held,
-                              const std::string& kept_in) {
-    return "Fichier occupe : " + held +
-           " est ouvert par un autre programme ; la ligne est gardee dans " +
-           kept_in + " et sera ajoutee au prochain lancement." + eol();
-  };
   std::vector<std::string> names;
   {
     HeldOpen spreadsheet(folder.path() + month);
@@ -830,7 +789,7 @@ TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOrTheirOwnOpen) {
       const RunResult run = kept.run_at(minute);
       EXPECT_EQ(run.exit_status, 0) << run.err;
       names.push_back(kept_file_named_in(run.err, month));
-      EXPECT_EQ(run.err, kept_notice(month, names.back()));
+      EXPECT_EQ(run.err, kept_line_notice(month, names.back()));
       // As long as for a lock.
       EXPECT_GE(run.elapsed.count(), 2900);
     }
@@ -851,7 +810,7 @@ TEST(MonthlyFileRun, LinesWaitWhileAnotherProgramHoldsTheFileOrTheirOwnOpen) {
       const RunResult run = kept.run_at(minute);
       EXPECT_EQ(run.exit_status, 0) << run.err;
       names.push_back(kept_file_named_in(run.err, month));
-      EXPECT_EQ(run.err, kept_notice(names[0], names.back()));
+      EXPECT_EQ(run.err, kept_line_notice(names[0], names.back()));
     }
     EXPECT_EQ(folder.read(month),
               KeptLinesFolder::kBefore + "28/06/2020 11:10;\r\n");
