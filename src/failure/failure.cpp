@@ -50,12 +50,8 @@ static_assert(in_cause_order());
 
 }  // namespace
 
-std::string_view english_of(IoCause cause) {
-  return kIoCauses[static_cast<std::size_t>(cause)].english;
-}
-
 std::string io_message(IoCause cause, std::string_view detail) {
-  std::string message(english_of(cause));
+  std::string message(kIoCauses[static_cast<std::size_t>(cause)].english);
   if (!message.empty() && !detail.empty()) message += ' ';
   message += detail;
   return message;

@@ -44,12 +44,9 @@ enum class IoCause {
   kOther,
 };
 
-// The English text of `cause` as the recorder's messages and failure reports
-// print it; empty for IoCause::kOther.
-std::string_view english_of(IoCause cause);
-
-// Its message is the cause's English text and, after a space, the detail
-// where there is one (the system's error number, say).
+// An IoError's message, as the recorder's messages and failure reports print
+// it: the cause's English text and, after a space, the detail where there is
+// one (the system's error number, say); the detail alone for IoCause::kOther.
 std::string io_message(IoCause cause, std::string_view detail);
 
 // A file could not be opened, read, written or closed.
