@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -54,7 +55,7 @@ TEST(FailureCause, EachSystemErrorGivesItsCauseAndWords) {
 }
 
 TEST(FailureCause, ASystemErrorWithoutWordsIsSaidInTheSystemsOwn) {
-  const IoError failure = files::failure_of(ESTALE);
+  const IoError failure = files::failure_of(static_cast<std::uint32_t>(ESTALE));
   EXPECT_EQ(failure.cause(), IoCause::kOther);
   EXPECT_EQ(failure.message(), std::strerror(ESTALE));
   EXPECT_EQ(report::in_french(failure), std::strerror(ESTALE));
