@@ -642,6 +642,21 @@ TEST(MonthlyFile, LineIsKeptWhereTheFolderCannotBeListedForKeptLines) {
   EXPECT_EQ(kept.kept(), std::vector<std::string>{});
 }
 
+// A folder that may be written and not read: no run could have kept a line
+// there, so the run's line goes in unsaid.
+TEST(MonthlyFile, LineGoesInWhereTheFolderMayNotBeListed) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
+  KeptLinesFolder kept;
+  const RunResult run =
+      kept.run_at(0, {"-e", "trace=getdents64", "-e",
+                      "inject=getdents64:error=EACCES:when=1"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(kept.folder().read(kept.month()),
+              StartsWith(KeptLinesFolder::kBefore + "28/06/2020 11:18;"));
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+}
+
 TEST(MonthlyFile, StopWhileKeptLinesAreAddedWaitsUntilTheirFileIsGone) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
   KeptLinesFolder kept;

@@ -1,6 +1,7 @@
 #include "failure/failure.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "failure/trace.h"
 #include "format/cell_text.h"
@@ -17,6 +18,44 @@ namespace ventrelle {
 // capture itself and this constructor are the frames to drop.
 VENTRELLE_NOINLINE Failure::Failure(std::string message)
     : message_(std::move(message)), trace_(capture_trace(2)) {}
+
+namespace {
+
+struct IoCauseRow {
+  IoCause cause;
+  std::string_view english;
+};
+
+// In the order of IoCause, so that a cause is its row's index.
+constexpr IoCauseRow kIoCauses[] = {
+    {IoCause::kFileNotFound, "File not found"},
+    {IoCause::kPathNotFound, "Path not found"},
+    {IoCause::kAccessDenied, "Access denied"},
+    {IoCause::kDiskFull, "Disk Full"},
+    {IoCause::kTooManyOpenFiles, "Too many open files"},
+    {IoCause::kLocked, "File locked by another program"},
+    {IoCause::kHeld, "File held open by another program"},
+    {IoCause::kExists, "File exists"},
+    {IoCause::kInputOutput, "Input/output error"},
+    {IoCause::kOther, ""},
+};
+
+constexpr bool in_cause_order() {
+  for (std::size_t i = 0; i < std::size(kIoCauses); ++i) {
+    if (kIoCauses[i].cause != static_cast<IoCause>(i)) return false;
+  }
+  return std::size(kIoCauses) == static_cast<std::size_t>(IoCause::kOther) + 1;
+}
+static_assert(in_cause_order());
+
+}  // namespace
+
+std::string io_message(IoCause cause, std::string_view detail) {
+  std::string message(kIoCauses[static_cast<std::size_t>(cause)].english);
+  if (!message.empty() && !detail.empty()) message += ' ';
+  message += detail;
+  return message;
+}
 
 std::string failure_report(const char* kind, const std::string& message,
                            const std::vector<std::uintptr_t>& trace,

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ventrelle {
@@ -25,11 +26,44 @@ class Failure : public std::exception {
   std::vector<std::uintptr_t> trace_;
 };
 
+// Why a file could not be opened, read, written or closed, whichever system
+// said it: each program words it in its own language.
+enum class IoCause {
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kDiskFull,
+  kTooManyOpenFiles,
+  // Another run holds the file's lock past the wait.
+  kLocked,
+  // Another program keeps the file open against writers past the wait.
+  kHeld,
+  kExists,
+  kInputOutput,
+  // One the programs have no words for: the system's own are the detail.
+  kOther,
+};
+
+// An IoError's message, as the recorder's messages and failure reports print
+// it: the cause's English text and, after a space, the detail where there is
+// one (the system's error number, say); the detail alone for IoCause::kOther.
+std::string io_message(IoCause cause, std::string_view detail);
+
 // A file could not be opened, read, written or closed.
 class IoError : public Failure {
  public:
-  using Failure::Failure;
+  // Inline, so that the trace starts at the code that raises it.
+  explicit IoError(IoCause cause, std::string detail = {})
+      : Failure(io_message(cause, detail)),
+        cause_(cause),
+        detail_(std::move(detail)) {}
+  IoCause cause() const { return cause_; }
+  const std::string& detail() const { return detail_; }
   const char* kind() const override { return "IOError"; }
+
+ private:
+  IoCause cause_;
+  std::string detail_;
 };
 
 // The conditions document is not valid JSON or lacks what is read from it.

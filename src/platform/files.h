@@ -1,6 +1,7 @@
 // File operations with the guarantees the program's files need: nothing half
-// written is ever left behind. Every failure is an IoError whose message
-// names the cause ("Access denied", "Disk Full", "File not found", ...).
+// written is ever left behind. Every failure is an IoError that carries its
+// cause (IoCause) and names it in its message ("Access denied", "Disk Full",
+// "File not found", ...).
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include "failure/failure.h"
 
 namespace ventrelle::files {
+
+// The failure that the system's error `error` stands for: an errno value, or
+// on Windows one of GetLastError().
+IoError failure_of(std::uint32_t error);
 
 // Only regular files are opened: a folder, a FIFO or a device (which could
 // block the run or never end) counts as no file for reading and as a file
@@ -67,7 +72,7 @@ constexpr std::string_view line_end_after(std::string_view tail) {
 // spreadsheet on Windows), still after a few seconds.
 class FileHeld : public IoError {
  public:
-  FileHeld() : IoError("File held open by another program") {}
+  FileHeld() : IoError(IoCause::kHeld) {}
 };
 
 // An existing file opened to add lines at its end, under an exclusive lock

@@ -22,30 +22,39 @@ namespace ventrelle::files {
 
 namespace {
 
-[[noreturn]] void fail(int error) {
-  switch (error) {
-    case ENOENT:
-      throw IoError("File not found");
-    case ENOTDIR:
-      throw IoError("Path not found");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-      throw IoError("Access denied");
-    case ENOSPC:
-    case EFBIG:
+struct ErrorCause {
+  int error;
+  IoCause cause;
+};
+
+constexpr ErrorCause kErrorCauses[] = {
+    {ENOENT, IoCause::kFileNotFound},     {ENOTDIR, IoCause::kPathNotFound},
+    {EACCES, IoCause::kAccessDenied},     {EPERM, IoCause::kAccessDenied},
+    {EROFS, IoCause::kAccessDenied},      {EISDIR, IoCause::kAccessDenied},
+    {ETXTBSY, IoCause::kAccessDenied},    {ENOSPC, IoCause::kDiskFull},
+    {EFBIG, IoCause::kDiskFull},
 #ifdef EDQUOT
-    case EDQUOT:
+    {EDQUOT, IoCause::kDiskFull},
 #endif
-      throw IoError("Disk Full");
-    case EMFILE:
-    case ENFILE:
-      throw IoError("Too many open files");
-    default:
-      throw IoError(std::strerror(error));
+    {EMFILE, IoCause::kTooManyOpenFiles}, {ENFILE, IoCause::kTooManyOpenFiles},
+    {EIO, IoCause::kInputOutput},
+};
+
+}  // namespace
+
+IoError failure_of(std::uint32_t error) {
+  for (const ErrorCause& known : kErrorCauses) {
+    if (static_cast<std::uint32_t>(known.error) == error) {
+      return IoError(known.cause);
+    }
   }
+  return IoError(IoCause::kOther, std::strerror(static_cast<int>(error)));
+}
+
+namespace {
+
+[[noreturn]] void fail(int error) {
+  throw failure_of(static_cast<std::uint32_t>(error));
 }
 
 // Closes on every path; a failed close is reported by close_checked only.
@@ -158,7 +167,7 @@ void lock_within_deadline(int fd) {
     // Folders that cannot lock at all are written without the lock.
     if (errno != EWOULDBLOCK) return;
     if (std::chrono::steady_clock::now() >= deadline) {
-      throw IoError("File locked by another program");
+      throw IoError(IoCause::kLocked);
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));

@@ -14,27 +14,36 @@ namespace ventrelle::files {
 
 namespace {
 
-[[noreturn]] void fail(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      throw IoError("File not found");
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      throw IoError("Path not found");
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      throw IoError("Access denied");
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      throw IoError("Disk Full");
-    case ERROR_TOO_MANY_OPEN_FILES:
-      throw IoError("Too many open files");
-    default:
-      throw IoError("Input/output error " + std::to_string(error));
+struct ErrorCause {
+  DWORD error;
+  IoCause cause;
+};
+
+constexpr ErrorCause kErrorCauses[] = {
+    {ERROR_FILE_NOT_FOUND, IoCause::kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, IoCause::kPathNotFound},
+    {ERROR_INVALID_NAME, IoCause::kPathNotFound},
+    {ERROR_ACCESS_DENIED, IoCause::kAccessDenied},
+    {ERROR_SHARING_VIOLATION, IoCause::kAccessDenied},
+    {ERROR_LOCK_VIOLATION, IoCause::kAccessDenied},
+    {ERROR_WRITE_PROTECT, IoCause::kAccessDenied},
+    {ERROR_DISK_FULL, IoCause::kDiskFull},
+    {ERROR_HANDLE_DISK_FULL, IoCause::kDiskFull},
+    {ERROR_TOO_MANY_OPEN_FILES, IoCause::kTooManyOpenFiles},
+};
+
+}  // namespace
+
+IoError failure_of(std::uint32_t error) {
+  for (const ErrorCause& known : kErrorCauses) {
+    if (known.error == error) return IoError(known.cause);
   }
+  return IoError(IoCause::kInputOutput, std::to_string(error));
 }
+
+namespace {
+
+[[noreturn]] void fail(DWORD error) { throw failure_of(error); }
 
 // Closes on every path; a failed close is reported by close_checked only.
 class Handle {
@@ -242,7 +251,7 @@ bool lock_within_deadline(HANDLE file, OVERLAPPED& lock,
                        1, 0, &lock)) {
     if (::GetLastError() != ERROR_LOCK_VIOLATION) return false;
     if (std::chrono::steady_clock::now() >= deadline) {
-      throw IoError("File locked by another program");
+      throw IoError(IoCause::kLocked);
     }
     ::Sleep(pause);
     pause = std::min<DWORD>(pause * 2, 50);

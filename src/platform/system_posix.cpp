@@ -24,7 +24,7 @@ std::string executable_path() {
   std::string path(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n < 0) throw IoError("File not found");
+    if (n < 0) throw IoError(IoCause::kFileNotFound);
     if (static_cast<std::size_t>(n) < path.size()) {
       path.resize(static_cast<std::size_t>(n));
       return path;

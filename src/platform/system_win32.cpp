@@ -40,7 +40,7 @@ std::string executable_path() {
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(),
                                          static_cast<DWORD>(path.size()));
-    if (n == 0) throw IoError("File not found");
+    if (n == 0) throw IoError(IoCause::kFileNotFound);
     if (n < path.size()) {
       path.resize(n);
       return utf8_of(path);

@@ -77,7 +77,7 @@ KeptFiles kept_files_if_listed(const std::string& folder) {
   try {
     return kept_files_in(folder);
   } catch (const IoError& failure) {
-    if (failure.message() != "Access denied") throw;
+    if (failure.cause() != IoCause::kAccessDenied) throw;
     return {};
   }
 }
@@ -127,12 +127,12 @@ std::string keep_line(const std::string& folder, const std::string& month,
     const std::string name = month + "." + digits + std::string(kKeptEnd);
     if (files::create_new(folder + name, line)) return name;
   }
-  throw IoError("File exists");
+  throw IoError(IoCause::kExists);
 }
 
 // Why a file stood in the way, for the user.
 std::string trouble_with(const std::string& name, const IoError& failure) {
-  if (dynamic_cast<const files::FileHeld*>(&failure) != nullptr) {
+  if (failure.cause() == IoCause::kHeld) {
     return "Fichier occupe : " + name + " est ouvert par un autre programme";
   }
   return "Fichier inaccessible : " + name + " (" + failure.message() + ")";
@@ -437,7 +437,7 @@ std::string record_in_monthly_file(
               add_to_monthly_file(folder, month, line, compose_header, kept);
         }
       }
-      if (!added) throw IoError("File not found");
+      if (!added) throw IoError(IoCause::kFileNotFound);
     }
     notice = *added;
   } catch (const files::FileHeld& failure) {

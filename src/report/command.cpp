@@ -13,6 +13,7 @@
 #include "report/climate_section.h"
 #include "report/climate_text.h"
 #include "report/csv.h"
+#include "report/failure_words.h"
 #include "report/index_page.h"
 #include "report/kept_climate.h"
 #include "report/month_summary.h"
@@ -45,32 +46,6 @@ std::optional<PageStamp> existing_stamp(const std::string& page,
       read_stamp(files::read_start(page, kStampRoom));
   if (!stamp || stamp->version != version) return std::nullopt;
   return stamp;
-}
-
-// The causes the file functions name, as the report says them.
-std::string in_french(const std::string& cause) {
-  struct Cause {
-    const char* english;
-    const char* french;
-  };
-  static constexpr Cause kCauses[] = {
-      {"Access denied", "accès refusé"},
-      {"Disk Full", "disque plein"},
-      {"File not found", "fichier introuvable"},
-      {"Path not found", "chemin introuvable"},
-      {"Too many open files", "trop de fichiers ouverts"},
-      {"File locked by another program",
-       "fichier verrouillé par un autre programme"},
-      {"File held open by another program", "ouvert par un autre programme"},
-      {"Input/output error", "erreur d'entrée-sortie"},
-  };
-  for (const Cause& known : kCauses) {
-    const std::string_view english = known.english;
-    if (cause.compare(0, english.size(), english) == 0) {
-      return known.french + cause.substr(english.size());
-    }
-  }
-  return cause;
 }
 
 struct Month {
@@ -150,7 +125,7 @@ bool holds(const std::string& path, const std::string& bytes) {
 files::FileStamp stamp_to_read(const std::string& path) {
   if (const auto stamp = files::stamp_of(path)) return *stamp;
   files::InputFile file(path);
-  throw IoError("File not found");
+  throw IoError(IoCause::kFileNotFound);
 }
 
 // The cause said of a folder that holds no monthly file.
@@ -218,8 +193,7 @@ class Run {
                       tableau};
       bytes = compose_month_page(summary, facts);
     } catch (const std::exception& failure) {
-      // A failure's text is its message.
-      fail(name, failure.what());
+      fail(name, in_french(failure));
       return std::nullopt;
     }
     // The month's figures stand for the index and the other pages though
@@ -240,7 +214,7 @@ class Run {
       try {
         step();
       } catch (const std::exception& failure) {
-        csv_failure = failure.what();
+        csv_failure = in_french(failure);
         csv_file.reset();
       }
     };
@@ -251,7 +225,7 @@ class Run {
       try {
         csv_file.emplace(csv_path);
       } catch (const std::exception& failure) {
-        csv_failure = failure.what();
+        csv_failure = in_french(failure);
       }
       csv_sink.emplace([&](std::string_view bytes) {
         csv_step([&] { csv_file->write(bytes); });
@@ -315,7 +289,7 @@ class Run {
         if (held) climate.read[month.path] = std::move(read);
       } catch (const std::exception& failure) {
         climate.unreadable.insert(month.path);
-        fail(name_of(month.path), failure.what());
+        fail(name_of(month.path), in_french(failure));
         // What it held when last read stands until it can be read again:
         // a passing failure changes no page.
         if (const auto found = kept.find(key); found != kept.end()) {
@@ -340,7 +314,7 @@ class Run {
       write_kept_climate(path_in(folder, kClimateFileName), climate.months,
                          climate.kept.bytes);
     } catch (const std::exception& failure) {
-      fail_output(path_in(folder, kClimateFileName), failure.what());
+      fail_output(path_in(folder, kClimateFileName), in_french(failure));
     }
     if (climate.months.empty()) return;
     YearPageFacts facts{version_, {}, climate.in_progress};
@@ -367,7 +341,7 @@ class Run {
       file.commit();
       output_.out += path + "\n";
     } catch (const std::exception& failure) {
-      fail_output(path, failure.what());
+      fail_output(path, in_french(failure));
     }
   }
 
@@ -391,7 +365,7 @@ class Run {
       }
       write_output(path, compose_index_page(months, unread, version_));
     } catch (const std::exception& failure) {
-      fail_output(path, failure.what());
+      fail_output(path, in_french(failure));
     }
   }
 
@@ -409,16 +383,15 @@ class Run {
     return months;
   }
 
-  // A file or folder that could not be read or listed.
-  void fail(const std::string& name, const std::string& message) {
-    say(name, in_french(message));
+  // A file or folder that could not be read or listed, and why.
+  void fail(const std::string& name, const std::string& cause) {
+    say(name, cause);
   }
 
   // A file that could not be written at `path`; the others do not wait for
   // it, and the next run writes it.
-  void fail_output(const std::string& path, const std::string& message) {
-    say(name_of(path),
-        in_french(message) + ", il sera mis à jour au prochain lancement");
+  void fail_output(const std::string& path, const std::string& cause) {
+    say(name_of(path), cause + ", il sera mis à jour au prochain lancement");
   }
 
   RunOutput& output() { return output_; }
@@ -563,7 +536,7 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
         in_folder = months;
       }
     } catch (const std::exception& failure) {
-      run.fail(target, failure.what());
+      run.fail(target, in_french(failure));
       continue;
     }
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
