@@ -591,6 +591,18 @@ TEST(MonthlyFile, LinesKeptInAFileThatCannotBeReadWaitWithTheRunsLine) {
   EXPECT_EQ(kept.kept(), std::vector<std::string>{});
 }
 
+// The next run adds the line "kept;" kept before, then the line of the run
+// at minute 0 and its own, and leaves no kept file.
+void expect_next_run_adds_them_in_order(const KeptLinesFolder& kept) {
+  const RunResult next = kept.run_at(5);
+  EXPECT_EQ(next.err, "");
+  const std::string after = kept.folder().read(kept.month());
+  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
+  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size() + 7)),
+            (std::vector<std::string>{"28/06/2020 11:18", "28/06/2020 11:23"}));
+  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+}
+
 TEST(MonthlyFile, LineKeptBehindANoteThatCannotBeReadGoesAfterTheKeptOnes) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace programs here";
   KeptLinesFolder kept;
@@ -610,13 +622,7 @@ TEST(MonthlyFile, LineKeptBehindANoteThatCannotBeReadGoesAfterTheKeptOnes) {
                          own + " et sera ajoutee au prochain lancement.\n");
   EXPECT_EQ(kept.kept(), (std::vector<std::string>{later, own}));
 
-  const RunResult next = kept.run_at(5);
-  EXPECT_EQ(next.err, "");
-  const std::string after = folder.read(kept.month());
-  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
-  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size() + 7)),
-            (std::vector<std::string>{"28/06/2020 11:18", "28/06/2020 11:23"}));
-  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+  expect_next_run_adds_them_in_order(kept);
 }
 
 TEST(MonthlyFile, LineIsKeptWhereTheFolderCannotBeListedForKeptLines) {
@@ -633,13 +639,7 @@ TEST(MonthlyFile, LineIsKeptWhereTheFolderCannotBeListedForKeptLines) {
                          own + " et sera ajoutee au prochain lancement.\n");
   EXPECT_EQ(folder.read(kept.month()), KeptLinesFolder::kBefore);
 
-  const RunResult next = kept.run_at(5);
-  EXPECT_EQ(next.err, "");
-  const std::string after = folder.read(kept.month());
-  ASSERT_THAT(after, StartsWith(KeptLinesFolder::kBefore + "kept;\r\n"));
-  EXPECT_EQ(times_of(after.substr(KeptLinesFolder::kBefore.size() + 7)),
-            (std::vector<std::string>{"28/06/2020 11:18", "28/06/2020 11:23"}));
-  EXPECT_EQ(kept.kept(), std::vector<std::string>{});
+  expect_next_run_adds_them_in_order(kept);
 }
 
 // A folder that may be written and not read: no run could have kept a line
