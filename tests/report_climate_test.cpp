@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "format/station_time.h"
 #include "report/climate.h"
+#include "report/kept_climate.h"
+#include "report/rules_version.h"
 #include "support/climate_months.h"
 
 namespace ventrelle::report {
@@ -488,6 +494,76 @@ TEST(ClimateLines, OneCorruptByteNeverYieldsAMonthUnlikeItsText) {
       }
     }
   }
+}
+
+// WLL_climat.txt of other rules, or of a month in any other form than a run
+// writes: those months are read again from their files, the others kept.
+TEST(KeptClimate, OnlyMonthsOfTheseRulesWrittenAsARunWritesThemAreKept) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("ventrelle-kept-" + std::to_string(::getpid()) + ".txt"))
+          .string();
+  MonthClimate august{
+      2026, 8, {temperatures(2026, 8, 3, 12.5, 24)}, {}, {9, 1}};
+  const std::vector<MonthClimate> months = {kept_month(), august};
+  ASSERT_TRUE(write_kept_climate(path, months, ""));
+  const KeptClimate written = read_kept_climate(path);
+  EXPECT_EQ(written.months, months);
+
+  const std::string rules = "rules " + std::to_string(kRulesVersion) + "\n";
+  const std::string july_lines = compose_climate_lines(months[0]);
+  const std::string august_lines = compose_climate_lines(months[1]);
+  ASSERT_EQ(written.bytes.find(rules + july_lines + august_lines + "check "),
+            0u);
+  const auto with_check = [](const std::string& text) {
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx",
+                  static_cast<unsigned long long>(section_digest(text)));
+    return text + "check " + digest + "\n";
+  };
+  const auto july_with = [&](const char* from, const char* to) {
+    std::string lines = july_lines;
+    const std::size_t at = lines.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return lines.replace(at, std::string_view(from).size(), to);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<int> kept;  // the months
+  } const cases[] = {
+      {"as written", rules + july_lines + august_lines, {7, 8}},
+      {"before the rules were numbered", july_lines + august_lines, {}},
+      {"older rules", "rules 1\n" + july_lines + august_lines, {}},
+      {"newer rules",
+       "rules " + std::to_string(kRulesVersion + 1) + "\n" + july_lines +
+           august_lines,
+       {}},
+      {"the rules written otherwise",
+       "rules 0" + std::to_string(kRulesVersion) + "\n" + july_lines +
+           august_lines,
+       {}},
+      {"the rules after a month", july_lines + rules + august_lines, {}},
+      {"a trailing zero",
+       rules + july_with("solar=1234.5 ", "solar=1234.50 ") + august_lines,
+       {8}},
+      {"an exponent",
+       rules + july_with("solar=1234.5 ", "solar=1.2345e3 ") + august_lines,
+       {8}},
+      {"a leading zero",
+       rules + july_with("hours=3/24", "hours=03/24") + august_lines,
+       {8}},
+      {"a line no run writes", rules + july_lines + "\n" + august_lines, {8}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary) << with_check(c.text);
+    std::vector<int> kept;
+    for (const MonthClimate& month : read_kept_climate(path).months) {
+      kept.push_back(month.month);
+    }
+    EXPECT_EQ(kept, c.kept) << c.what;
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -467,6 +467,44 @@ TEST(ReportStamp, FiguresNoPageCanHaveWrittenAreRefused) {
   }
 }
 
+// A page says its own length, the length's digits counted whatever their
+// number; a page of another length, or of other rules, is not trusted.
+TEST(ReportStamp, APageSaysItsLengthAndRules) {
+  PageStamp stamp;
+  stamp.version = "1.2.3";
+  stamp.source = {51502, 1};
+  stamp.figures.year = 2026;
+  stamp.figures.month = 3;
+  for (const std::size_t from : {800u, 9800u}) {
+    // Pages of 3 digits of length to 4, and of 4 to 5.
+    for (std::size_t body = from; body < from + 300; ++body) {
+      const std::string page =
+          "<!DOCTYPE html>\n\n<html>" + std::string(body, 'x');
+      const std::string stamped = with_stamp(page, stamp);
+      const auto read = read_stamp(stamped);
+      ASSERT_TRUE(read) << body;
+      EXPECT_EQ(read->length, stamped.size()) << body;
+      EXPECT_TRUE(is_trusted(*read, stamped.size())) << body;
+      EXPECT_FALSE(is_trusted(*read, stamped.size() - 1)) << body;
+      EXPECT_EQ(
+          stamped.substr(0, 16) + stamped.substr(stamped.find("\n<html>")),
+          page)
+          << body;
+    }
+  }
+  PageStamp other = stamp;
+  other.rules = kRulesVersion + 1;
+  const std::string page = with_stamp("<!DOCTYPE html>\n\n<html>", other);
+  ASSERT_TRUE(read_stamp(page));
+  EXPECT_FALSE(is_trusted(*read_stamp(page), page.size()));
+  // As a release before the rules were numbered wrote it.
+  const auto unnumbered = read_stamp(
+      "<!-- ventrelle-report 1.2.3 source=51502:1 month=2026-12 -->");
+  ASSERT_TRUE(unnumbered);
+  EXPECT_EQ(unnumbered->rules, 1);
+  EXPECT_FALSE(is_trusted(*unnumbered, unnumbered->length));
+}
+
 TEST(ReportText, FixedIsDefinedForEveryDouble) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {

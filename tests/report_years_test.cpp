@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "recordfile/header_block.h"
 #include "report/climate.h"
+#include "report/kept_climate.h"
 #include "support/climate_months.h"
 #include "support/process.h"
 
@@ -107,9 +108,11 @@ class YearsFolder {
   }
   ~YearsFolder() { fs::remove_all(path_); }
 
-  RunResult run() const {
+  RunResult run() const { return run_on(""); }
+  // A run on the monthly file `name` alone.
+  RunResult run_on(const std::string& name) const {
     RunOptions options = without_input();
-    options.arguments = {path_};
+    options.arguments = {path_ + name};
     return run_program(VENTRELLE_REPORT_EXE, options);
   }
   std::string path(const std::string& name) const { return path_ + name; }
@@ -379,6 +382,77 @@ TEST(ReportYears, MonthPagesAreRedoneWhenTheirClimateSectionChanges) {
   }
   EXPECT_NE(folder.read("WLL_2025-06.html"), june);
   EXPECT_EQ(folder.run().out, "");
+}
+
+// What a release before the rules were numbered left: WLL_climat.txt without
+// its rules line and with a day drawn by another rule, and month pages
+// stamped by an older version, without rules nor length. A run on the month
+// in progress alone redoes all of it as a run on the folder would, the index
+// listing every month, and the next run has nothing left to redo.
+TEST(ReportYears, AnUpgradeRedoesWhatItsRulesChanged) {
+  const YearsFolder folder;
+  ASSERT_EQ(folder.run().exit_status, 0);
+  const auto fresh = folder.written();
+
+  std::string climate = folder.read("WLL_climat.txt");
+  ASSERT_TRUE(climate.starts_with("rules "));
+  climate = climate.substr(climate.find('\n') + 1);
+  climate.erase(climate.rfind("check "));
+  const std::size_t digit = climate.find(" rain=") - 1;  // a day's mean
+  climate[digit] = climate[digit] == '9' ? '8' : '9';
+  char digest[17];
+  std::snprintf(
+      digest, sizeof digest, "%016llx",
+      static_cast<unsigned long long>(report::section_digest(climate)));
+  std::ofstream(folder.path("WLL_climat.txt"), std::ios::binary)
+      << climate << "check " << digest << "\n";
+  for (const auto& [name, file] : fresh) {
+    if (name.size() != 16 || name[8] != '-') continue;  // WLL_yyyy-mm.html
+    std::string page = file.first;
+    const std::size_t start = page.find('\n') + 1;
+    const std::size_t source = page.find(" source=", start);
+    ASSERT_NE(source, std::string::npos) << name;
+    page.replace(start, source - start, "<!-- ventrelle-report 0.9");
+    std::ofstream(folder.path(name), std::ios::binary) << page;
+  }
+
+  RunResult result = folder.run_on("WLL_2026-06.txt");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const auto after = folder.written();
+  ASSERT_EQ(after.size(), fresh.size());
+  for (const auto& [name, file] : fresh) {
+    EXPECT_TRUE(after.at(name).first == file.first) << name;
+  }
+  result = folder.run_on("WLL_2026-06.txt");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+// A page cut short by something else than a run (a sync tool, a copy onto a
+// full disk) is redone, by a run on its folder or on another month.
+TEST(ReportYears, APageCutShortIsRedone) {
+  const YearsFolder folder;
+  ASSERT_EQ(folder.run().exit_status, 0);
+  const auto fresh = folder.written();
+  const std::string page = fresh.at("WLL_2024-12.html").first;
+  const std::size_t second_line = page.find('\n', page.find('\n') + 1) + 1;
+  for (const std::size_t length :
+       {second_line, page.size() / 2, page.size() - 1}) {
+    for (const char* target : {"", "WLL_2026-06.txt"}) {
+      std::ofstream(folder.path("WLL_2024-12.html"), std::ios::binary)
+          << page.substr(0, length);
+      const RunResult result = folder.run_on(target);
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(result.out, folder.path("WLL_2024-12.html") + "\n")
+          << length << " " << target;
+      EXPECT_TRUE(folder.read("WLL_2024-12.html") == page)
+          << length << " " << target;
+      EXPECT_TRUE(folder.read("WLL_index.html") ==
+                  fresh.at("WLL_index.html").first)
+          << length << " " << target;
+    }
+  }
 }
 
 }  // namespace

@@ -38,13 +38,14 @@ std::string name_of(const std::string& path) {
              : path;
 }
 
-// The stamp of the page at `page`, if there is one that this version wrote.
-std::optional<PageStamp> existing_stamp(const std::string& page,
-                                        const std::string& version) {
-  if (!files::stamp_of(page)) return std::nullopt;
+// The stamp of the page at `page`, if its figures stand for its month; of
+// whichever version wrote the page.
+std::optional<PageStamp> trusted_stamp(const std::string& page) {
+  const std::optional<files::FileStamp> length = files::stamp_of(page);
+  if (!length) return std::nullopt;
   std::optional<PageStamp> stamp =
       read_stamp(files::read_start(page, kStampRoom));
-  if (!stamp || stamp->version != version) return std::nullopt;
+  if (!stamp || !is_trusted(*stamp, length->size)) return std::nullopt;
   return stamp;
 }
 
@@ -159,8 +160,8 @@ class Run {
         tableau = month_climate_tableau(key, folder.months, folder.in_progress);
       }
       const std::uint64_t digest = section_digest(section + tableau);
-      if (stamp && stamp->source == source && stamp->climate == digest &&
-          csv_is_current(csv, source) &&
+      if (stamp && stamp->version == version_ && stamp->source == source &&
+          stamp->climate == digest && csv_is_current(csv, source) &&
           same_month(stamp->previous, neighbours.previous) &&
           same_month(stamp->next, neighbours.next)) {
         return stamp->figures;
@@ -184,14 +185,14 @@ class Run {
                         neighbours.next,
                         digest};
       PageFacts facts{name,
-                      stamp_line(*stamp),
+                      "",
                       version_,
                       read.counts,
                       neighbours.previous,
                       neighbours.next,
                       section,
                       tableau};
-      bytes = compose_month_page(summary, facts);
+      bytes = with_stamp(compose_month_page(summary, facts), *stamp);
     } catch (const std::exception& failure) {
       fail(name, in_french(failure));
       return std::nullopt;
@@ -345,23 +346,34 @@ class Run {
     }
   }
 
+  // The index of `folder`: the months `made` by this run, the others from
+  // their pages' stamps. A page whose stamp is not trusted (of other rules,
+  // cut short) is redone for it, so that a run on one month after an
+  // upgrade lists them all, as their own pages show them.
   void index_page(const std::string& folder,
                   const std::map<std::string, MonthFigures>& made) {
     const std::string path = path_in(folder, kIndexFileName);
     try {
       std::vector<MonthFigures> months;
       std::vector<UnreadFile> unread;
-      for (const Month& month : months_in(folder)) {
+      const std::vector<Month> in_folder = months_in(folder);
+      for (const Month& month : in_folder) {
+        const std::string page = with_extension(month.path, ".html");
+        std::optional<MonthFigures> figures;
+        if (const auto found = made.find(month.path); found != made.end()) {
+          figures = found->second;
+        } else if (const auto stamp = page_stamp(page)) {
+          figures = stamp->figures;
+        } else if (const auto climate = folders_.find(folder);
+                   climate != folders_.end() && files::stamp_of(page)) {
+          figures = month_page(month, neighbours_in(in_folder, month),
+                               climate->second);
+        }
         if (const auto found = unread_.find(month.path);
             found != unread_.end()) {
           unread.push_back({name_of(month.path), found->second});
         }
-        if (const auto found = made.find(month.path); found != made.end()) {
-          months.push_back(found->second);
-        } else if (const auto stamp =
-                       page_stamp(with_extension(month.path, ".html"))) {
-          months.push_back(stamp->figures);
-        }
+        if (figures) months.push_back(*figures);
       }
       write_output(path, compose_index_page(months, unread, version_));
     } catch (const std::exception& failure) {
@@ -403,11 +415,11 @@ class Run {
     return stamp && stamp->modified_ns >= source.modified_ns;
   }
 
-  // The stamp of the page at `page`, if it has one; a page that cannot be
-  // read (a FIFO or a device there) is made anew.
+  // The trusted stamp of the page at `page`, if it has one; a page that
+  // cannot be read (a FIFO or a device there) is made anew.
   std::optional<PageStamp> page_stamp(const std::string& page) {
     try {
-      return existing_stamp(page, version_);
+      return trusted_stamp(page);
     } catch (const std::exception&) {
       return std::nullopt;
     }

@@ -1,6 +1,9 @@
 #include "report/kept_climate.h"
 
+#include <map>
+
 #include "platform/files.h"
+#include "report/rules_version.h"
 
 namespace ventrelle::report {
 
@@ -28,6 +31,40 @@ std::optional<std::string_view> checked(std::string_view bytes) {
   return text;
 }
 
+std::string rules_line() {
+  return "rules " + std::to_string(kRulesVersion) + "\n";
+}
+
+// The months of `text` whose lines, from their month line to the next, are
+// those compose_climate_lines writes of what they read as.
+std::vector<MonthClimate> canonical_months(std::string_view text) {
+  constexpr std::string_view kMonthWord = "month ";
+  // "month 2026-07", the start of its month line, to the month's lines.
+  constexpr std::size_t kKey = kMonthWord.size() + 7;
+  std::map<std::string_view, std::string_view> lines_of;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (at == text.size() || text.substr(at).starts_with(kMonthWord)) {
+      if (start != std::string_view::npos) {
+        const std::string_view month = text.substr(start, at - start);
+        lines_of[month.substr(0, kKey)] = month;
+      }
+      start = at;
+    }
+    at = end + 1;
+  }
+  std::vector<MonthClimate> months;
+  for (MonthClimate& month : parse_climate_lines(text)) {
+    const std::string lines = compose_climate_lines(month);
+    const auto found = lines_of.find(std::string_view(lines).substr(0, kKey));
+    if (found != lines_of.end() && found->second == lines) {
+      months.push_back(std::move(month));
+    }
+  }
+  return months;
+}
+
 }  // namespace
 
 KeptClimate read_kept_climate(const std::string& path) {
@@ -39,8 +76,11 @@ KeptClimate read_kept_climate(const std::string& path) {
         files::read_start(path, static_cast<std::size_t>(stamp->size) + 1);
     // Grown since its stamp was taken: some other writer's.
     if (bytes.size() > kMaxClimateFile) return kept;
-    if (const auto text = checked(bytes)) {
-      kept.months = parse_climate_lines(*text);
+    // Of other rules, or of none, as before they were numbered: made again
+    // whole, never mixed with months drawn by these.
+    if (const auto text = checked(bytes);
+        text && text->starts_with(rules_line())) {
+      kept.months = canonical_months(text->substr(rules_line().size()));
     }
     kept.bytes = std::move(bytes);
   } catch (const std::exception&) {
@@ -52,7 +92,7 @@ KeptClimate read_kept_climate(const std::string& path) {
 bool write_kept_climate(const std::string& path,
                         std::span<const MonthClimate> months,
                         std::string_view kept_bytes) {
-  std::string bytes;
+  std::string bytes = rules_line();
   for (const MonthClimate& month : months) {
     bytes += compose_climate_lines(month);
   }

@@ -1,10 +1,11 @@
 // The report's own file beside the monthly files, WLL_climat.txt: each
 // month's climate with the length and change time of the monthly file it
 // was drawn from, so that the pages across months are made without reading
-// the months that have not changed. It ends with a check line, "check " and
-// the digest of what precedes it in 16 hexadecimal digits: a file that a
-// power cut tore, or that anyone else wrote or cut, has its months read
-// again.
+// the months that have not changed. It starts with "rules N", the rules
+// version that drew it, and ends with a check line, "check " and the digest
+// of what precedes it in 16 hexadecimal digits: a file of other rules, or
+// that a power cut tore, or that anyone else wrote or cut, has its months
+// read again.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +32,11 @@ struct KeptClimate {
 };
 
 // The file at `path` as parse_climate_lines reads it; no months kept when
-// there is none, when its check line does not match, when it is longer than
-// kMaxClimateFile or cannot be read
-// (its months are then read again, and writing it names the failure).
+// there is none, when its check line does not match, when it is of other
+// rules than kRulesVersion, when it is longer than kMaxClimateFile or cannot
+// be read (its months are then read again, and writing it names the
+// failure). A month whose lines are not byte for byte those that
+// compose_climate_lines writes of it ("59.90" for 59.9) is read again too.
 KeptClimate read_kept_climate(const std::string& path);
 
 // Writes `months` at `path` unless the file already holds these bytes;

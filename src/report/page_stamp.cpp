@@ -1,5 +1,6 @@
 #include "report/page_stamp.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -72,6 +73,8 @@ std::string month_text(const FileMonth& month) {
 std::string stamp_line(const PageStamp& stamp) {
   std::string line(kStampStart);
   line += stamp.version;
+  line += " rules=" + std::to_string(stamp.rules);
+  line += " length=" + std::to_string(stamp.length);
   line += " source=" + std::to_string(stamp.source.size) + ":" +
           std::to_string(stamp.source.modified_ns);
   line += " month=" + month_text({stamp.figures.year, stamp.figures.month});
@@ -91,6 +94,20 @@ std::string stamp_line(const PageStamp& stamp) {
   return line;
 }
 
+std::string with_stamp(std::string_view page, PageStamp stamp) {
+  const std::size_t at = std::min(page.find('\n'), page.size()) + 1;
+  // The length's own digits count: a few rounds settle them.
+  std::string line = stamp_line(stamp);
+  while (stamp.length != page.size() + line.size()) {
+    stamp.length = page.size() + line.size();
+    line = stamp_line(stamp);
+  }
+  std::string out(page.substr(0, at));
+  out += line;
+  if (at <= page.size()) out += page.substr(at);
+  return out;
+}
+
 std::optional<PageStamp> read_stamp(std::string_view page_start) {
   const std::size_t start = page_start.find(kStampStart);
   if (start == std::string_view::npos) return std::nullopt;
@@ -100,6 +117,7 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
   rest = rest.substr(0, end);
 
   PageStamp stamp;
+  stamp.rules = 1;
   bool has_source = false;
   bool has_month = false;
   std::size_t index = 0;
@@ -131,6 +149,10 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
       FileMonth month;
       if (!parse_pair(value, '-', month.year, month.month)) return std::nullopt;
       (name == "previous" ? stamp.previous : stamp.next) = month;
+    } else if (name == "rules") {
+      if (!parse_number(value, stamp.rules)) return std::nullopt;
+    } else if (name == "length") {
+      if (!parse_number(value, stamp.length)) return std::nullopt;
     } else if (name == "coverage") {
       if (!parse_number(value, stamp.figures.coverage)) return std::nullopt;
     } else if (name == "climate") {
@@ -148,6 +170,10 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
   }
   if (!has_source || !has_month || !is_sound(stamp)) return std::nullopt;
   return stamp;
+}
+
+bool is_trusted(const PageStamp& stamp, std::uint64_t page_length) {
+  return stamp.rules == kRulesVersion && stamp.length == page_length;
 }
 
 }  // namespace ventrelle::report
