@@ -1,6 +1,7 @@
 // What the page of a month shows, gathered in one pass over its observations:
 // per-day aggregates and, for the charts, the minimum, maximum and mean of
-// every ten minutes. Its size depends on the month, not on the cadence.
+// every ten minutes. Its size depends on the month, not on the cadence, but
+// for the readings of a day counter, which are walked in time order.
 #pragma once
 
 #include <array>
