@@ -62,7 +62,8 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
     if (minute == 14 * 60 + 30) o.temp = "12.0";
     if (minute == 15 * 60) o.gust = "45.1", o.gust_direction = "ONO";
     if (minute == 13 * 60) o.solar = "512";
-    if (minute == 20 * 60) o.rain = "4.0";  // the counter then reset
+    // The counter starts again at 20:30: the day keeps what it had counted.
+    if (minute == 20 * 60) o.rain = "4.0";
     if (minute == 23 * 60 + 30) o.rain = "3.2";
     if (minute == 3 * 60) o.pressure = "1001.5";
     if (minute == 22 * 60) o.pressure = "1012.0";
@@ -98,7 +99,7 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
   EXPECT_EQ(first.tn, (DayReading{-2.5, at(1, 5)}));
   EXPECT_EQ(first.tx, (DayReading{12.0, at(1, 14, 30)}));
   EXPECT_NEAR(*first.mean_temperature, (46 * 5.0 - 2.5 + 12.0) / 48, 1e-12);
-  EXPECT_EQ(first.rain, 3.2);  // the counter's last reading
+  EXPECT_EQ(first.rain, 7.2);
   EXPECT_EQ(first.gust, (DayGust{45.1, at(1, 15), 13}));
   EXPECT_EQ(first.solar_max, 512);
   EXPECT_EQ(first.pressure_min, (DayReading{1001.5, at(1, 3)}));

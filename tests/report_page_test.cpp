@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -236,6 +239,186 @@ TEST(ReportPage, TheRainRunningTotalEndsAtTheMonthsRain) {
       days + "21/12/2026 10:02; 5.0  ;\r\n21/12/2026 10:04; 4.0  ;\r\n");
   EXPECT_NE(corrected.find("cumul du mois : 5,0\xC2\xA0mm"), std::string::npos);
   EXPECT_EQ(corrected, rain_chart(days + "21/12/2026 10:04; 4.0  ;\r\n"));
+}
+
+// The day counter of October 2026, read every ten minutes from the 5th to the
+// 7th: each change holds from its reading on.
+struct CounterChange {
+  int day;
+  const char* time;
+  const char* value;
+};
+
+struct RainCase {
+  const char* name;
+  std::vector<CounterChange> changes;
+  std::vector<std::string> missing;  // "DD HH:MM"
+  std::array<const char*, 3> days;   // as the day table shows them
+};
+
+std::string counter_lines(const RainCase& rain_case) {
+  std::string text;
+  std::string value = "0.0";
+  for (int day = 5; day <= 7; ++day) {
+    for (int minute = 0; minute < 1440; minute += 10) {
+      char time[6];
+      std::snprintf(time, sizeof time, "%02d:%02d", minute / 60, minute % 60);
+      for (const CounterChange& change : rain_case.changes) {
+        if (change.day == day && time == std::string(change.time)) {
+          value = change.value;
+        }
+      }
+      char key[9];
+      std::snprintf(key, sizeof key, "%02d %s", day, time);
+      if (std::find(rain_case.missing.begin(), rain_case.missing.end(), key) !=
+          rain_case.missing.end()) {
+        continue;
+      }
+      char label[17];
+      std::snprintf(label, sizeof label, "%02d/10/2026 %s", day, time);
+      std::string line = std::string(label) + ';';
+      COMPLCHAMP(line, value);
+      text += line + ";\r\n";
+    }
+  }
+  return text;
+}
+
+// The text of the first capture of `pattern`.
+std::string captured(const std::string& page, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(page, match, std::regex(pattern))) return "?";
+  return match[1];
+}
+
+double number_in(const std::string& text) {
+  std::string dotted = text;
+  std::replace(dotted.begin(), dotted.end(), ',', '.');
+  return std::stod(dotted);
+}
+
+TEST(ReportPage, EachDaysRainIsTheSameOnEveryFigureAndTheTotalNeverFalls) {
+  const RainCase kCases[] = {
+      {"on time",
+       {{5, "08:00", "2.0"},
+        {5, "20:00", "6.4"},
+        {6, "00:00", "0.0"},
+        {6, "09:00", "1.0"},
+        {7, "00:00", "0.0"}},
+       {},
+       {"6,4", "1,0", "0,0"}},
+      {"reset one reading late, after the last rain",
+       {{5, "08:00", "2.0"},
+        {5, "20:00", "6.4"},
+        {6, "00:00", "6.6"},
+        {6, "00:10", "0.0"},
+        {6, "09:00", "1.0"},
+        {7, "00:00", "0.0"}},
+       {},
+       {"6,6", "1,0", "0,0"}},
+      {"reset two readings late, the new day already wet",
+       {{5, "20:00", "6.4"},
+        {6, "00:20", "0.2"},
+        {6, "09:00", "1.0"},
+        {7, "00:00", "0.0"}},
+       {},
+       {"6,4", "1,0", "0,0"}},
+      {"reset one reading early",
+       {{5, "08:00", "2.0"},
+        {5, "20:00", "6.4"},
+        {5, "23:50", "0.2"},
+        {6, "09:00", "1.0"},
+        {6, "23:50", "0.0"}},
+       {},
+       {"6,4", "1,0", "0,0"}},
+      {"no reading at midnight",
+       {{5, "08:00", "2.0"},
+        {5, "20:00", "6.4"},
+        {6, "00:10", "0.0"},
+        {6, "09:00", "1.0"},
+        {7, "00:00", "0.0"}},
+       {"05 23:50", "06 00:00"},
+       {"6,4", "1,0", "0,0"}},
+      {"reset an hour late, summer time not followed",
+       {{5, "20:00", "6.4"},
+        {6, "00:30", "6.8"},
+        {6, "01:00", "0.0"},
+        {6, "09:00", "1.0"},
+        {7, "01:00", "0.0"}},
+       {},
+       {"6,8", "1,0", "0,0"}},
+      {"the counter starts again within the day",
+       {{5, "08:00", "3.0"},
+        {5, "14:00", "0.0"},
+        {5, "20:00", "1.2"},
+        {6, "00:00", "0.0"}},
+       {},
+       {"4,2", "0,0", "0,0"}},
+      {"a reading corrected by the next",
+       {{5, "08:00", "5.0"}, {5, "08:10", "4.8"}, {6, "00:00", "0.0"}},
+       {},
+       {"4,8", "0,0", "0,0"}},
+      {"a day without a rain reading",
+       {{5, "20:00", "6.4"},
+        {6, "00:00", " ---- "},
+        {7, "00:00", "0.0"},
+        {7, "10:00", "2.0"}},
+       {},
+       {"6,4", "–", "2,0"}},
+      {"a dry day, rain just after its midnight",
+       {{6, "00:00", "0.2"},
+        {6, "00:10", "0.4"},
+        {6, "12:00", "1.4"},
+        {7, "00:00", "0.0"}},
+       {},
+       {"0,0", "1,4", "0,0"}},
+  };
+  const Json conditions =
+      member(member(parse_document(R"({"data":{"ts":0,"conditions":[)"
+                                   R"({"lsid":7,"data_structure_type":1,)"
+                                   R"("txid":1,"rainfall_daily":0}]}})"),
+                    "data"),
+             "conditions");
+  const std::string header = compose_header_block(conditions);
+  for (const RainCase& rain_case : kCases) {
+    SCOPED_TRACE(rain_case.name);
+    const Made made = page_of(header + counter_lines(rain_case), 2026, 10);
+    const std::string& page = made.page;
+    double total = 0;
+    for (std::size_t d = 0; d < 3; ++d) {
+      const std::string label = std::array{"05/10", "06/10", "07/10"}[d];
+      const std::string expected = rain_case.days[d];
+      EXPECT_EQ(captured(page, "<tr><th>" + label +
+                                   "[^<]*(?:<small[^<]*"
+                                   "</small>)?</th><td>([^<]*)</td>"),
+                expected)
+          << label;
+      if (expected == "–") continue;
+      total += number_in(expected);
+      const std::string tip =
+          captured(page, "<title>(" + label + " : [^<]*, cumul [^<]*)</title>");
+      EXPECT_EQ(tip, label + " : " + expected + "\xC2\xA0mm, cumul " +
+                         french(total, 1) + "\xC2\xA0mm");
+    }
+    const std::string month = french(total, 1);
+    EXPECT_EQ(captured(page, "<dt>Pluie du mois</dt><dd><b>([^<]*)</b>"),
+              month + "\xC2\xA0mm");
+    EXPECT_EQ(captured(page, "<th>Total du mois</th><td>([^<]*)</td>"), month);
+
+    // The line of the running total never falls, and ends each day at the
+    // days' sum.
+    const BlockSeries& block = made.summary.blocks[0];
+    const Series& rain = made.summary.series[*block.of(Quantity::kRain)];
+    const RunningTotal running = running_total(made.summary, rain);
+    float highest = 0;
+    for (std::size_t b = 0; b < running.buckets.size(); ++b) {
+      const Envelope& bucket = running.buckets[b];
+      if (bucket.count == 0) continue;
+      EXPECT_GE(bucket.max, highest) << "ten minutes " << b;
+      highest = std::max(highest, bucket.max);
+    }
+    EXPECT_EQ(highest, static_cast<float>(total));
+  }
 }
 
 // Ten-minute observations of temperature, the day's rain and the station's

@@ -594,7 +594,7 @@ MonthSummary summary_of(const std::string& text, int year, int month) {
   return sink.finish();
 }
 
-TEST(ReportSummary, TheDaysRainIsItsLastReadingByTime) {
+TEST(ReportSummary, TheDaysRainIsItsCounterReadInTimeOrder) {
   const MonthSummary summary = summary_of(
       small_header() + line("20/12/2026 08:00", "1", "0.2") +
           line("20/12/2026 12:00", "2", "1.0") +
@@ -613,6 +613,27 @@ TEST(ReportSummary, TheDaysRainIsItsLastReadingByTime) {
   EXPECT_DOUBLE_EQ(temp.month.min.value, 1);
   EXPECT_DOUBLE_EQ(temp.month.max.value, 5);
   EXPECT_DOUBLE_EQ(temp.days[19].mean(), 2);
+}
+
+TEST(ReportSummary, TheMonthsRainHasNoneOfTheMonthsAroundIt) {
+  const MonthSummary summary = summary_of(
+      small_header() +
+          // The 30th of November's counter, restarted one reading late.
+          line("01/12/2026 00:00", "1", "3.0") +
+          line("01/12/2026 00:10", "2", "0.0") +
+          line("01/12/2026 10:00", "3", "1.0") +
+          line("31/12/2026 20:00", "4", "2.0") +
+          // The 1st of January's, restarted one reading early.
+          line("31/12/2026 23:50", "5", "0.2"),
+      2026, 12);
+  const Series& rain = summary.series[*summary.blocks[0].of(Quantity::kRain)];
+  EXPECT_EQ(rain.amount(0), 1.0);
+  EXPECT_EQ(rain.amount(30), 2.0);
+  EXPECT_DOUBLE_EQ(rain_total(rain), 3.0);
+  const RunningTotal running = running_total(summary, rain);
+  EXPECT_EQ(running.buckets[0].count, 0u);
+  EXPECT_EQ(running.buckets[1].max, 0.0f);
+  EXPECT_EQ(running.buckets.back().count, 0u);
 }
 
 TEST(ReportSummary, CellsThatAreNoReadingsAreLeftOut) {

@@ -45,7 +45,7 @@ struct DayClimate {
   int day = 0;                       // of the month, from 1
   std::optional<DayReading> tn, tx;  // lowest and highest temperature, °C
   std::optional<double> mean_temperature;  // of the day's readings, °C
-  std::optional<double> rain;              // mm, the counter's last reading
+  std::optional<double> rain;              // mm, the day counter's amount
   std::optional<DayGust> gust;
   std::optional<double> solar_max;
   std::optional<DayReading> pressure_min, pressure_max;  // sea level, hPa
@@ -59,7 +59,7 @@ struct DayClimate {
 // A day counts when no more than this many of its hours lack an observation.
 // Tn and Tx are the lowest and highest readings: a hole of a few hours rarely
 // hides the day's extreme, a longer one (an evening, a night) easily does, and
-// the day's rain, the counter's last reading, loses what fell after it. Hours,
+// the day's rain, from the day's counter, loses what fell after it. Hours,
 // not a number of observations, so that the rule holds whatever the cadence
 // and however it changes within a month; it needs at least hourly readings.
 inline constexpr int kMaxHoursMissing = 4;

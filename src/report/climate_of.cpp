@@ -111,7 +111,7 @@ MonthClimate climate_of(const MonthSummary& summary,
       day.tx = reading_of(t->max);
       day.mean_temperature = t->mean();
     }
-    if (const Aggregate* r = day_of(rain, d)) day.rain = r->last.value;
+    if (rain != nullptr) day.rain = rain->amount(d);
     if (const Aggregate* g = day_of(gust, d)) {
       day.gust = DayGust{g->max.value, g->max.instant, g->max.direction};
     }

@@ -35,7 +35,9 @@ const char* statistic_heading(Statistic statistic) {
   }
 }
 
-std::string day_cell(const Aggregate& day, Statistic statistic, int decimals) {
+std::string day_cell(const Series& series, std::size_t d, Statistic statistic,
+                     int decimals) {
+  const Aggregate& day = series.days[d];
   std::string text = kDash;
   if (day.count > 0) {
     switch (statistic) {
@@ -49,7 +51,9 @@ std::string day_cell(const Aggregate& day, Statistic statistic, int decimals) {
         text = french(day.mean(), decimals);
         break;
       case Statistic::kLast:
-        text = french(day.last.value, decimals);
+        if (const auto& amount = series.amount(d)) {
+          text = french(*amount, decimals);
+        }
         break;
       case Statistic::kDirection:
         if (day.max.direction >= 0) {
@@ -112,8 +116,7 @@ std::string month_cell(const ColumnGroup& column, Statistic statistic,
       if (statistic == Statistic::kLast) {
         std::uint64_t count = 0;
         for (std::size_t d = days.first; d <= days.last; ++d) {
-          const Extreme& last = series.days[d].last;
-          if (last.set && last.value >= kRainDay) ++count;
+          if (series.amount(d).value_or(0) >= kRainDay) ++count;
         }
         return count_text(count);
       }
@@ -184,7 +187,7 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
       for (const Statistic statistic : column.row->day.statistics) {
         if (statistic == Statistic::kNone) continue;
         const std::string text =
-            day_cell(series.days[d], statistic, column.row->decimals);
+            day_cell(series, d, statistic, column.row->decimals);
         // The day of the month's extreme stands out in its column.
         const bool lowest = statistic == Statistic::kMin &&
                             series.month.count > 0 &&

@@ -131,8 +131,8 @@ void Aggregate::add(double value, std::int64_t instant, int direction) {
 
 double rain_total(const Series& series) {
   double total = 0;
-  for (const Aggregate& day : series.days) {
-    if (day.last.set) total += day.last.value;
+  for (const std::optional<double>& amount : series.counted.amounts) {
+    if (amount) total += *amount;
   }
   return total;
 }
@@ -141,27 +141,25 @@ RunningTotal running_total(const MonthSummary& summary, const Series& series) {
   RunningTotal total;
   total.before.assign(series.days.size() + 1, 0);
   for (std::size_t d = 0; d < series.days.size(); ++d) {
-    total.before[d + 1] =
-        total.before[d] +
-        (series.days[d].last.set ? series.days[d].last.value : 0);
+    total.before[d + 1] = total.before[d] + series.amount(d).value_or(0);
   }
-  total.buckets = series.buckets;
-  for (std::size_t b = 0; b < total.buckets.size(); ++b) {
-    Envelope& bucket = total.buckets[b];
-    if (bucket.count == 0) continue;
-    const std::size_t d = summary.day_of(
-        summary.start + static_cast<std::int64_t>(b) * kBucketSeconds);
-    // The ten minutes of a day's last reading end at it, so that the line
-    // ends the day, and the month, at the total.
-    const Extreme& last = series.days[d].last;
-    const bool holds_last =
-        last.set && (last.instant - summary.start) / kBucketSeconds ==
-                        static_cast<std::int64_t>(b);
-    bucket.min = static_cast<float>(total.before[d] +
-                                    (holds_last ? last.value : bucket.max));
-    bucket.max = bucket.min;
-    bucket.sum = bucket.min;
-    bucket.count = 1;
+  // A corrected reading lowers the day's amount: the line takes, at each
+  // reading, the least of what follows, so that it never falls and ends
+  // each day at its amount.
+  const std::vector<CounterStep>& steps = series.counted.steps;
+  std::vector<double> line(steps.size());
+  double least = total.before.back();
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    least = std::min(least, total.before[steps[i].day] + steps[i].so_far);
+    line[i] = least;
+  }
+  total.buckets.assign(series.buckets.size(), {});
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::int64_t offset = steps[i].instant - summary.start;
+    if (offset < 0 || steps[i].instant >= summary.end) continue;
+    const auto value = static_cast<float>(line[i]);
+    total.buckets[static_cast<std::size_t>(offset / kBucketSeconds)] = {
+        value, value, value, 1};
   }
   return total;
 }
@@ -282,10 +280,15 @@ std::optional<std::size_t> SummarySink::first_series(std::size_t block,
   for (const Reading& reading : row.readings) {
     if (reading.key == nullptr) break;
     if (const auto column = summary_.layout.column_of(block, reading.key)) {
-      return add_series(
+      const std::size_t index = add_series(
           *column, reading.direction == nullptr
                        ? std::nullopt
                        : summary_.layout.column_of(block, reading.direction));
+      const auto& statistics = row.day.statistics;
+      summary_.series[index].counter =
+          std::find(statistics.begin(), statistics.end(), Statistic::kLast) !=
+          statistics.end();
+      return index;
     }
   }
   return std::nullopt;
@@ -352,6 +355,7 @@ void SummarySink::observe(const Row& observation) {
     }
     series.month.add(value, instant, direction);
     series.days[day].add(value, instant, direction);
+    if (series.counter) series.counter_readings.push_back({instant, value});
     if (in_range) {
       Envelope& bucket =
           series.buckets[static_cast<std::size_t>(offset / kBucketSeconds)];
@@ -380,6 +384,11 @@ void SummarySink::observe(const Row& observation) {
 }
 
 MonthSummary SummarySink::finish() {
+  for (Series& series : summary_.series) {
+    series.counted =
+        count_days(std::move(series.counter_readings), summary_.midnights);
+    series.counter_readings = {};
+  }
   std::uint64_t total = 0;
   for (const auto& [length, count] : interval_counts_) total += count;
   std::uint64_t seen = 0;

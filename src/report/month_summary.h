@@ -1,6 +1,7 @@
 // What the page of a month shows, gathered in one pass over its observations:
 // per-day aggregates and, for the charts, the minimum, maximum and mean of
-// every ten minutes. Its size depends on the month, not on the cadence.
+// every ten minutes. Its size depends on the month, not on the cadence, but
+// for the readings of a day counter, which are walked in time order.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "report/day_counter.h"
 #include "report/monthly_reader.h"
 #include "report/quantities.h"
 
@@ -67,6 +69,16 @@ struct Series {
   Aggregate month;
   std::vector<Aggregate> days;    // index 0 is the 1st of the month
   std::vector<Envelope> buckets;  // ten minutes each from the month's start
+  // Of a counter of the day's amount, each day's: the day's own figure for
+  // every page, in place of its latest reading.
+  bool counter = false;
+  std::vector<CounterReading> counter_readings;  // until the month is read
+  DayCounts counted;
+
+  // The day's amount of a counter, when a reading counts for it.
+  const std::optional<double>& amount(std::size_t day) const {
+    return counted.amounts[day];
+  }
 };
 
 // The rose counts speeds by whole km/h, the last count for this speed and
@@ -205,12 +217,12 @@ class SummarySink : public ObservationSink {
   std::int64_t previous_ = 0;
 };
 
-// The month's rain of a "rain fall day" series: the sum of each day's last
-// reading.
+// The month's rain of a "rain fall day" series: the sum of its days'
+// amounts.
 double rain_total(const Series& series);
 
 // The running total of such a series: the days before plus the day's
-// reading so far.
+// amount so far, at the latest reading of each ten minutes.
 struct RunningTotal {
   std::vector<double> before;     // of each day, and after the last
   std::vector<Envelope> buckets;  // one reading each

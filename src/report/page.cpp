@@ -188,12 +188,11 @@ void append_daily_total_chart(std::string& out, const ChartFrame& frame,
   // A tip for every day, as the other charts have: a day without a reading
   // has its date alone.
   for (std::size_t d = frame.days.first; d <= frame.days.last; ++d) {
-    const Aggregate& day = series.days[d];
     std::string tip = day_text(summary.midnights[d]);
-    if (day.last.set) {
-      tip += " : " + amount(day.last.value);
-      chart.bars.push_back({summary.midnights[d], summary.midnights[d + 1],
-                            day.last.value, tip});
+    if (const std::optional<double>& rain = series.amount(d)) {
+      tip += " : " + amount(*rain);
+      chart.bars.push_back(
+          {summary.midnights[d], summary.midnights[d + 1], *rain, tip});
       tip += ", cumul " + amount(running.before[d + 1]);
     }
     chart.day_tips.push_back(std::move(tip));

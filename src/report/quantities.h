@@ -50,8 +50,8 @@ enum class Statistic {
   kMin,
   kMax,
   kMean,
-  kLast,       // the latest reading, as a rain-of-the-day total stands
-  kTotal,      // the sum of each day's latest reading
+  kLast,       // a day counter's amount, as the rain of the day
+  kTotal,      // the sum of the days' amounts
   kDirection,  // the wind's sector at the maximum
 };
 
@@ -302,8 +302,9 @@ inline constexpr ChartRow kCharts[] = {
      .kind = ChartKind::kDailyTotal,
      .total_label = "cumul du mois",
      .total_colour = Colour::kDewPoint,
-     .total_description = "Pluie de chaque jour (dernière valeur de la pluie "
-                          "du jour) et cumul du mois : "},
+     .total_description = "Pluie de chaque jour (compteur du jour de la "
+                          "station, remis à zéro à son minuit) et cumul du "
+                          "mois : "},
     {.chart = Chart::kSolar,
      .id = "solaire",
      .title = "Rayonnement solaire",
