@@ -32,15 +32,22 @@ TEST(ConsoleWait, OnlyAFailureInAConsoleOfItsOwnWaits) {
     bool waits;
   };
   const Row rows[] = {
-      {"double-clicked, failed", 1, {1, true, true, false}, true},
-      {"double-clicked, bad command line", 2, {1, true, true, false}, true},
-      {"double-clicked, done", 0, {1, true, true, false}, false},
-      {"from a command prompt", 1, {2, true, true, false}, false},
-      {"from a .cmd run by a prompt", 1, {3, true, true, false}, false},
-      {"without a console", 1, {0, false, true, false}, false},
-      {"input redirected", 1, {1, false, true, false}, false},
-      {"where nobody sees it", 1, {1, true, false, false}, false},
-      {"by the Task Scheduler, in a window", 1, {1, true, true, true}, false},
+      {"double-clicked, failed", 1, {1, true, true, true, false}, true},
+      {"double-clicked, bad command line",
+       2,
+       {1, true, true, true, false},
+       true},
+      {"double-clicked, done", 0, {1, true, true, true, false}, false},
+      {"from a command prompt", 1, {2, true, true, true, false}, false},
+      {"from a .cmd run by a prompt", 1, {3, true, true, true, false}, false},
+      {"without a console", 1, {0, false, false, true, false}, false},
+      {"input redirected", 1, {1, false, true, true, false}, false},
+      {"output redirected", 1, {1, true, false, true, false}, false},
+      {"where nobody sees it", 1, {1, true, true, false, false}, false},
+      {"by the Task Scheduler, in a window",
+       1,
+       {1, true, true, true, true},
+       false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(console::waits_before_closing(row.exit_status, row.facts),

@@ -32,6 +32,8 @@ struct ConsoleFacts {
   std::size_t attached_processes = 0;
   // Standard input is the console's keyboard.
   bool input_is_console = false;
+  // Standard output is the console's window, where the wait is announced.
+  bool output_is_console = false;
   // The console is in a session that a person sees.
   bool seen = false;
   // The Task Scheduler started the program: its window, if any, is nobody's
@@ -47,11 +49,12 @@ ConsoleFacts console_facts();
 // whoever started it can read why it failed: only after a failure, and only
 // in a console opened for it alone (a double-click in Explorer), which would
 // close with it, seen and typed into. Started from another program's console
-// (a command prompt), with input from elsewhere, unseen or by the Task
+// (a command prompt), with input or output elsewhere, unseen or by the Task
 // Scheduler, it never waits.
 inline bool waits_before_closing(int exit_status, const ConsoleFacts& facts) {
   return exit_status != 0 && facts.attached_processes == 1 &&
-         facts.input_is_console && facts.seen && !facts.scheduled;
+         facts.input_is_console && facts.output_is_console && facts.seen &&
+         !facts.scheduled;
 }
 
 enum class Stream { kOutput, kError };

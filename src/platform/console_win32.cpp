@@ -213,6 +213,7 @@ ConsoleFacts console_facts() {
   DWORD processes[2];
   facts.attached_processes = ::GetConsoleProcessList(processes, 2);
   facts.input_is_console = is_console(::GetStdHandle(STD_INPUT_HANDLE));
+  facts.output_is_console = is_console(::GetStdHandle(STD_OUTPUT_HANDLE));
   facts.seen = !in_unseen_session();
   facts.scheduled = facts.attached_processes == 1 && started_by_scheduler();
   return facts;
