@@ -28,6 +28,7 @@
 
 #include "failure/failure.h"
 #include "platform/files.h"
+#include "recordfile/header_block.h"
 #include "support/fake_gateway.h"
 #include "support/held_open.h"
 #include "support/kept_lines.h"
@@ -288,6 +289,26 @@ TEST(MonthlyFile, AnEndedMonthThatCannotTakeItsLinesKeepsThemPending) {
             "lignes gardees pour WLL_2026-11.txt y seront ajoutees au "
             "prochain lancement.\n");
   EXPECT_EQ(folder.read(month), kHeader + kLine);
+  EXPECT_EQ(folder.read("WLL_2026-11.txt.pending"), "p1;\r\n");
+}
+
+// The ended month's file holds no line yet and this answer lists no station:
+// its lines wait, and the run's line, in its own month, is told of no more.
+TEST(MonthlyFile, AnEndedMonthThatNeedsAHeaderThisAnswerCannotTitleWaits) {
+  ProgramFolder folder;
+  const std::string month = "WLL_2026-12.txt";
+  folder.write(month, kHeader);
+  folder.write("WLL_2026-11.txt", "");
+  folder.write("WLL_2026-11.txt.pending", "p1;\r\n");
+  EXPECT_EQ(
+      record_in_monthly_file(
+          folder.path() + month,
+          []() -> std::string { throw NothingToTitle("no station"); }, kLine),
+      "Aucune station dans la reponse pour l'en-tete de WLL_2026-11.txt "
+      "; les lignes gardees pour WLL_2026-11.txt y seront ajoutees au "
+      "prochain lancement.\n");
+  EXPECT_EQ(folder.read(month), kHeader + kLine);
+  EXPECT_EQ(folder.read("WLL_2026-11.txt"), "");
   EXPECT_EQ(folder.read("WLL_2026-11.txt.pending"), "p1;\r\n");
 }
 

@@ -461,6 +461,11 @@ std::string record_in_monthly_file(
     } catch (const IoError& failure) {
       // That month's trouble is no reason to lose this run's line.
       notice += lines_left_notice(trouble_with(other, failure), other);
+    } catch (const DocumentError&) {
+      // Its file still wants its header block, which this answer cannot
+      // title; this run's line is in already.
+      notice += lines_left_notice(
+          "Aucune station dans la reponse pour l'en-tete de " + other, other);
     }
   }
   return notice;
