@@ -925,7 +925,10 @@ TEST(MonthlyFileRun, ConcurrentFirstRunsWriteOneHeaderAndEveryLine) {
     runs.push_back(std::async(std::launch::async,
                               [&] { return folder.run(without_input()); }));
   }
-  for (auto& run : runs) EXPECT_EQ(run.get().exit_status, 0);
+  for (auto& run : runs) {
+    const RunResult result = run.get();
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+  }
 
   const std::string file = folder.read(current_monthly_file());
   EXPECT_EQ(count(file, "Date/Heure"), 1u);
