@@ -737,6 +737,24 @@ TEST(MonthlyFile, KeptLinesAreOnTheDiskBeforeTheirFileGoes) {
   EXPECT_LT(flushed, removed) << calls;
 }
 
+// A run where nothing moves without replacing nor links, held two seconds
+// before it takes the lock on the month's file it created; returned once that
+// file is there (or after 20 s).
+std::future<RunResult> start_creating_without_links(const ProgramFolder& folder,
+                                                    const std::string& month) {
+  std::future<RunResult> creating = std::async(std::launch::async, [&folder] {
+    return run_traced(folder, {"-e", "trace=link,renameat2,flock", "-e",
+                               "inject=link:error=EPERM", "-e",
+                               "inject=renameat2:error=EINVAL", "-e",
+                               "inject=flock:delay_enter=2000000:when=1"});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!folder.exists(month) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  return creating;
+}
+
 // In a folder that can neither move a file without replacing nor link, the
 // month's file is created empty under its name, then written once its
 // creator holds the lock: another run may find it empty first.
@@ -747,17 +765,7 @@ TEST(MonthlyFile,
   ProgramFolder folder;
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");
   const std::string month = current_monthly_file();
-  // Held two seconds before it takes the lock on the file it created.
-  std::future<RunResult> creating = std::async(std::launch::async, [&] {
-    return run_traced(folder, {"-e", "trace=link,renameat2,flock", "-e",
-                               "inject=link:error=EPERM", "-e",
-                               "inject=renameat2:error=EINVAL", "-e",
-                               "inject=flock:delay_enter=2000000:when=1"});
-  });
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!folder.exists(month) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
+  std::future<RunResult> creating = start_creating_without_links(folder, month);
   ASSERT_TRUE(folder.exists(month));
   const RunResult other = folder.run(without_input());
   const RunResult created = creating.get();
@@ -778,16 +786,7 @@ TEST(MonthlyFile, RunThatCreatedTheFileLeavesItToAnotherThatHoldsItsLock) {
   ProgramFolder folder;
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");
   const std::string month = current_monthly_file();
-  std::future<RunResult> creating = std::async(std::launch::async, [&] {
-    return run_traced(folder, {"-e", "trace=link,renameat2,flock", "-e",
-                               "inject=link:error=EPERM", "-e",
-                               "inject=renameat2:error=EINVAL", "-e",
-                               "inject=flock:delay_enter=2000000:when=1"});
-  });
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!folder.exists(month) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
+  std::future<RunResult> creating = start_creating_without_links(folder, month);
   ASSERT_TRUE(folder.exists(month));
   // Another run, slow to write what it found empty.
   const int other =
