@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report/climate.h"
+#include "report/climate/climate.h"
+#include "report/climate/climate_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

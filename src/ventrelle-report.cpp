@@ -6,7 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/system.h"
-#include "report/command.h"
+#include "report/run/command.h"
 
 using namespace ventrelle;
 

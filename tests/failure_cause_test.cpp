@@ -10,7 +10,7 @@
 
 #include "failure/failure.h"
 #include "platform/files.h"
-#include "report/failure_words.h"
+#include "report/text/failure_words.h"
 
 namespace ventrelle {
 namespace {

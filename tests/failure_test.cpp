@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "format/quoted_text.h"
+
 namespace ventrelle {
 namespace {
 

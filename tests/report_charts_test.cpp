@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "report/charts.h"
+#include "report/pages/charts.h"
 #include "support/matches.h"
 
 namespace ventrelle::report {

@@ -7,9 +7,10 @@
 #include "format/cell_text.h"
 #include "format/station_time.h"
 #include "recordfile/header_block.h"
-#include "report/climate_of.h"
-#include "report/month_summary.h"
-#include "report/monthly_reader.h"
+#include "report/climate/climate_file.h"
+#include "report/climate/climate_of.h"
+#include "report/month/month_summary.h"
+#include "report/read/monthly_reader.h"
 #include "support/climate_months.h"
 
 namespace ventrelle::report {

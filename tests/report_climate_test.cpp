@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "format/station_time.h"
-#include "report/climate.h"
-#include "report/kept_climate.h"
-#include "report/rules_version.h"
+#include "report/climate/climate.h"
+#include "report/climate/climate_file.h"
+#include "report/climate/kept_climate.h"
+#include "report/climate/rules_version.h"
 #include "support/climate_months.h"
 
 namespace ventrelle::report {

@@ -7,8 +7,8 @@
 
 #include "format/station_time.h"
 #include "recordfile/catalogue.h"
-#include "report/column_labels.h"
-#include "report/monthly_reader.h"
+#include "report/read/column_labels.h"
+#include "report/read/monthly_reader.h"
 
 namespace ventrelle::report {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "report/command.h"
+#include "report/run/command.h"
 #include "support/process.h"
 
 namespace ventrelle::test_support {

@@ -11,9 +11,9 @@
 #include "format/cell_text.h"
 #include "recordfile/catalogue.h"
 #include "recordfile/header_block.h"
-#include "report/csv.h"
-#include "report/month_summary.h"
-#include "report/monthly_reader.h"
+#include "report/month/month_summary.h"
+#include "report/pages/csv.h"
+#include "report/read/monthly_reader.h"
 #include "support/process.h"
 
 namespace ventrelle::report {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "format/station_time.h"
-#include "report/climate_section.h"
-#include "report/records_page.h"
-#include "report/year_page.h"
+#include "report/pages/climate_section.h"
+#include "report/pages/records_page.h"
+#include "report/pages/year_page.h"
 #include "support/climate_months.h"
 
 namespace ventrelle::report {

@@ -17,8 +17,9 @@
 #include "format/cell_text.h"
 #include "platform/files.h"
 #include "recordfile/header_block.h"
-#include "report/climate.h"
-#include "report/kept_climate.h"
+#include "report/climate/climate.h"
+#include "report/climate/climate_file.h"
+#include "report/climate/kept_climate.h"
 #include "support/climate_months.h"
 #include "support/process.h"
 

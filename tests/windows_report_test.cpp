@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "report/command.h"
+#include "report/run/command.h"
 #include "support/held_open.h"
 #include "support/process.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "report/command.h"
+#include "report/run/command.h"
 #include "support/fake_gateway.h"
 #include "support/held_open.h"
 #include "support/kept_lines.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "format/quoted_text.h"
 
 namespace ventrelle {
 

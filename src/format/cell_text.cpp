@@ -142,6 +142,16 @@ std::size_t utf8_character(std::string_view text, char32_t& code_point) {
   return length;
 }
 
+std::size_t utf8_cut(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return text.size();
+  std::size_t end = most;
+  // Step back over continuation bytes to the start of the cut character.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return end;
+}
+
 std::size_t invisible_character_length(std::string_view text) {
   if (const std::size_t control = control_character_length(text)) {
     return control;
@@ -158,17 +168,7 @@ std::size_t invisible_character_length(std::string_view text) {
 }
 
 std::string string_reading_text(std::string_view reading) {
-  constexpr std::size_t kMaxBytes = 64;
-  std::size_t end = reading.size();
-  if (end > kMaxBytes) {
-    end = kMaxBytes;
-    // Step back over continuation bytes to the start of the cut character.
-    while (end > 0 &&
-           (static_cast<unsigned char>(reading[end]) & 0xC0) == 0x80) {
-      --end;
-    }
-  }
-  const std::string_view kept = reading.substr(0, end);
+  const std::string_view kept = reading.substr(0, utf8_cut(reading, 64));
   std::string text;
   text.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size();) {

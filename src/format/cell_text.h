@@ -36,6 +36,11 @@ std::size_t invisible_character_length(std::string_view text);
 // starts there.
 std::size_t utf8_character(std::string_view text, char32_t& code_point);
 
+// Where `text` is cut to keep at most `most` bytes of it: the length of its
+// longest start that ends before a character's first byte, so that no
+// character is split.
+std::size_t utf8_cut(std::string_view text, std::size_t most);
+
 // What a string reading shows in its cell before padding: its first 64
 // bytes at most, cut at a UTF-8 character boundary, with every control
 // character and ';' made a space, so that no received string adds a column

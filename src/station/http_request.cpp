@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "format/quoted_text.h"
 #include "station/http_response.h"
 
 namespace ventrelle {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "format/quoted_text.h"
 
 namespace ventrelle {
 

@@ -1,0 +1,23 @@
+cmake_minimum_required(VERSION 3.25)
+# Run by the build for one folder: every quoted include of its files must name
+# a header of the folder itself or of a folder it may use.
+string(REPLACE "," ";" allowed "${ALLOWED}")
+file(GLOB files ${ROOT}/${FOLDER}/*.h ${ROOT}/${FOLDER}/*.cpp)
+set(refused "")
+foreach(file IN LISTS files)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    get_filename_component(header_folder "${header}" DIRECTORY)
+    if(NOT header_folder IN_LIST allowed)
+      file(RELATIVE_PATH shown_file ${ROOT}/.. ${file})
+      string(APPEND refused "  ${shown_file} includes \"${header}\"\n")
+    endif()
+  endforeach()
+endforeach()
+if(refused)
+  string(REPLACE ";" ", " allowed_shown "${allowed}")
+  message(FATAL_ERROR "src/${FOLDER} may include only the headers of "
+          "${allowed_shown}:\n${refused}")
+endif()
+file(TOUCH ${STAMP})

@@ -1,0 +1,225 @@
+// The climate of the months: each day's Tn, Tx, rain, gust and pressure, the
+// French climatological counts and heating degree days drawn from them, a
+// year's totals, the records over every month, where a month ranks among the
+// same month of other years and how it compares with the earlier ones.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/station_time.h"
+#include "platform/files.h"
+
+namespace ventrelle::report {
+
+struct YearMonth {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
+};
+
+// A month the calendar and the files can hold: years 1 to 9999.
+bool valid_month(YearMonth key);
+
+// A reading and its time, seconds since 1970-01-01 00:00 UTC.
+struct DayReading {
+  double value = 0;
+  std::int64_t instant = 0;
+  friend bool operator==(const DayReading&, const DayReading&) = default;
+};
+
+struct DayGust {
+  double speed = 0;  // km/h
+  std::int64_t instant = 0;
+  int sector = -1;  // 0 for north, clockwise, 16 of them; -1 when unknown
+  friend bool operator==(const DayGust&, const DayGust&) = default;
+};
+
+// One local day (French legal time, as on the month pages).
+struct DayClimate {
+  int day = 0;                       // of the month, from 1
+  std::optional<DayReading> tn, tx;  // lowest and highest temperature, °C
+  std::optional<double> mean_temperature;  // of the day's readings, °C
+  std::optional<double> rain;              // mm, the day counter's amount
+  std::optional<DayGust> gust;
+  std::optional<double> solar_max;
+  std::optional<DayReading> pressure_min, pressure_max;  // sea level, hPa
+  // Hours of the day (from its local midnight, an hour each) holding at least
+  // one observation, and the day's length: 23 or 25 when the clocks change.
+  int hours_covered = 0;
+  int hours = 24;
+  friend bool operator==(const DayClimate&, const DayClimate&) = default;
+};
+
+// A day counts when no more than this many of its hours lack an observation.
+// Tn and Tx are the lowest and highest readings: a hole of a few hours rarely
+// hides the day's extreme, a longer one (an evening, a night) easily does, and
+// the day's rain, from the day's counter, loses what fell after it. Hours,
+// not a number of observations, so that the rule holds whatever the cadence
+// and however it changes within a month; it needs at least hourly readings.
+inline constexpr int kMaxHoursMissing = 4;
+
+// Whether the day's readings are enough for it to be counted.
+bool day_counts(const DayClimate& day);
+
+// Readings no station on earth gives are left out before anything is drawn
+// from a day, and never stored.
+struct ReadingRange {
+  double low;
+  double high;
+};
+inline constexpr ReadingRange kTemperatureRange{-90, 60};  // °C
+inline constexpr ReadingRange kRainRange{0, 2000};         // mm in a day
+inline constexpr ReadingRange kGustRange{0, 500};          // km/h
+inline constexpr ReadingRange kPressureRange{850, 1100};   // hPa
+inline constexpr ReadingRange kSolarRange{0, 2000};        // W/m²
+
+// The day of `month` without its readings out of range or out of the day
+// (an instant before its local midnight or from the next), without Tn and Tx
+// when Tn is above Tx, nor the pressures when the lowest is above the highest,
+// with its length brought within 23 to 25 hours and its hours covered within
+// 0 to its length.
+DayClimate plausible(DayClimate day, YearMonth month);
+
+// A month's wind rose of its first outdoor suite: counts per sector (0 = N,
+// clockwise) and speed class (below 10, 10-20, 20-30, 30-50, 50 km/h and up).
+// The classes are fixed, so that the months of a year add up.
+inline constexpr std::array<int, 4> kClimateRoseLimits = {10, 20, 30, 50};
+
+struct ClimateRose {
+  std::array<std::array<std::uint64_t, 5>, 16> counts{};
+  std::uint64_t calm = 0;  // below 1 km/h
+  std::uint64_t total = 0;
+  friend bool operator==(const ClimateRose&, const ClimateRose&) = default;
+};
+
+struct MonthClimate {
+  int year = 0;
+  int month = 0;
+  // The days with at least one observation, by day.
+  std::vector<DayClimate> days;
+  std::optional<ClimateRose> rose;
+  // The monthly file the days were drawn from, to tell when it has changed.
+  files::FileStamp source;
+  friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
+};
+
+// The usual French counts, over the days that count (those with Tn and Tx for
+// the temperature ones, with a rain for the rain days); thresholds inclusive.
+struct ClimateCounts {
+  int frost_days = 0;       // jours de gel, Tn <= 0 °C
+  int ice_days = 0;         // jours sans dégel, Tx <= 0 °C
+  int summer_days = 0;      // jours d'été, Tx >= 25 °C
+  int hot_days = 0;         // jours de forte chaleur, Tx >= 30 °C
+  int tropical_nights = 0;  // nuits tropicales, Tn >= 20 °C
+  int rain_days = 0;        // jours de pluie, RR >= 1 mm
+  // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day.
+  double heating_degree_days = 0;
+  int counted_days = 0;
+  // Days with too few observations or none, up to the last day that has any:
+  // the days not yet come of a month in progress are not left out.
+  int left_out_days = 0;
+  friend bool operator==(const ClimateCounts&, const ClimateCounts&) = default;
+};
+
+ClimateCounts counts_of(const MonthClimate& month);
+
+// A value and its date; `day` is 0 for a month's value, and `instant` is set
+// for a reading.
+struct DatedValue {
+  double value = 0;
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  std::optional<std::int64_t> instant;
+  int sector = -1;  // of a gust
+  friend bool operator==(const DatedValue&, const DatedValue&) = default;
+};
+
+// Over every day with the reading, counted or not: a reading seen is a
+// reading that happened. The first one holds the place on a tie.
+struct DayExtremes {
+  std::optional<DatedValue> lowest_temperature, highest_temperature,
+      strongest_gust, wettest_day, lowest_pressure, highest_pressure;
+};
+
+// A month's figures, or a year's from its months.
+struct ClimateFigures {
+  ClimateCounts counts;
+  // Means over the days that count with Tn and Tx; the mean temperature is
+  // that of (Tn + Tx) / 2, as French climatological tables give it.
+  std::optional<double> mean_tn, mean_tx, mean_temperature;
+  // The sum of every day's rain, as on the month pages.
+  std::optional<double> rain;
+  DayExtremes extremes;
+};
+
+ClimateFigures figures_of(const MonthClimate& month);
+// The year's: counts and rain summed over its months, means over all its
+// counted days, extremes over all its days. Months of other years are passed
+// over.
+ClimateFigures year_figures(std::span<const MonthClimate> months, int year);
+
+// Whether a month's figures stand for the whole month, so that it can rank
+// among others or serve as a past to compare with: not the month in progress,
+// and, as the usual rule for monthly climate values has it, no more than five
+// of its days missing or not counted, nor more than three in a row.
+inline constexpr int kMaxDaysMissing = 5;
+inline constexpr int kMaxDaysMissingInARow = 3;
+bool month_complete(const MonthClimate& month,
+                    std::optional<YearMonth> in_progress);
+
+struct ClimateRecords {
+  DayExtremes days;
+  // Among the complete months only.
+  std::optional<DatedValue> wettest_month, driest_month, warmest_month,
+      coldest_month;
+};
+
+// The records over `months` (any order), or over those of one calendar month
+// (1 to 12) when `calendar_month` is given; the earliest holds a tie.
+ClimateRecords records_of(std::span<const MonthClimate> months,
+                          std::optional<YearMonth> in_progress,
+                          std::optional<int> calendar_month = std::nullopt);
+
+enum class RankedBy { rain, mean_temperature };
+
+// Where a month stands among the complete months of the same calendar month:
+// from the top ("3e le plus pluvieux") and from the bottom ("le plus sec").
+// Values equal to a tenth, as the pages show them, tie and share a rank.
+struct MonthRank {
+  int from_top = 0;     // 1 + the months above it
+  int from_bottom = 0;  // 1 + the months below it
+  int count = 0;        // the months ranked, itself among them
+  int tied = 0;         // the other months with its value
+  friend bool operator==(const MonthRank&, const MonthRank&) = default;
+};
+
+// None when `subject` is not among `months`, not complete, or has no value.
+std::optional<MonthRank> rank_of(YearMonth subject,
+                                 std::span<const MonthClimate> months,
+                                 RankedBy by,
+                                 std::optional<YearMonth> in_progress);
+
+// A complete month against the complete months of the same calendar month in
+// earlier years: its mean temperature minus theirs (°C), its rain over their
+// mean rain (1.4 for 140 %; none when theirs is 0).
+struct ClimateAnomaly {
+  std::optional<double> temperature_difference;
+  int temperature_years = 0;
+  std::optional<double> rain_ratio;
+  int rain_years = 0;
+};
+
+// Nothing set when the month is not complete or there is no earlier year.
+ClimateAnomaly anomaly_of(YearMonth subject,
+                          std::span<const MonthClimate> months,
+                          std::optional<YearMonth> in_progress);
+
+}  // namespace ventrelle::report

@@ -1,0 +1,253 @@
+// What the page of a month shows, gathered in one pass over its observations:
+// per-day aggregates and, for the charts, the minimum, maximum and mean of
+// every ten minutes. Its size depends on the month, not on the cadence, but
+// for the readings of a day counter, which are walked in time order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/month/day_counter.h"
+#include "report/month/quantities.h"
+#include "report/read/monthly_reader.h"
+
+namespace ventrelle::report {
+
+constexpr std::int64_t kBucketSeconds = 600;
+// A cell's number of this magnitude or beyond ("inf", "nan", 1e300) is no
+// reading to chart.
+constexpr double kLargestReading = 1e9;
+constexpr std::size_t kSectors = 16;
+
+// The French compass name of a sector, 0 for north, clockwise.
+const char* sector_name(std::size_t sector);
+// The sector of a compass name as the file writes it ("NNE", "O", ...).
+std::optional<std::size_t> sector_of(std::string_view name);
+
+// The number a cell of the file holds, if any.
+std::optional<double> number_of(std::string_view cell);
+// The same into `value`, for the reading of every cell: whether there is one
+// (`value` is left unspecified when there is none).
+bool read_number(std::string_view cell, double& value);
+
+struct Extreme {
+  double value = 0;
+  std::int64_t instant = 0;
+  int direction = -1;  // sector of the wind at that time, for gusts
+  bool set = false;
+};
+
+struct Aggregate {
+  Extreme min;
+  Extreme max;
+  Extreme last;  // the latest reading by time
+  double sum = 0;
+  std::uint64_t count = 0;
+
+  void add(double value, std::int64_t instant, int direction);
+  double mean() const {
+    return count == 0 ? 0 : sum / static_cast<double>(count);
+  }
+};
+
+struct Envelope {
+  float min = 0;
+  float max = 0;
+  float sum = 0;
+  std::uint32_t count = 0;
+};
+
+// One column of the file, followed over the month.
+struct Series {
+  std::size_t column = 0;
+  std::optional<std::size_t> direction_column;
+  Aggregate month;
+  std::vector<Aggregate> days;    // index 0 is the 1st of the month
+  std::vector<Envelope> buckets;  // ten minutes each from the month's start
+  // Of a counter of the day's amount, each day's: the day's own figure for
+  // every page, in place of its latest reading.
+  bool counter = false;
+  std::vector<CounterReading> counter_readings;  // until the month is read
+  DayCounts counted;
+
+  // The day's amount of a counter, when a reading counts for it.
+  const std::optional<double>& amount(std::size_t day) const {
+    return counted.amounts[day];
+  }
+};
+
+// The rose counts speeds by whole km/h, the last count for this speed and
+// above, so that its chart can choose classes that fit the month.
+constexpr std::size_t kRoseSpeeds = 150;
+
+struct WindRose {
+  std::size_t speed_column = 0;
+  std::size_t direction_column = 0;
+  std::array<std::array<std::uint64_t, kRoseSpeeds>, kSectors> counts{};
+  std::uint64_t calm = 0;  // below 1 km/h
+  std::uint64_t total = 0;
+
+  // The count of `sector`, all speeds.
+  std::uint64_t in_sector(std::size_t sector) const {
+    std::uint64_t sum = 0;
+    for (const std::uint64_t count : counts[sector]) sum += count;
+    return sum;
+  }
+};
+
+// The series of one block of the header, by quantity, each when the header
+// has its column.
+struct BlockSeries {
+  std::size_t block = 0;
+  std::int32_t record_type = 0;
+  std::array<std::optional<std::size_t>, kQuantityCount> series{};
+  std::optional<WindRose> rose;  // of an outdoor sensor suite
+
+  const std::optional<std::size_t>& of(Quantity quantity) const {
+    return series[static_cast<std::size_t>(quantity)];
+  }
+};
+
+struct Gap {
+  std::int64_t from = 0;  // the observations on either side
+  std::int64_t to = 0;
+};
+
+// Days of the month, 0-based.
+struct DayRange {
+  std::size_t first = 0;
+  std::size_t last = 0;  // inclusive
+};
+
+// A day or month whose coverage is below this is shown as partial.
+inline constexpr double kFullCoverage = 0.95;
+
+struct MonthSummary {
+  int year = 0;
+  int month = 0;
+  int days = 0;
+  std::int64_t start = 0;  // UTC of the 1st at 00:00 local time
+  std::int64_t end = 0;    // UTC of the next month's 1st at 00:00
+  // UTC of each day's local midnight, and of the next month's 1st.
+  std::vector<std::int64_t> midnights;
+
+  Layout layout;
+  std::vector<Series> series;
+  // Of each block whose type has quantities, in the header's order.
+  std::vector<BlockSeries> blocks;
+
+  std::uint64_t observations = 0;
+  std::vector<std::uint64_t> day_observations;  // of each day
+  std::uint64_t outside_month = 0;              // dated in another month
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::string last_line;  // the latest observation, as written
+  std::int64_t usual_interval = 0;
+  std::vector<Gap> gaps;  // by time; at most kMaxGaps
+  bool more_gaps = false;
+
+  static constexpr std::size_t kMaxGaps = 100;
+
+  // The day (0-based) whose local time holds `instant`.
+  std::size_t day_of(std::int64_t instant) const;
+  // Observations further apart than this have two or more missing between
+  // them: two and a half usual intervals.
+  std::int64_t gap_threshold() const { return usual_interval * 5 / 2; }
+  // The share of the days' time that the observations cover, each standing
+  // for a usual interval: from 0 to 1.
+  double coverage(DayRange range) const;
+  // The days from the first observation to the last.
+  DayRange observed_days() const { return {day_of(first), day_of(last)}; }
+  const std::string& label_of(const BlockSeries& block) const {
+    return layout.blocks[block.block].label;
+  }
+  // Visits the blocks of each record type in turn, in the catalogue's order.
+  template <typename Visit>
+  void by_record_type(Visit visit) const {
+    for (const RecordType& type : record_types()) {
+      for (const BlockSeries& block : blocks) {
+        if (block.record_type == type.type) visit(block);
+      }
+    }
+  }
+  // The block's series of `quantity`, when it has readings.
+  const Series* readings(const BlockSeries& block, Quantity quantity) const;
+  // The first block of `record_type` that has a column for `quantity`.
+  const BlockSeries* first_with(std::int32_t record_type,
+                                Quantity quantity) const;
+};
+
+// Gathers the summary of the month `year`-`month`; observations dated in
+// another month are counted, not used.
+class SummarySink : public ObservationSink {
+ public:
+  SummarySink(int year, int month);
+
+  void start(const Layout& layout) override;
+  void observe(const Row& observation) override;
+  // The summary, once the file has been read.
+  MonthSummary finish();
+
+ private:
+  std::size_t add_series(std::size_t column,
+                         std::optional<std::size_t> direction);
+  std::optional<std::size_t> first_series(std::size_t block,
+                                          const QuantityRow& row);
+  // Keeps the interval since the previous observation, for the usual one
+  // and the gaps.
+  void note_interval(std::int64_t instant);
+
+  MonthSummary summary_;
+  struct Interval {
+    std::int64_t length;
+    std::int64_t from;
+    bool operator>(const Interval& other) const {
+      return length > other.length ||
+             (length == other.length && from < other.from);
+    }
+  };
+  std::vector<Interval> longest_;  // a min-heap of the longest intervals
+  std::map<std::int64_t, std::uint64_t> interval_counts_;
+  bool has_previous_ = false;
+  std::int64_t previous_ = 0;
+};
+
+// The month's rain of a "rain fall day" series: the sum of its days'
+// amounts.
+double rain_total(const Series& series);
+
+// The running total of such a series: the days before plus the day's
+// amount so far, at the latest reading of each ten minutes.
+struct RunningTotal {
+  std::vector<double> before;     // of each day, and after the last
+  std::vector<Envelope> buckets;  // one reading each
+};
+RunningTotal running_total(const MonthSummary& summary, const Series& series);
+
+// A month's figures for the index and the page's stamp.
+struct MonthFigures {
+  int year = 0;
+  int month = 0;
+  std::uint64_t observations = 0;
+  double coverage = 1;  // of the whole month, as MonthSummary::coverage
+  std::array<std::optional<double>, kMonthFigureCount> values{};
+
+  std::optional<double>& operator[](MonthFigure figure) {
+    return values[static_cast<std::size_t>(figure)];
+  }
+  const std::optional<double>& operator[](MonthFigure figure) const {
+    return values[static_cast<std::size_t>(figure)];
+  }
+};
+
+MonthFigures figures_of(const MonthSummary& summary);
+
+// The value of `statistic` over the month's readings of `series`.
+double month_value(const Series& series, Statistic statistic);
+
+}  // namespace ventrelle::report

@@ -1,0 +1,69 @@
+// What the year page, the records page and the month page's climate section
+// share: the counts with their French definitions, the dates of records and
+// the head of a page across months.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "report/climate/climate.h"
+#include "report/pages/across_links.h"
+
+namespace ventrelle::report {
+
+struct CountRow {
+  int ClimateCounts::*count;
+  const char* heading;     // short, for a table's column
+  const char* label;       // "jours de gel"
+  const char* definition;  // "Tn ≤ 0 °C"
+};
+
+inline constexpr CountRow kCountRows[] = {
+    {&ClimateCounts::frost_days, "Gel", "jours de gel", "Tn ≤ 0 °C"},
+    {&ClimateCounts::ice_days, "Sans dégel", "jours sans dégel", "Tx ≤ 0 °C"},
+    {&ClimateCounts::summer_days, "Été", "jours d'été", "Tx ≥ 25 °C"},
+    {&ClimateCounts::hot_days, "Forte chaleur", "jours de forte chaleur",
+     "Tx ≥ 30 °C"},
+    {&ClimateCounts::tropical_nights, "Nuits trop.", "nuits tropicales",
+     "Tn ≥ 20 °C"},
+    {&ClimateCounts::rain_days, "Jours de pluie", "jours de pluie",
+     "RR ≥ 1 mm"},
+};
+
+inline constexpr const char* kDegreeDaysDefinition =
+    "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour";
+
+// "de juillet", "d'avril".
+std::string of_month(int month);
+
+// "+1,8", "-0,4", "0,0": a difference, its sign shown.
+std::string signed_french(double value, int decimals);
+
+// "3,2" or the dash.
+std::string value_text(const std::optional<double>& value, int decimals);
+
+// When a record was seen: "14/07/2026 à 15:20" for a reading, "14/07/2026"
+// for a day's value, "juillet 2026" for a month's.
+std::string record_date(const DatedValue& value);
+
+// The month's page link around `text` (already HTML).
+std::string month_link(int year, int month, const std::string& text);
+
+// The days of `month` not counted: `counts.left_out_days` for the month in
+// progress, whose days to come are not missing; every day not counted for
+// a month that has ended, its last days without a reading too.
+int left_out_of(const MonthClimate& month, const ClimateCounts& counts,
+                std::optional<YearMonth> in_progress);
+
+// "3 jours laissés de côté (trop peu de relevés) : ..." or empty.
+std::string left_out_text(int left_out);
+
+// From the doctype to the opened body, with the shared style sheet and the
+// rules of the pages across months, then `style`.
+std::string head_across_months(const std::string& title,
+                               const std::string& style = {});
+
+// The footer and the end of the page.
+std::string foot_across_months(const std::string& version);
+
+}  // namespace ventrelle::report

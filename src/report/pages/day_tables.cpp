@@ -1,0 +1,271 @@
+#include "report/pages/day_tables.h"
+
+#include <algorithm>
+
+#include "format/cell_text.h"
+#include "recordfile/line_format.h"
+#include "report/month/quantities.h"
+#include "report/read/column_labels.h"
+#include "report/text/text.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+// The columns of one quantity and the series they show.
+struct ColumnGroup {
+  const QuantityRow* row;
+  const Series* series;
+};
+
+const char* statistic_heading(Statistic statistic) {
+  switch (statistic) {
+    case Statistic::kMin:
+      return "min";
+    case Statistic::kMax:
+      return "max";
+    case Statistic::kMean:
+      return "moy.";
+    case Statistic::kLast:
+      return "jour";
+    case Statistic::kDirection:
+      return "dir.";
+    default:
+      return "";
+  }
+}
+
+std::string day_cell(const Series& series, std::size_t d, Statistic statistic,
+                     int decimals) {
+  const Aggregate& day = series.days[d];
+  std::string text = kDash;
+  if (day.count > 0) {
+    switch (statistic) {
+      case Statistic::kMin:
+        text = french(day.min.value, decimals);
+        break;
+      case Statistic::kMax:
+        text = french(day.max.value, decimals);
+        break;
+      case Statistic::kMean:
+        text = french(day.mean(), decimals);
+        break;
+      case Statistic::kLast:
+        if (const auto& amount = series.amount(d)) {
+          text = french(*amount, decimals);
+        }
+        break;
+      case Statistic::kDirection:
+        if (day.max.direction >= 0) {
+          text = sector_name(static_cast<std::size_t>(day.max.direction));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return text;
+}
+
+// The month's rows below the days.
+enum class MonthRow { kMean, kExtreme, kTotal, kRainDays };
+
+// A rain day has at least this much rain.
+constexpr double kRainDay = 1.0;
+
+std::string month_cell(const ColumnGroup& column, Statistic statistic,
+                       MonthRow row, DayRange days) {
+  const Series& series = *column.series;
+  const int decimals = column.row->decimals;
+  if (series.month.count == 0) return kDash;
+  switch (row) {
+    case MonthRow::kMean: {
+      if (statistic == Statistic::kMean) {
+        return french(series.month.mean(), decimals);
+      }
+      if (statistic != Statistic::kMin && statistic != Statistic::kMax) break;
+      double sum = 0;
+      std::size_t count = 0;
+      for (std::size_t d = days.first; d <= days.last; ++d) {
+        const Aggregate& day = series.days[d];
+        if (day.count == 0) continue;
+        sum += statistic == Statistic::kMin ? day.min.value : day.max.value;
+        ++count;
+      }
+      return french(sum / static_cast<double>(count), decimals);
+    }
+    case MonthRow::kExtreme:
+      if (statistic == Statistic::kMin) {
+        return french(series.month.min.value, decimals);
+      }
+      if (statistic == Statistic::kMax) {
+        return french(series.month.max.value, decimals);
+      }
+      if (statistic == Statistic::kDirection &&
+          series.month.max.direction >= 0) {
+        return sector_name(
+            static_cast<std::size_t>(series.month.max.direction));
+      }
+      break;
+    case MonthRow::kTotal:
+      if (statistic == Statistic::kLast) {
+        return french(rain_total(series), decimals);
+      }
+      break;
+    case MonthRow::kRainDays:
+      if (statistic == Statistic::kLast) {
+        std::uint64_t count = 0;
+        for (std::size_t d = days.first; d <= days.last; ++d) {
+          if (series.amount(d).value_or(0) >= kRainDay) ++count;
+        }
+        return count_text(count);
+      }
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+// The daily table of an outdoor suite: its own quantities and, of the other
+// record types, those of their first block.
+std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
+                        DayRange days) {
+  std::vector<ColumnGroup> columns;
+  for (const QuantityRow& row : kQuantities) {
+    if (row.day.title == nullptr) continue;
+    const BlockSeries* block =
+        row.record_type == suite.record_type
+            ? &suite
+            : summary.first_with(row.record_type, row.quantity);
+    if (block == nullptr) continue;
+    if (const Series* series = summary.readings(*block, row.quantity)) {
+      columns.push_back({&row, series});
+    }
+  }
+  std::stable_sort(columns.begin(), columns.end(),
+                   [](const ColumnGroup& a, const ColumnGroup& b) {
+                     return a.row->day.rank < b.row->day.rank;
+                   });
+  std::string out =
+      "<table class=\"days\"><thead><tr><th rowspan=\"2\">Jour</th>";
+  std::string second;
+  std::size_t cells = 0;
+  bool has_total = false;
+  for (const ColumnGroup& column : columns) {
+    const DayColumns& day = column.row->day;
+    std::size_t count = 0;
+    for (const Statistic statistic : day.statistics) {
+      if (statistic == Statistic::kNone) continue;
+      ++count;
+      has_total = has_total || statistic == Statistic::kLast;
+      second += std::string("<th>") + statistic_heading(statistic) + "</th>";
+    }
+    cells += count;
+    std::string title = day.title;
+    if (*column.row->unit != '\0') {
+      title += std::string(" (") + column.row->unit + ")";
+    }
+    out += "<th colspan=\"" + std::to_string(count) + "\">" + title + "</th>";
+  }
+  out += "</tr><tr>" + second + "</tr></thead><tbody>";
+  for (std::size_t d = days.first; d <= days.last; ++d) {
+    out += "<tr><th>" + day_text(summary.midnights[d]);
+    if (summary.day_observations[d] == 0) {
+      out += "</th><td class=\"none\" colspan=\"" + std::to_string(cells) +
+             "\">aucun relevé</td></tr>";
+      continue;
+    }
+    const double coverage = summary.coverage({d, d});
+    if (coverage < kFullCoverage) {
+      out += " <small class=\"partial\">partiel, " + share_text(coverage) +
+             "</small>";
+    }
+    out += "</th>";
+    for (const ColumnGroup& column : columns) {
+      const Series& series = *column.series;
+      for (const Statistic statistic : column.row->day.statistics) {
+        if (statistic == Statistic::kNone) continue;
+        const std::string text =
+            day_cell(series, d, statistic, column.row->decimals);
+        // The day of the month's extreme stands out in its column.
+        const bool lowest = statistic == Statistic::kMin &&
+                            series.month.count > 0 &&
+                            summary.day_of(series.month.min.instant) == d;
+        const bool highest = statistic == Statistic::kMax &&
+                             series.month.count > 0 &&
+                             summary.day_of(series.month.max.instant) == d;
+        out += lowest ? "<td class=\"extreme\" title=\"minimum du mois\"><b>" +
+                            text + "</b></td>"
+               : highest
+                   ? "<td class=\"extreme\" title=\"maximum du mois\"><b>" +
+                         text + "</b></td>"
+                   : "<td>" + text + "</td>";
+      }
+    }
+    out += "</tr>";
+  }
+  out += "</tbody><tfoot>";
+  struct Footer {
+    MonthRow row;
+    const char* heading;
+  };
+  static constexpr Footer kFooters[] = {
+      {MonthRow::kMean, "Moyenne du mois"},
+      {MonthRow::kExtreme, "Extrêmes du mois"},
+      {MonthRow::kTotal, "Total du mois"},
+      {MonthRow::kRainDays, "Jours de pluie (≥ 1 mm)"},
+  };
+  for (const Footer& footer : kFooters) {
+    if (!has_total &&
+        (footer.row == MonthRow::kTotal || footer.row == MonthRow::kRainDays)) {
+      continue;
+    }
+    out += std::string("<tr><th>") + footer.heading + "</th>";
+    for (const ColumnGroup& column : columns) {
+      for (const Statistic statistic : column.row->day.statistics) {
+        if (statistic == Statistic::kNone) continue;
+        out +=
+            "<td>" + month_cell(column, statistic, footer.row, days) + "</td>";
+      }
+    }
+    out += "</tr>";
+  }
+  out += "</tfoot></table>";
+  return out;
+}
+
+std::string latest_table(const MonthSummary& summary) {
+  std::vector<std::string_view> cells;
+  split_cells(summary.last_line, cells);
+  const Layout& layout = summary.layout;
+  std::string out =
+      "<table class=\"latest\"><thead><tr><th>Capteur</th>"
+      "<th>Mesure</th><th>Valeur</th><th>Unité</th>"
+      "</tr></thead><tbody>";
+  for (std::size_t c = 0; c < layout.columns.size() && c < cells.size(); ++c) {
+    const FileColumn& column = layout.columns[c];
+    std::string block;
+    const ColumnLabel* label = nullptr;
+    if (column.block != FileColumn::kNoBlock) {
+      const Block& b = layout.blocks[column.block];
+      block = b.label;
+      if (column.key && b.type != nullptr) {
+        label = find_column_label(b.type->type, b.type->keys[*column.key]);
+      }
+    }
+    // A column the catalogue does not know keeps the file's own titles.
+    const std::string value = label != nullptr ? shown_value(*label, cells[c])
+                              : is_missing(cells[c])
+                                  ? std::string(kDash)
+                                  : std::string(trimmed(cells[c]));
+    out += "<tr><td>" + escaped(block) + "</td><td>" +
+           escaped(label != nullptr ? label->label : column.title) +
+           "</td><td>" + escaped(value) + "</td><td>" +
+           escaped(label != nullptr ? label->unit : column.unit) + "</td></tr>";
+  }
+  out += "</tbody></table>";
+  return out;
+}
+
+}  // namespace ventrelle::report

@@ -1,0 +1,25 @@
+// The index page of the months.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/month/month_summary.h"
+
+namespace ventrelle::report {
+
+// A monthly file of the folder that this run could not read.
+struct UnreadFile {
+  std::string name;    // "WLL_2027-01.txt"
+  std::string reason;  // in French: "pas d'en-tête au début du fichier"
+};
+
+// The index of `months` (in any order): a table of their figures, linked to
+// their pages, and with two months or more the charts of kMonthCharts; above
+// them, each of `unread` named with its reason.
+std::string compose_index_page(std::vector<MonthFigures> months,
+                               const std::vector<UnreadFile>& unread,
+                               std::string_view version);
+
+}  // namespace ventrelle::report

@@ -1,0 +1,146 @@
+#include "report/pages/year_page.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "report/pages/year_charts.h"
+#include "report/text/text.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+// "-3,2 le 14" in a month's row, "-8,1 le 14/01" in the year's.
+std::string extreme_text(const std::optional<DatedValue>& value,
+                         bool with_month) {
+  if (!value) return kDash;
+  std::string date = std::to_string(value->day);
+  if (with_month) {
+    date = record_date(*value).substr(0, 5);
+  }
+  return french(value->value, 1) + " <span class=\"at\">le " + date + "</span>";
+}
+
+std::string figures_cells(const ClimateFigures& f, bool year_row) {
+  std::string out = "<td>" + value_text(f.mean_tn, 1) + "</td><td>" +
+                    value_text(f.mean_tx, 1) + "</td><td>" +
+                    extreme_text(f.extremes.lowest_temperature, year_row) +
+                    "</td><td>" +
+                    extreme_text(f.extremes.highest_temperature, year_row) +
+                    "</td><td>" + value_text(f.rain, 1) + "</td>";
+  for (const CountRow& row : kCountRows) {
+    out += "<td>" + std::to_string(f.counts.*row.count) + "</td>";
+  }
+  out += "<td>" + french(f.counts.heating_degree_days, 0) + "</td>";
+  return out;
+}
+
+std::string months_table(int year, std::span<const MonthClimate> months,
+                         const YearPageFacts& facts) {
+  std::string out =
+      "<section><h2>Mois par mois</h2><div class=\"scroll\"><table "
+      "class=\"months\"><thead><tr><th>Mois</th><th>Tn moy. (°C)</th>"
+      "<th>Tx moy. (°C)</th><th>Tn la plus basse (°C)</th>"
+      "<th>Tx la plus haute (°C)</th><th>Pluie (mm)</th>";
+  for (const CountRow& row : kCountRows) {
+    out += std::string("<th title=\"") + row.label + ", " + row.definition +
+           "\">" + row.heading + "</th>";
+  }
+  out +=
+      "<th>DJU</th><th title=\"température moyenne du mois moins celle du même "
+      "mois les années précédentes\">Écart T. (°C)</th><th title=\"pluie du "
+      "mois en % de la moyenne du même mois les années précédentes\">Pluie "
+      "(% des années préc.)</th></tr></thead><tbody>";
+  std::vector<const MonthClimate*> of_year;
+  for (const MonthClimate& month : months) {
+    if (month.year == year) of_year.push_back(&month);
+  }
+  std::sort(of_year.begin(), of_year.end(),
+            [](const MonthClimate* a, const MonthClimate* b) {
+              return a->month < b->month;
+            });
+  int left_out = 0;
+  for (const MonthClimate* in_year : of_year) {
+    const MonthClimate& month = *in_year;
+    const ClimateFigures f = figures_of(month);
+    left_out += left_out_of(month, f.counts, facts.in_progress);
+    out += "<tr><th>" +
+           month_link(month.year, month.month, month_name(month.month)) +
+           (facts.in_progress == YearMonth{month.year, month.month}
+                ? " <span class=\"lsid\">(en cours)</span>"
+                : "") +
+           "</th>" + figures_cells(f, false);
+    const ClimateAnomaly a =
+        anomaly_of({month.year, month.month}, months, facts.in_progress);
+    out +=
+        "<td>" +
+        (a.temperature_difference ? signed_french(*a.temperature_difference, 1)
+                                  : std::string(kDash)) +
+        "</td><td>" +
+        (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
+                      : std::string(kDash)) +
+        "</td></tr>";
+  }
+  out += "</tbody><tfoot><tr class=\"total\"><th>Année " +
+         std::to_string(year) + "</th>" +
+         figures_cells(year_figures(months, year), true) +
+         "<td></td><td></td></tr></tfoot></table></div>";
+  out += "<p class=\"sub\">";
+  for (const CountRow& row : kCountRows) {
+    out += std::string(row.heading) + " : " + row.label + " (" +
+           row.definition + ") ; ";
+  }
+  out += std::string(kDegreeDaysDefinition) +
+         ". Tn, Tx et RR sont ceux du jour légal.";
+  if (left_out > 0) {
+    out += ' ';
+    out += left_out_text(left_out) + '.';
+  }
+  return out + "</p></section>\n";
+}
+
+std::string year_nav(int year, const YearPageFacts& facts) {
+  std::string out = "<nav class=\"years\">";
+  const auto at =
+      std::lower_bound(facts.years.begin(), facts.years.end(), year);
+  if (at != facts.years.begin()) {
+    const int previous = *(at - 1);
+    out += "<a href=\"" + year_page_name(previous) + "\" rel=\"prev\">← " +
+           std::to_string(previous) + "</a>";
+  }
+  const auto after =
+      std::upper_bound(facts.years.begin(), facts.years.end(), year);
+  if (after != facts.years.end()) {
+    out += "<a href=\"" + year_page_name(*after) + "\" rel=\"next\">" +
+           std::to_string(*after) + " →</a>";
+  }
+  out += "<a href=\"" + std::string(kIndexFileName) +
+         "\">Tous les mois</a><a href=\"" + kRecordsFileName +
+         "\">Records</a></nav>";
+  return out;
+}
+
+}  // namespace
+
+std::string compose_year_page(int year, std::span<const MonthClimate> months,
+                              const YearPageFacts& facts) {
+  const std::string title = "Année " + std::to_string(year);
+  std::string out = head_across_months(title, calendar_style());
+  out +=
+      "<header><h1>" + title + "</h1>" + year_nav(year, facts) + "</header>\n";
+  out +=
+      "<section><h2>Calendriers</h2>" +
+      year_calendar_figure(year, months, facts.in_progress,
+                           CalendarOf::mean_temperature) +
+      year_calendar_figure(year, months, facts.in_progress, CalendarOf::rain) +
+      "</section>\n";
+  out += months_table(year, months, facts);
+  const std::string rain = rain_accumulation_figure(year, months);
+  const std::string rose = year_rose_figure(year, months);
+  if (!rain.empty() || !rose.empty()) {
+    out += "<section><h2>Pluie et vent</h2>" + rain + rose + "</section>\n";
+  }
+  return out + foot_across_months(facts.version);
+}
+
+}  // namespace ventrelle::report
