@@ -501,12 +501,17 @@ class Folder {
   std::string path_;
 };
 
-// Every hour of the month's first `days` days, at `warmth` °C.
+// Every hour of the month's first `days` days, at `warmth` °C in a wind of
+// 3 km/h from the north.
 std::string month_file(int year, int month, int days, const char* warmth) {
   MonthText text(year, month);
   for (int day = 1; day <= days; ++day) {
     for (int minute = 0; minute < 1440; minute += 60) {
-      text.add(day, minute, {{"temp", warmth}, {"rainfall_daily", "0.0"}});
+      text.add(day, minute,
+               {{"temp", warmth},
+                {"rainfall_daily", "0.0"},
+                {"wind_speed_avg_last_10_min", "3.0"},
+                {"wind_dir_scalar_avg_last_10_min", "N"}});
     }
   }
   return text.text();
@@ -556,39 +561,50 @@ TEST(ReportEdges, NeighbouringLinksNameTheNearestMonths) {
 }
 
 // An ended month edited to the same length (a reading corrected by hand) is
-// read again: its stamp is its length and its change time to the
-// nanosecond, and a length alone proves nothing.
+// read again, whether the edit changes its climate (a temperature) or its
+// page alone (a wind within the same class of the rose): its stamp is its
+// length and its change time to the nanosecond, and a length alone proves
+// nothing.
 TEST(ReportEdges, AnEditOfTheSameLengthIsReadAgain) {
   const Folder folder;
-  const std::string january = month_file(2026, 1, 31, "5.0");
-  const std::int64_t changed = 1780000000123456789;
+  std::string january = month_file(2026, 1, 31, "5.0");
+  std::int64_t changed = 1780000000123456789;
   folder.write("WLL_2026-01.txt", january, changed);
   folder.write("WLL_2026-02.txt", month_file(2026, 2, 3, "4.0"),
                changed + 5000);
   ASSERT_EQ(folder.run().status, kDone);
   ASSERT_EQ(folder.run().out, "");
 
-  std::string edited = january;
-  const std::size_t reading = edited.find("5.0", edited.find("15/01/2026"));
-  ASSERT_NE(reading, std::string::npos);
-  edited[reading] = '9';
-  ASSERT_EQ(edited.size(), january.size());
-  folder.write("WLL_2026-01.txt", edited, changed + 1);
+  struct Edit {
+    const char* line;  // the start of the line edited
+    const char* from;
+    char to;
+  } const edits[] = {{"15/01/2026 12:00", "5.0", '9'},
+                     {"20/01/2026 12:00", "3.0", '4'}};
+  for (const Edit& edit : edits) {
+    const std::string page = folder.read("WLL_2026-01.html");
+    const std::size_t reading =
+        january.find(edit.from, january.find(edit.line) + 16);
+    ASSERT_NE(reading, std::string::npos);
+    january[reading] = edit.to;
+    folder.write("WLL_2026-01.txt", january, ++changed);
 
-  const RunOutput output = folder.run();
-  EXPECT_EQ(output.status, kDone) << output.err;
-  EXPECT_NE(output.out.find(folder.path("WLL_2026-01.html") + "\n"),
-            std::string::npos)
-      << output.out;
-  const std::vector<MonthClimate> kept =
-      parse_climate_lines(folder.read(kClimateFileName));
-  ASSERT_FALSE(kept.empty());
-  EXPECT_EQ(kept[0].month, 1);
-  EXPECT_EQ(kept[0].source.modified_ns, changed + 1);
-  ASSERT_GE(kept[0].days.size(), 15u);
-  ASSERT_TRUE(kept[0].days[14].tx);
-  EXPECT_EQ(kept[0].days[14].tx->value, 9.0);
-  EXPECT_EQ(folder.run().out, "");
+    const RunOutput output = folder.run();
+    EXPECT_EQ(output.status, kDone) << output.err;
+    EXPECT_NE(output.out.find(folder.path("WLL_2026-01.html") + "\n"),
+              std::string::npos)
+        << edit.line << ": " << output.out;
+    EXPECT_NE(folder.read("WLL_2026-01.html"), page) << edit.line;
+    const std::vector<MonthClimate> kept =
+        parse_climate_lines(folder.read(kClimateFileName));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept[0].month, 1);
+    EXPECT_EQ(kept[0].source.modified_ns, changed) << edit.line;
+    ASSERT_EQ(kept[0].days.size(), 31u);
+    ASSERT_TRUE(kept[0].days[14].tx);
+    EXPECT_EQ(kept[0].days[14].tx->value, 9.0) << edit.line;
+    EXPECT_EQ(folder.run().out, "") << edit.line;
+  }
 }
 
 std::string find_strace() {
@@ -617,7 +633,7 @@ TEST(ReportEdges, EachPageRenamedHasItsFolderFlushed) {
                        "-o",
                        log,
                        "-e",
-                       "trace=rename,renameat,renameat2,fsync",
+                       "trace=?rename,?renameat,?renameat2,fsync",
                        VENTRELLE_REPORT_EXE,
                        folder.path()};
   const test_support::RunResult result =
