@@ -49,7 +49,7 @@ zone_file() {
     printf '\0%.0s' {1..32}
     printf '\0\0\0\1\0\0\0\5'
     for byte in 24 16 8 0; do
-      printf "$(printf '\\x%02x' $(((offset >> byte) & 255)))"
+      printf '%b' "$(printf '\\x%02x' $(((offset >> byte) & 255)))"
     done
     printf '\0\0DEMO\0'
   } >"$1"
