@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Times ventrelle-report on monthly files whose header block is the costliest
-# to read: what the recorder writes from a gateway answer of 120,000 indoor
-# records or of 64 outdoor suites with every reading, and 4 MiB headers made
-# by hand (title cells padded wide, unmatched titles, nothing but sensor
-# labels, both), with each run's peak resident memory (GNU time, %M).
+# to read: what the recorder writes from the widest answer it takes, 64
+# outdoor suites with every reading, and 4 MiB headers made by hand (title
+# cells padded wide, unmatched titles, nothing but sensor labels, both), with
+# each run's peak resident memory (GNU time, %M).
 #   bench/report_headers.sh [runs]     (default 5 runs per file)
 # REPORT=program times another build of the report, FILES="NAME..." only
 # those files; each run is held to 16 GiB of address space and 10 minutes.
@@ -39,6 +39,7 @@ recorded() {
 }
 
 # answer NAME COUNT RECORD: COUNT records RECORD, whose "N" is its number.
+# The recorder refuses an answer of more than 64 records.
 answer() {
   awk -v n="$2" -v record="$3" 'BEGIN {
     printf "{\"data\":{\"ts\":1798761600,\"conditions\":["
@@ -49,9 +50,6 @@ answer() {
     printf "]}}"
   }' >"$work/$1.json"
 }
-
-answer indoor-120000 120000 '{"lsid":N,"data_structure_type":4,"temp_in":70}'
-recorded indoor-120000
 
 readings=$(sed -n '/TAB_CLES_1\[\]/,/};/p' src/recordfile/catalogue.cpp |
   grep -o '"[a-z0-9_]*"' | sed 's/$/:1/' | paste -sd, -)
@@ -91,8 +89,8 @@ header labels-unmatched 20000 'x;' 170000
 
 printf '| file | header bytes | outcome | median s | max s | peak RSS KiB |\n'
 printf '|---|---|---|---|---|---|\n'
-for name in ${FILES:-indoor-120000 iss-64 iss-64-wide unmatched-4mib \
-  labels-4mib labels-unmatched}; do
+for name in ${FILES:-iss-64 iss-64-wide unmatched-4mib labels-4mib \
+  labels-unmatched}; do
   month="$work/$name/WLL_2026-12.txt"
   header_bytes=$(head -n 7 "$month" | wc -c)
   times=()

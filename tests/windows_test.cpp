@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ namespace ventrelle::test_support {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
@@ -61,28 +64,126 @@ std::uint32_t size_of_image(const std::string& exe) {
   return little_endian_at(bytes, pe + 4 + 20 + 56);
 }
 
-TEST_F(WindowsProgram, FailureTraceHoldsOnlyAddressesInTheProgram) {
+// The failure report of a run whose month's file is a folder.
+RunResult failed_run(const ProgramFolder& folder) {
   FakeGateway gateway(close_delimited(
       read_file(std::string(GATEWAY_FIXTURES) + "/two-iss-baro-indoor.json")));
-  ProgramFolder folder;
   folder.write("WLL_Config.txt", gateway.address() + "\r\n");
-  ASSERT_EQ(::mkdir((folder.path() + current_monthly_file()).c_str(), 0755), 0);
-  const RunResult run = folder.run(without_input());
-  ASSERT_EQ(run.exit_status, 217) << run.err;
+  EXPECT_EQ(::mkdir((folder.path() + current_monthly_file()).c_str(), 0755), 0);
+  RunResult run = folder.run(without_input());
+  EXPECT_EQ(run.exit_status, 217) << run.err;
   std::string message;
-  ASSERT_TRUE(is_failure_report(run.err, message)) << run.err;
+  EXPECT_TRUE(is_failure_report(run.err, message)) << run.err;
+  return run;
+}
+
+// The offsets of a failure report, innermost first.
+std::vector<std::uint32_t> offsets_of(const std::string& report) {
+  const std::regex address("\\$([0-9A-F]{8})");
+  std::vector<std::uint32_t> offsets;
+  for (std::sregex_iterator it(report.begin(), report.end(), address), end;
+       it != end; ++it) {
+    offsets.push_back(
+        static_cast<std::uint32_t>(std::stoul((*it)[1].str(), nullptr, 16)));
+  }
+  return offsets;
+}
+
+TEST_F(WindowsProgram, FailureTraceHoldsOnlyAddressesInTheProgram) {
+  ProgramFolder folder;
+  const RunResult run = failed_run(folder);
+  ASSERT_FALSE(HasFailure());
 
   const std::uint32_t image = size_of_image(folder.program());
-  const std::regex address("\\$([0-9A-F]{8})");
-  std::size_t frames = 0;
-  for (std::sregex_iterator it(run.err.begin(), run.err.end(), address), end;
-       it != end; ++it, ++frames) {
-    const auto offset = std::stoul((*it)[1].str(), nullptr, 16);
+  const std::vector<std::uint32_t> offsets = offsets_of(run.err);
+  for (const std::uint32_t offset : offsets) {
     EXPECT_GT(offset, 0u) << run.err;
     EXPECT_LT(offset, image) << run.err;
   }
   // The raising code and its callers up to the program's start.
-  EXPECT_GE(frames, 3u) << run.err;
+  EXPECT_GE(offsets.size(), 3u) << run.err;
+}
+
+struct Section {
+  std::uint32_t address = 0;  // once loaded, from the image's start
+  std::string bytes;
+};
+
+// The sections of a PE image by name.
+std::map<std::string, Section> sections_of(const std::string& bytes) {
+  const std::size_t pe = little_endian_at(bytes, 0x3C);
+  const std::size_t count = little_endian_at(bytes, pe + 6) & 0xFFFF;
+  const std::size_t optional_header = little_endian_at(bytes, pe + 20) & 0xFFFF;
+  std::map<std::string, Section> sections;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = pe + 24 + optional_header + 40 * i;
+    const std::string name = bytes.substr(at, 8).c_str();
+    const std::uint32_t size = std::min(little_endian_at(bytes, at + 8),
+                                        little_endian_at(bytes, at + 16));
+    sections[name] = {little_endian_at(bytes, at + 12),
+                      bytes.substr(little_endian_at(bytes, at + 20), size)};
+  }
+  return sections;
+}
+
+// Where a PE32+ image starts once loaded, as the linker chose it.
+std::uint64_t image_base(const std::string& bytes) {
+  const std::size_t at = little_endian_at(bytes, 0x3C) + 4 + 20 + 24;
+  return std::uint64_t{little_endian_at(bytes, at + 4)} << 32 |
+         little_endian_at(bytes, at);
+}
+
+// The standard output of a shell command line.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    out.append(buffer, n);
+  }
+  ::pclose(pipe);
+  return out;
+}
+
+// The copy of the program with its symbols that packaging keeps beside the
+// zip, read as the troubleshooting guide reads it.
+TEST_F(WindowsProgram, SymbolsCopyNamesTheFunctionsOfAFailureTrace) {
+  const std::string symbols = beside_recorder("symbols/ventrelle.exe");
+  ASSERT_TRUE(fs::exists(symbols)) << symbols;
+  const std::string copy = read_file(symbols);
+  // 0x140000000 in the guide's command.
+  ASSERT_EQ(image_base(copy), 0x140000000u);
+  const auto program_sections =
+      sections_of(read_file(std::getenv("VENTRELLE_TEST_WINDOWS_EXE")));
+  const auto copy_sections = sections_of(copy);
+  for (const auto& [name, section] : program_sections) {
+    const auto it = copy_sections.find(name);
+    ASSERT_NE(it, copy_sections.end()) << name;
+    EXPECT_EQ(it->second.address, section.address) << name;
+    EXPECT_TRUE(it->second.bytes == section.bytes) << name << " differs";
+  }
+
+  ProgramFolder folder;
+  const RunResult run = failed_run(folder);
+  ASSERT_FALSE(HasFailure());
+  const std::regex label("\n[0-9a-f]+ <(.+)\\+0x[0-9a-f]+>:\n");
+  std::vector<std::string> names;
+  for (const std::uint32_t offset : offsets_of(run.err)) {
+    const std::uint64_t at = 0x140000000u + offset;
+    const std::string listing = output_of(
+        "x86_64-w64-mingw32-objdump -d -C --start-address=" +
+        std::to_string(at) + " --stop-address=" + std::to_string(at + 1) +
+        " '" + symbols + "'");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(listing, match, label))
+        << "no function at $" << std::hex << offset << ":\n"
+        << listing;
+    names.push_back(match[1]);
+  }
+  ASSERT_FALSE(names.empty()) << run.err;
+  EXPECT_THAT(names.front(), StartsWith("ventrelle::")) << run.err;
+  EXPECT_THAT(names, Contains("main")) << run.err;
 }
 
 // "Z:\\..." as Wine names a host path.
