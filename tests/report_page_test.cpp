@@ -726,6 +726,32 @@ TEST(ReportText, FixedIsDefinedForEveryDouble) {
   }
 }
 
+TEST(ReportText, FiguresAreRoundedOnceToTheTenthHalfAwayFromZero) {
+  struct Case {
+    Tenths value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{83, 2}, "4,2"},      // (4,1 + 4,2) / 2
+      {{-83, 2}, "-4,2"},    // and below zero, away from it too
+      {{82, 2}, "4,1"},      //
+      {{7889, 20}, "39,4"},  // 39,445: below the half
+      {{7891, 20}, "39,5"},  // 39,455: above it
+      {{-1, 2}, "-0,1"},     // -0,05
+      {{-1, 3}, "0,0"},      // no sign on what shows as zero
+      {{3945, 1}, "394,5"},  // a month's DJU, a tenth as everywhere
+      {{1579, 14}, "11,3"},  // 112,79 tenths
+      {{0, 62}, "0,0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(french(c.value), c.text)
+        << c.value.numerator << "/" << c.value.denominator;
+  }
+  EXPECT_EQ(with_unit(Tenths{83, 2}, "°C"), "4,2\u00A0°C");
+  EXPECT_EQ(tenths_of(4.1), (Tenths{41, 1}));
+  EXPECT_EQ(tenths_of(-0.3), (Tenths{-3, 1}));
+}
+
 TEST(ReportPage, ColumnsNotRecognisedAreNoticed) {
   // Resaved in an encoding that writes "°" as a byte no UTF-8 reader places.
   std::string month;

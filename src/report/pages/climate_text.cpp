@@ -44,6 +44,10 @@ std::string value_text(const std::optional<double>& value, int decimals) {
   return value ? french(*value, decimals) : std::string(kDash);
 }
 
+std::string value_text(const std::optional<Tenths>& value) {
+  return value ? french(*value) : std::string(kDash);
+}
+
 std::string record_date(const DatedValue& value) {
   if (value.instant) {
     const std::string text = date_time_text(*value.instant);
