@@ -159,6 +159,29 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
   EXPECT_EQ(count_of(page, " src="), 0u);
 }
 
+// "moyenne" alone is (Tn + Tx) / 2, as in the tableau and across months; the
+// mean of the readings is said to be one wherever it is shown.
+TEST(ReportPage, TheReadingsMeanIsNamedSo) {
+  const std::string page = page_of(fixture_month(), 2026, 12).page;
+  EXPECT_NE(page.find("<br>moyenne des relevés <b>4,5\xC2\xA0°C</b>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<th>moy. des relevés</th>"), std::string::npos);
+  EXPECT_NE(page.find(", moyenne des relevés 4,5\xC2\xA0°C."),
+            std::string::npos);
+  for (const char* bare : {"<br>moyenne <b>", "<th>moy.</th>"}) {
+    EXPECT_EQ(page.find(bare), std::string::npos) << bare;
+  }
+  EXPECT_EQ(count_of(page, ", moyenne "),
+            count_of(page, ", moyenne des relevés "));
+  MonthFigures december;
+  december.year = 2026;
+  december.month = 12;
+  december[MonthFigure::kTempMean] = 4.5;
+  EXPECT_NE(compose_index_page({december}, {}, "1")
+                .find("<th>Temp. moy. des relevés (°C)</th>"),
+            std::string::npos);
+}
+
 TEST(ReportPage, FileTextsAreEscapedAndLeftOutLinesAreCounted) {
   const Json conditions = member(
       member(
