@@ -40,11 +40,10 @@ std::string escaped(std::string_view text) {
 
 namespace {
 
-// `scaled` with its last `decimals` digits after `point`, written from its
-// last digit in one buffer: charts write thousands.
-std::string decimal_text(std::int64_t scaled, int decimals, char point) {
-  std::uint64_t magnitude = scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled)
-                                       : static_cast<std::uint64_t>(scaled);
+// The digits of `magnitude`, its last `decimals` after `point`, written from
+// its last digit in one buffer: charts write thousands.
+std::string decimal_text(bool negative, std::uint64_t magnitude, int decimals,
+                         char point) {
   char text[24];
   char* const end = text + sizeof text;
   char* p = end;
@@ -57,8 +56,15 @@ std::string decimal_text(std::int64_t scaled, int decimals, char point) {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (scaled < 0) *--p = '-';
+  if (negative) *--p = '-';
   return std::string(p, end);
+}
+
+std::string decimal_text(std::int64_t scaled, int decimals, char point) {
+  return decimal_text(scaled < 0,
+                      scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled)
+                                 : static_cast<std::uint64_t>(scaled),
+                      decimals, point);
 }
 
 }  // namespace
@@ -127,7 +133,7 @@ std::string with_unit(double value, int decimals, const std::string& unit) {
 }
 
 std::string count_text(std::uint64_t count) {
-  const std::string digits = std::to_string(count);
+  const std::string digits = decimal_text(false, count, 0, '.');
   if (digits.size() < 5) return digits;
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
