@@ -251,7 +251,7 @@ TEST(ClimateAnomaly, AgainstEarlierYearsOfTheSameMonthOnly) {
   std::vector<MonthClimate> months = julys();
   // 2023 against 2021 (20 °C, 50 mm) and 2022 (22 °C, 80 mm).
   ClimateAnomaly anomaly = anomaly_of({2023, 7}, months, kInProgress);
-  EXPECT_NEAR(*anomaly.temperature_difference, -2, 1e-12);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{-20, 1}));
   EXPECT_NEAR(*anomaly.rain_ratio, 80.0 / 65, 1e-12);
   EXPECT_EQ(anomaly.temperature_years, 2);
   EXPECT_EQ(anomaly.rain_years, 2);
@@ -259,7 +259,7 @@ TEST(ClimateAnomaly, AgainstEarlierYearsOfTheSameMonthOnly) {
   // An incomplete earlier July is no part of the past.
   months[1].days.resize(20);
   anomaly = anomaly_of({2023, 7}, months, kInProgress);
-  EXPECT_NEAR(*anomaly.temperature_difference, -3, 1e-12);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{-30, 1}));
   EXPECT_EQ(anomaly.temperature_years, 1);
 
   struct Case {
@@ -279,8 +279,37 @@ TEST(ClimateAnomaly, AgainstEarlierYearsOfTheSameMonthOnly) {
   const std::vector<MonthClimate> dry = {whole_month(2021, 7, 15, 25, 0),
                                          whole_month(2022, 7, 16, 26, 5)};
   anomaly = anomaly_of({2022, 7}, dry, std::nullopt);
-  EXPECT_NEAR(*anomaly.temperature_difference, 1, 1e-12);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{10, 1}));
   EXPECT_FALSE(anomaly.rain_ratio);
+}
+
+TEST(ClimateAnomaly, ExactDifferenceRoundedOnceHalfAwayFromZero) {
+  struct Case {
+    double tn, tx;  // of the July compared
+    Tenths difference;
+  } const cases[] = {
+      {0.1, 2.2, {2, 1}},    // 1,15 - 1,0 = 0,15: up to 0,2
+      {-0.1, 2.0, {-1, 1}},  // 0,95 - 1,0: -0,05 away to -0,1
+      {0.0, 2.1, {1, 1}},    // 1,05 - 1,0: 0,05 away to 0,1
+      {0.0, 2.0, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<MonthClimate> months = {
+        whole_month(2021, 7, 0, 2, 0), whole_month(2022, 7, c.tn, c.tx, 0)};
+    const ClimateAnomaly anomaly = anomaly_of({2022, 7}, months, std::nullopt);
+    ASSERT_TRUE(anomaly.temperature_difference) << c.tn << " " << c.tx;
+    EXPECT_EQ(*anomaly.temperature_difference, c.difference)
+        << c.tn << " " << c.tx;
+  }
+  // The mean of the earlier months' means, each over its own counted days:
+  // (1,0 + 1,15) / 2 = 1,075 against 1,0 is -0,075, shown -0,1.
+  std::vector<MonthClimate> months = {whole_month(2020, 7, 0, 2, 0),
+                                      whole_month(2021, 7, 0.1, 2.2, 0),
+                                      whole_month(2022, 7, 0, 2, 0)};
+  months[1].days.resize(28);
+  const ClimateAnomaly anomaly = anomaly_of({2022, 7}, months, std::nullopt);
+  EXPECT_EQ(anomaly.temperature_years, 2);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{-1, 1}));
 }
 
 // July 2026 (summer time), with values whose shortest text is long, readings

@@ -160,6 +160,49 @@ std::optional<Tenths> ranked_value(const ClimateFigures& figures, RankedBy by) {
   return by == RankedBy::rain ? figures.rain : figures.mean_temperature;
 }
 
+// Months' means summed exactly: their denominators, twice a month's counted
+// days, have a least common multiple (below 10^27) beyond 64 bits.
+using Wide = __int128;
+
+Wide gcd_of(Wide a, Wide b) {
+  if (a < 0) a = -a;
+  while (b != 0) {
+    const Wide rest = a % b;
+    a = b;
+    b = rest;
+  }
+  return a;
+}
+
+struct SumOfMeans {
+  Wide numerator = 0;  // tenths
+  Wide denominator = 1;
+  int count = 0;
+
+  void add(Tenths mean) {
+    const Wide g = gcd_of(denominator, mean.denominator);
+    numerator = numerator * (mean.denominator / g) +
+                Wide{mean.numerator} * (denominator / g);
+    denominator *= mean.denominator / g;
+    const Wide reduced = gcd_of(numerator, denominator);
+    numerator /= reduced;
+    denominator /= reduced;
+    ++count;
+  }
+};
+
+// `own` less the mean of `past`, to the tenth, half away from zero.
+Tenths difference_of(Tenths own, const SumOfMeans& past) {
+  const Wide denominator =
+      Wide{own.denominator} * past.count * past.denominator;
+  const Wide numerator = Wide{own.numerator} * past.count * past.denominator -
+                         past.numerator * own.denominator;
+  const Wide magnitude = numerator < 0 ? -numerator : numerator;
+  const Wide rounded =
+      magnitude / denominator + (2 * (magnitude % denominator) >= denominator);
+  return {static_cast<std::int64_t>(numerator < 0 ? -rounded : rounded), 1};
+}
+
 }  // namespace
 
 bool valid_month(YearMonth key) {
@@ -338,7 +381,7 @@ ClimateAnomaly anomaly_of(YearMonth subject,
                           std::optional<YearMonth> in_progress) {
   ClimateAnomaly anomaly;
   const MonthClimate* own = nullptr;
-  double temperature_sum = 0;
+  SumOfMeans temperatures;
   double rain_sum = 0;
   for (const MonthClimate& month : months) {
     if (month.month != subject.month || month.year > subject.year ||
@@ -350,10 +393,7 @@ ClimateAnomaly anomaly_of(YearMonth subject,
       continue;
     }
     const ClimateFigures figures = figures_of(month);
-    if (figures.mean_temperature) {
-      temperature_sum += value_of(*figures.mean_temperature);
-      ++anomaly.temperature_years;
-    }
+    if (figures.mean_temperature) temperatures.add(*figures.mean_temperature);
     if (figures.rain) {
       rain_sum += value_of(*figures.rain);
       ++anomaly.rain_years;
@@ -361,12 +401,10 @@ ClimateAnomaly anomaly_of(YearMonth subject,
   }
   if (own == nullptr) return {};
   const ClimateFigures figures = figures_of(*own);
-  if (figures.mean_temperature && anomaly.temperature_years > 0) {
+  if (figures.mean_temperature && temperatures.count > 0) {
     anomaly.temperature_difference =
-        value_of(*figures.mean_temperature) -
-        temperature_sum / anomaly.temperature_years;
-  } else {
-    anomaly.temperature_years = 0;
+        difference_of(*figures.mean_temperature, temperatures);
+    anomaly.temperature_years = temperatures.count;
   }
   if (figures.rain && anomaly.rain_years > 0 && rain_sum > 0) {
     anomaly.rain_ratio =

@@ -224,10 +224,11 @@ std::optional<MonthRank> rank_of(YearMonth subject,
                                  std::optional<YearMonth> in_progress);
 
 // A complete month against the complete months of the same calendar month in
-// earlier years: its mean temperature minus theirs (°C), its rain over their
+// earlier years: its mean temperature minus the mean of theirs, rounded once
+// from the exact figures to the tenth it is shown with; its rain over their
 // mean rain (1.4 for 140 %; none when theirs is 0).
 struct ClimateAnomaly {
-  std::optional<double> temperature_difference;
+  std::optional<Tenths> temperature_difference;
   int temperature_years = 0;
   std::optional<double> rain_ratio;
   int rain_years = 0;

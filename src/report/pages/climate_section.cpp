@@ -187,7 +187,7 @@ std::string month_climate_section(YearMonth month,
   if (anomaly.temperature_difference || anomaly.rain_ratio) {
     std::string text;
     if (anomaly.temperature_difference) {
-      text = signed_french(*anomaly.temperature_difference, 1) + " °C";
+      text = signed_french(*anomaly.temperature_difference) + " °C";
     }
     if (anomaly.rain_ratio) {
       if (!text.empty()) text += " et ";

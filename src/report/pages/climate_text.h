@@ -37,7 +37,7 @@ inline constexpr const char* kDegreeDaysDefinition =
 std::string of_month(int month);
 
 // "+1,8", "-0,4", "0,0": a difference, its sign shown.
-std::string signed_french(double value, int decimals);
+std::string signed_french(Tenths value);
 
 // "3,2" or the dash.
 std::string value_text(const std::optional<double>& value, int decimals);

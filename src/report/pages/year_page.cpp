@@ -84,14 +84,13 @@ std::string months_table(int year, std::span<const MonthClimate> months,
            "</th>" + figures_cells(f, false);
     const ClimateAnomaly a =
         anomaly_of({month.year, month.month}, months, facts.in_progress);
-    out +=
-        "<td>" +
-        (a.temperature_difference ? signed_french(*a.temperature_difference, 1)
-                                  : std::string(kDash)) +
-        "</td><td>" +
-        (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
-                      : std::string(kDash)) +
-        "</td></tr>";
+    out += "<td>" +
+           (a.temperature_difference ? signed_french(*a.temperature_difference)
+                                     : std::string(kDash)) +
+           "</td><td>" +
+           (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
+                         : std::string(kDash)) +
+           "</td></tr>";
   }
   out += "</tbody><tfoot><tr class=\"total\"><th>Année " +
          std::to_string(year) +
