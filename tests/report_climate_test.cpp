@@ -81,8 +81,8 @@ TEST(ClimateCounts, FrenchCountsOfAMonthCountedByHand) {
   EXPECT_EQ(counts.hot_days, 1);         // Tx 30
   EXPECT_EQ(counts.tropical_nights, 1);  // Tn 20, not 19.9
   EXPECT_EQ(counts.rain_days, 1);        // 1 mm, not 0.9, nor day 8's 12.4
-  // 18 + 18 + (18 - 12.55) + 0 + 0 + (18 - 13) + (18 - 6).
-  EXPECT_NEAR(counts.heating_degree_days, 58.45, 1e-9);
+  // 18 + 18 + (18 - 12.55) + 0 + 0 + (18 - 13) + (18 - 6), in twentieths.
+  EXPECT_EQ(counts.heating_degree_days, (Tenths{1169, 2}));
   EXPECT_EQ(counts.counted_days, 9);
   EXPECT_EQ(counts.left_out_days, 2);  // days 8 and 10; not 12 to 31
 }
@@ -90,18 +90,20 @@ TEST(ClimateCounts, FrenchCountsOfAMonthCountedByHand) {
 TEST(ClimateFigures, MeansOverCountedDaysExtremesOverAll) {
   const ClimateFigures figures = figures_of(january());
   ASSERT_TRUE(figures.mean_tn && figures.mean_tx && figures.mean_temperature);
-  EXPECT_NEAR(*figures.mean_tn, 54.9 / 7, 1e-12);
-  EXPECT_NEAR(*figures.mean_tx, 103.0 / 7, 1e-12);
-  EXPECT_NEAR(*figures.mean_temperature, 157.9 / 14, 1e-12);
+  EXPECT_EQ(*figures.mean_tn, (Tenths{549, 7}));
+  EXPECT_EQ(*figures.mean_tx, (Tenths{1030, 7}));
+  EXPECT_EQ(*figures.mean_temperature, (Tenths{1579, 14}));
+  // Over the days counted, as the counts: not day 8's 12.4 mm.
   ASSERT_TRUE(figures.rain);
-  EXPECT_NEAR(*figures.rain, 14.3, 1e-12);
+  EXPECT_EQ(*figures.rain, (Tenths{19, 1}));
   const DayExtremes& e = figures.extremes;
   ASSERT_TRUE(e.lowest_temperature && e.highest_temperature && e.wettest_day);
   EXPECT_EQ(*e.lowest_temperature,
-            (DatedValue{-5, 2026, 1, 8, at(2026, 1, 8, 5), -1}));
+            (DatedValue{{-50, 1}, 2026, 1, 8, at(2026, 1, 8, 5), -1, {}}));
   EXPECT_EQ(*e.highest_temperature,
-            (DatedValue{30, 2026, 1, 4, at(2026, 1, 4, 15), -1}));
-  EXPECT_EQ(*e.wettest_day, (DatedValue{12.4, 2026, 1, 8, std::nullopt, -1}));
+            (DatedValue{{300, 1}, 2026, 1, 4, at(2026, 1, 4, 15), -1, {}}));
+  EXPECT_EQ(*e.wettest_day,
+            (DatedValue{{124, 1}, 2026, 1, 8, std::nullopt, -1, {}}));
   EXPECT_FALSE(e.strongest_gust);
   EXPECT_FALSE(e.lowest_pressure);
 
@@ -133,13 +135,14 @@ TEST(ClimateFigures, YearSumsItsMonthsOnly) {
   EXPECT_EQ(year.counts.ice_days, 1);
   EXPECT_EQ(year.counts.counted_days, 9 + 28 + 31);
   EXPECT_EQ(year.counts.left_out_days, 2);
-  EXPECT_NEAR(year.counts.heating_degree_days, 58.45 + 28 * 17 + 31 * 12, 1e-9);
-  EXPECT_NEAR(*year.rain, 14.3 + 40 + 30, 1e-9);
+  EXPECT_EQ(year.counts.heating_degree_days,
+            (Tenths{1169 + 2 * 10 * (28 * 17 + 31 * 12), 2}));
+  EXPECT_EQ(*year.rain, (Tenths{19 + 400 + 300, 1}));
   // Over the 7 + 28 + 31 days with Tn and Tx, not a mean of the months.
-  EXPECT_NEAR(*year.mean_tn, (54.9 - 2 * 28 + 2 * 31) / 66, 1e-12);
-  EXPECT_EQ(year.extremes.lowest_temperature->value, -5);
+  EXPECT_EQ(*year.mean_tn, (Tenths{549 - 20 * 28 + 20 * 31, 66}));
+  EXPECT_EQ(year.extremes.lowest_temperature->value, tenths_of(-5));
   EXPECT_EQ(*year.extremes.strongest_gust,
-            (DatedValue{90, 2026, 3, 4, at(2026, 3, 4, 12), 11}));
+            (DatedValue{{900, 1}, 2026, 3, 4, at(2026, 3, 4, 12), 11, {}}));
 }
 
 TEST(ClimateMonths, CompleteWithFiveDaysMissingAtMostThreeInARow) {
@@ -187,25 +190,28 @@ TEST(ClimateRecords, AllTimeAndOfACalendarMonth) {
   months[1].days[2].gust = DayGust{80, at(2021, 7, 3, 16), 8};
 
   const ClimateRecords july = records_of(months, kInProgress, 7);
-  EXPECT_EQ(july.wettest_month->value, 110);
+  EXPECT_EQ(july.wettest_month->value, tenths_of(110));
   EXPECT_EQ(july.wettest_month->year, 2025);
   EXPECT_EQ(july.driest_month->year, 2024);
   EXPECT_EQ(july.driest_month->day, 0);
   EXPECT_EQ(july.warmest_month->year, 2022);  // tied with 2024: the earliest
+  EXPECT_EQ(july.warmest_month->tied, (std::vector<TiedDate>{{2024, 7, 0}}));
+  EXPECT_TRUE(july.coldest_month->tied.empty());
   EXPECT_EQ(july.coldest_month->year, 2023);
   // Readings of the month in progress are records all the same.
-  EXPECT_EQ(july.days.highest_temperature->value, 39);
+  EXPECT_EQ(july.days.highest_temperature->value, tenths_of(39));
   EXPECT_EQ(july.days.highest_temperature->year, 2026);
-  EXPECT_EQ(july.days.lowest_temperature->value, 14);
+  EXPECT_EQ(july.days.lowest_temperature->value, tenths_of(14));
   EXPECT_EQ(*july.days.strongest_gust,
-            (DatedValue{80, 2021, 7, 3, at(2021, 7, 3, 16), 8}));
-  EXPECT_EQ(july.days.wettest_day->value, 300);
+            (DatedValue{
+                {800, 1}, 2021, 7, 3, at(2021, 7, 3, 16), 8, {{2023, 7, 10}}}));
+  EXPECT_EQ(july.days.wettest_day->value, tenths_of(300));
 
   const ClimateRecords all = records_of(months, kInProgress);
-  EXPECT_EQ(all.wettest_month->value, 150);
+  EXPECT_EQ(all.wettest_month->value, tenths_of(150));
   EXPECT_EQ(all.wettest_month->month, 1);
   EXPECT_EQ(all.coldest_month->month, 1);
-  EXPECT_EQ(all.days.lowest_temperature->value, -15);
+  EXPECT_EQ(all.days.lowest_temperature->value, tenths_of(-15));
 
   const ClimateRecords august = records_of(months, kInProgress, 8);
   EXPECT_FALSE(august.wettest_month || august.days.highest_temperature);
@@ -245,7 +251,7 @@ TEST(ClimateAnomaly, AgainstEarlierYearsOfTheSameMonthOnly) {
   std::vector<MonthClimate> months = julys();
   // 2023 against 2021 (20 °C, 50 mm) and 2022 (22 °C, 80 mm).
   ClimateAnomaly anomaly = anomaly_of({2023, 7}, months, kInProgress);
-  EXPECT_NEAR(*anomaly.temperature_difference, -2, 1e-12);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{-20, 1}));
   EXPECT_NEAR(*anomaly.rain_ratio, 80.0 / 65, 1e-12);
   EXPECT_EQ(anomaly.temperature_years, 2);
   EXPECT_EQ(anomaly.rain_years, 2);
@@ -253,7 +259,7 @@ TEST(ClimateAnomaly, AgainstEarlierYearsOfTheSameMonthOnly) {
   // An incomplete earlier July is no part of the past.
   months[1].days.resize(20);
   anomaly = anomaly_of({2023, 7}, months, kInProgress);
-  EXPECT_NEAR(*anomaly.temperature_difference, -3, 1e-12);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{-30, 1}));
   EXPECT_EQ(anomaly.temperature_years, 1);
 
   struct Case {
@@ -273,8 +279,37 @@ TEST(ClimateAnomaly, AgainstEarlierYearsOfTheSameMonthOnly) {
   const std::vector<MonthClimate> dry = {whole_month(2021, 7, 15, 25, 0),
                                          whole_month(2022, 7, 16, 26, 5)};
   anomaly = anomaly_of({2022, 7}, dry, std::nullopt);
-  EXPECT_NEAR(*anomaly.temperature_difference, 1, 1e-12);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{10, 1}));
   EXPECT_FALSE(anomaly.rain_ratio);
+}
+
+TEST(ClimateAnomaly, ExactDifferenceRoundedOnceHalfAwayFromZero) {
+  struct Case {
+    double tn, tx;  // of the July compared
+    Tenths difference;
+  } const cases[] = {
+      {0.1, 2.2, {2, 1}},    // 1,15 - 1,0 = 0,15: up to 0,2
+      {-0.1, 2.0, {-1, 1}},  // 0,95 - 1,0: -0,05 away to -0,1
+      {0.0, 2.1, {1, 1}},    // 1,05 - 1,0: 0,05 away to 0,1
+      {0.0, 2.0, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<MonthClimate> months = {
+        whole_month(2021, 7, 0, 2, 0), whole_month(2022, 7, c.tn, c.tx, 0)};
+    const ClimateAnomaly anomaly = anomaly_of({2022, 7}, months, std::nullopt);
+    ASSERT_TRUE(anomaly.temperature_difference) << c.tn << " " << c.tx;
+    EXPECT_EQ(*anomaly.temperature_difference, c.difference)
+        << c.tn << " " << c.tx;
+  }
+  // The mean of the earlier months' means, each over its own counted days:
+  // (1,0 + 1,15) / 2 = 1,075 against 1,0 is -0,075, shown -0,1.
+  std::vector<MonthClimate> months = {whole_month(2020, 7, 0, 2, 0),
+                                      whole_month(2021, 7, 0.1, 2.2, 0),
+                                      whole_month(2022, 7, 0, 2, 0)};
+  months[1].days.resize(28);
+  const ClimateAnomaly anomaly = anomaly_of({2022, 7}, months, std::nullopt);
+  EXPECT_EQ(anomaly.temperature_years, 2);
+  EXPECT_EQ(*anomaly.temperature_difference, (Tenths{-1, 1}));
 }
 
 // July 2026 (summer time), with values whose shortest text is long, readings

@@ -159,6 +159,29 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
   EXPECT_EQ(count_of(page, " src="), 0u);
 }
 
+// "moyenne" alone is (Tn + Tx) / 2, as in the tableau and across months; the
+// mean of the readings is said to be one wherever it is shown.
+TEST(ReportPage, TheReadingsMeanIsNamedSo) {
+  const std::string page = page_of(fixture_month(), 2026, 12).page;
+  EXPECT_NE(page.find("<br>moyenne des relevés <b>4,5\xC2\xA0°C</b>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<th>moy. des relevés</th>"), std::string::npos);
+  EXPECT_NE(page.find(", moyenne des relevés 4,5\xC2\xA0°C."),
+            std::string::npos);
+  for (const char* bare : {"<br>moyenne <b>", "<th>moy.</th>"}) {
+    EXPECT_EQ(page.find(bare), std::string::npos) << bare;
+  }
+  EXPECT_EQ(count_of(page, ", moyenne "),
+            count_of(page, ", moyenne des relevés "));
+  MonthFigures december;
+  december.year = 2026;
+  december.month = 12;
+  december[MonthFigure::kTempMean] = 4.5;
+  EXPECT_NE(compose_index_page({december}, {}, "1")
+                .find("<th>Temp. moy. des relevés (°C)</th>"),
+            std::string::npos);
+}
+
 TEST(ReportPage, FileTextsAreEscapedAndLeftOutLinesAreCounted) {
   const Json conditions = member(
       member(
@@ -724,6 +747,32 @@ TEST(ReportText, FixedIsDefinedForEveryDouble) {
     std::from_chars(text.data(), text.data() + text.size() - 3, back);
     EXPECT_EQ(back, value) << text;
   }
+}
+
+TEST(ReportText, FiguresAreRoundedOnceToTheTenthHalfAwayFromZero) {
+  struct Case {
+    Tenths value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{83, 2}, "4,2"},      // (4,1 + 4,2) / 2
+      {{-83, 2}, "-4,2"},    // and below zero, away from it too
+      {{82, 2}, "4,1"},      //
+      {{7889, 20}, "39,4"},  // 39,445: below the half
+      {{7891, 20}, "39,5"},  // 39,455: above it
+      {{-1, 2}, "-0,1"},     // -0,05
+      {{-1, 3}, "0,0"},      // no sign on what shows as zero
+      {{3945, 1}, "394,5"},  // a month's DJU, a tenth as everywhere
+      {{1579, 14}, "11,3"},  // 112,79 tenths
+      {{0, 62}, "0,0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(french(c.value), c.text)
+        << c.value.numerator << "/" << c.value.denominator;
+  }
+  EXPECT_EQ(with_unit(Tenths{83, 2}, "°C"), "4,2\u00A0°C");
+  EXPECT_EQ(tenths_of(4.1), (Tenths{41, 1}));
+  EXPECT_EQ(tenths_of(-0.3), (Tenths{-3, 1}));
 }
 
 TEST(ReportPage, ColumnsNotRecognisedAreNoticed) {

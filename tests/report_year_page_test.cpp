@@ -99,13 +99,14 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
   const std::string page =
       compose_year_page(2025, months, {"1.0.0", {2024, 2025}, std::nullopt});
   // January: Tn (27 x 2 - 3.6) / 29 = 1.74, Tx (27 x 8 - 0.4 + 4) / 29 =
-  // 7.57; rain 12.4 + 1 + 0.9 + 3 (the uncounted 20th's too); frost 2, ice
-  // 1, rain days 2; DJU 27 x 13 + 20 + 16 = 387. No earlier January.
+  // 7.57; rain 12.4 + 1 + 0.9, over the counted days as the counts (not the
+  // 20th's 3); frost 2, ice 1, rain days 2; DJU 27 x 13 + 20 + 16 = 387, to
+  // the tenth as on the month's page. No earlier January.
   EXPECT_NE(page.find("<td>1,7</td><td>7,6</td><td>-8,0 <span "
                       "class=\"at\">le 20</span></td><td>8,0 <span "
-                      "class=\"at\">le 1</span></td><td>17,3</td>"
+                      "class=\"at\">le 1</span></td><td>14,3</td>"
                       "<td>2</td><td>1</td><td>0</td><td>0</td><td>0</td>"
-                      "<td>2</td><td>387</td><td>–</td><td>–</td>"),
+                      "<td>2</td><td>387,0</td><td>–</td><td>–</td>"),
             std::string::npos);
   // July: Tn 470 / 31 = 15.16, Tx 759.4 / 31 = 24.50; summer 3, hot 2,
   // tropical 1, rain days 1. Mean (470 + 759.4) / 62 = 19.83 against July
@@ -114,15 +115,15 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
                       "class=\"at\">le 1</span></td><td>31,5 <span "
                       "class=\"at\">le 5</span></td><td>25,6</td>"
                       "<td>0</td><td>0</td><td>3</td><td>2</td><td>1</td>"
-                      "<td>1</td><td>0</td><td>+1,8</td><td>83 %</td>"),
+                      "<td>1</td><td>0,0</td><td>+1,8</td><td>83 %</td>"),
             std::string::npos);
   // The year over its 60 counted days: Tn 520.4 / 60, Tx 979 / 60.
   EXPECT_NE(between(page, "<tfoot>", "</tfoot>")
                 .find("<td>8,7</td><td>16,3</td><td>-8,0 <span "
                       "class=\"at\">le 20/01</span></td><td>31,5 <span "
-                      "class=\"at\">le 05/07</span></td><td>42,9</td>"
+                      "class=\"at\">le 05/07</span></td><td>39,9</td>"
                       "<td>2</td><td>1</td><td>3</td><td>2</td><td>1</td>"
-                      "<td>3</td><td>387</td>"),
+                      "<td>3</td><td>387,0</td>"),
             std::string::npos);
   EXPECT_NE(page.find("2 jours laissés de côté"), std::string::npos);
 }
@@ -150,7 +151,7 @@ TEST(YearPage, LinksCalendarsAndCharts) {
   EXPECT_EQ(count_of(page, "cell p5"), 1u);  // 25.6 mm, the only day >= 20
   // 2024's and 2025's rain, a line each.
   EXPECT_NE(page.find("2024 : 31,0\u00A0mm"), std::string::npos);
-  EXPECT_NE(page.find("2025 : 42,9\u00A0mm"), std::string::npos);
+  EXPECT_NE(page.find("2025 : 39,9\u00A0mm"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("http"), page.find("http://www.w3.org/2000/svg"));
   // The months in any order make the same page.
@@ -196,7 +197,7 @@ TEST(RecordsPage, AllTimeAndPerMonthCheckedByHand) {
            // Among complete months: January misses two days, not in a row.
            "Mois le plus pluvieux</th><td>31,0\u00A0mm</td><td><a "
            "href=\"WLL_2024-07.html\">juillet 2024</a>",
-           "Mois le plus sec</th><td>17,3\u00A0mm</td><td><a "
+           "Mois le plus sec</th><td>14,3\u00A0mm</td><td><a "
            "href=\"WLL_2025-01.html\">janvier 2025</a>",
            "Pression la plus haute</th><td>–</td>",
            // (50.4 + 219.6) / 58 = 4.66.
@@ -276,6 +277,163 @@ TEST(ClimateSection, LastDaysWithoutReadingAreLeftOutOnceTheMonthHasEnded) {
   // Still in progress: its days to come are not missing.
   EXPECT_EQ(month_climate_section({2025, 7}, months, YearMonth{2025, 7})
                 .find("laissé"),
+            std::string::npos);
+}
+
+// January 2025 of days whose (Tn + Tx) / 2 is exactly 4,15, a half its
+// doubles round either way: (0,1 + 8,2) / 2 is just below 4,15, (0,3 + 8,0)
+// / 2 just above; the other days Tn 2, Tx 8.
+std::vector<MonthClimate> halves() {
+  MonthClimate january = whole_month(2025, 1, 2, 8, 0);
+  set_temperatures(january, 1, 0.1, 8.2);
+  set_temperatures(january, 2, 0.3, 8.0);
+  set_temperatures(january, 4, 0.7, 7.6);
+  set_temperatures(january, 3, 10, 17);  // DJU 4,5
+  return {january};
+}
+
+TEST(ClimateFigures, ExactHalvesShowAlikeOnEveryPage) {
+  const std::vector<MonthClimate> months = halves();
+  const std::string month = climate_of_page({2025, 1}, months, std::nullopt);
+  for (const char* row :
+       {"<tr><th>1</th><td>0,1</td><td class=\"at\">05:00</td><td>8,2</td>"
+        "<td class=\"at\">14:00</td><td>4,2</td>",
+        "<tr><th>2</th><td>0,3</td><td class=\"at\">05:00</td><td>8,0</td>"
+        "<td class=\"at\">14:00</td><td>4,2</td>"}) {
+    EXPECT_NE(month.find(row), std::string::npos) << row;
+  }
+  // 27 x 13 + 3 x 13,85 + 4,5 = 397,05: up to 397,1 on both pages.
+  EXPECT_NE(month.find("DJU de chauffage (base 18 °C) : <b>397,1</b>"),
+            std::string::npos);
+  EXPECT_NE(month.find("DJU de chauffage (base 18 °C) : 397,1."),
+            std::string::npos);
+  const std::string year =
+      compose_year_page(2025, months, {"1", {2025}, std::nullopt});
+  EXPECT_EQ(count_of(year, "<td>397,1</td>"), 2u);  // January and the year
+  EXPECT_NE(year.find("2 janvier : moyenne 4,2\u00A0°C"), std::string::npos);
+  EXPECT_NE(year.find("1 janvier : moyenne 4,2\u00A0°C"), std::string::npos);
+}
+
+// The class of the calendar cell whose tooltip starts with `tip`.
+std::string class_of_cell(const std::string& page, const std::string& tip) {
+  const auto title = page.find("<title>" + tip);
+  if (title == std::string::npos) return "no cell " + tip;
+  const auto rect = page.rfind("<rect class=\"", title);
+  const auto from = rect + std::string("<rect class=\"").size();
+  return page.substr(from, page.find('"', from) - from);
+}
+
+TEST(YearPage, CalendarColoursADayByTheValueItsTooltipShows) {
+  struct Case {
+    int day;
+    double tn, tx, rain;
+    const char* temperature_class;  // the legend's, edges going up
+    const char* rain_class;
+  } const cases[] = {
+      {1, 0, 9.9, 0, "cell t4", "cell p0"},        // 4,95 shows 5,0: 5 à 10
+      {2, 0, 9.8, 0.1, "cell t3", "cell p1"},      // 4,9: 0 à 5; moins de 1
+      {3, 0, 10, 1, "cell t4", "cell p2"},         // 5,0; 1 mm: 1 à 5 mm
+      {4, -10.1, 0.1, 0.9, "cell t2", "cell p1"},  // -5,0: −5 à 0
+      {5, -10.1, 0, 5, "cell t1", "cell p3"},      // -5,05 shows -5,1
+      {6, 19.9, 20, 20, "cell t7", "cell p5"},     // 19,95 shows 20,0
+      {7, -0.1, 0, 4.9, "cell t2", "cell p2"},     // -0,05 shows -0,1
+  };
+  MonthClimate march = whole_month(2025, 3, 2, 8, 0);
+  for (const Case& c : cases) {
+    set_temperatures(march, c.day, c.tn, c.tx);
+    day_of(march, c.day).rain = c.rain;
+  }
+  const std::vector<MonthClimate> months = {march};
+  const std::string page =
+      compose_year_page(2025, months, {"1", {2025}, std::nullopt});
+  for (const Case& c : cases) {
+    const std::string tip = std::to_string(c.day) + " mars : ";
+    EXPECT_EQ(class_of_cell(page, tip + "moyenne"), c.temperature_class)
+        << c.day;
+    EXPECT_EQ(class_of_cell(page, tip + french(c.rain, 1)), c.rain_class)
+        << c.day;
+  }
+  EXPECT_NE(page.find("1 mars : moyenne 5,0\u00A0°C"), std::string::npos);
+}
+
+// Julys whose means differ by less than the tenth they show.
+std::vector<MonthClimate> close_julys(int count) {
+  std::vector<MonthClimate> months;
+  for (int i = 0; i < count; ++i) {
+    // 4,15 exactly, then 4,2; every year 31 mm.
+    months.push_back(whole_month(2020 + i, 7, i == 0 ? 0.1 : 0.2, 8.2, 1));
+  }
+  return months;
+}
+
+TEST(RecordsPage, ATieOnTheValueShownIsMarked) {
+  struct Case {
+    int julys;
+    const char* coldest;
+  } const cases[] = {
+      {1, "juillet 2020</a></td>"},
+      {2,
+       "juillet 2020</a>, à égalité avec <a href=\"WLL_2021-07.html\">"
+       "juillet 2021</a></td>"},
+      {3,
+       "juillet 2020</a>, à égalité avec <a href=\"WLL_2021-07.html\">"
+       "juillet 2021</a> et <a href=\"WLL_2022-07.html\">juillet 2022</a>"
+       "</td>"},
+      {5, "juillet 2020</a>, à égalité avec 4 autres mois</td>"},
+  };
+  for (const Case& c : cases) {
+    const std::string page =
+        compose_records_page(close_julys(c.julys), std::nullopt, "1");
+    const std::string all = between(page, "<h2>Tous les temps", "</table>");
+    EXPECT_NE(all.find("Mois le plus froid (moyenne)</th><td>4,2\u00A0°C"
+                       "</td><td><a href=\"WLL_2020-07.html\">" +
+                       std::string(c.coldest)),
+              std::string::npos)
+        << c.julys << all;
+    EXPECT_NE(all.find("Mois le plus chaud (moyenne)</th><td>4,2\u00A0°C"),
+              std::string::npos);
+  }
+  // A reading on two days: the first holds the record, the other is named.
+  std::vector<MonthClimate> months = recorded_months();
+  set_temperatures(months[2], 20, 15, 31.5);
+  const std::string page = compose_records_page(months, std::nullopt, "1");
+  EXPECT_NE(page.find("05/07/2025 à 14:00</a>, à égalité avec le <a "
+                      "href=\"WLL_2025-07.html\">20/07/2025</a></td>"),
+            std::string::npos);
+}
+
+TEST(ClimateSection, RanksTieOnTheValueShown) {
+  const std::vector<MonthClimate> months = close_julys(2);
+  for (const int year : {2020, 2021}) {
+    const std::string section =
+        month_climate_section({year, 7}, months, std::nullopt);
+    EXPECT_NE(section.find("Mois de juillet le plus chaud sur 2 (à égalité)"),
+              std::string::npos)
+        << year;
+  }
+}
+
+TEST(ClimateSection, TheMonthsRainIsOverTheDaysItsNoteCounts) {
+  const std::string january =
+      climate_of_page({2025, 1}, recorded_months(), std::nullopt);
+  // 12,4 + 1 + 0,9 over the 29 days counted; the 20th's 3 mm is left out
+  // with the day, as its Tn and Tx are.
+  EXPECT_NE(between(january, "<tfoot>", "</tfoot>").find("<td>14,3</td>"),
+            std::string::npos);
+  EXPECT_NE(january.find("Moyennes et comptes sur 29 jours"),
+            std::string::npos);
+}
+
+TEST(YearPage, APartialYearsMeansAreMarked) {
+  const std::vector<MonthClimate> months = recorded_months();
+  EXPECT_NE(compose_year_page(2025, months, {"1", {2025}, std::nullopt})
+                .find("<th>Année 2025 <span class=\"lsid\">(partielle : 2 "
+                      "mois complets sur 12)</span></th>"),
+            std::string::npos);
+  std::vector<MonthClimate> whole;
+  for (int m = 1; m <= 12; ++m) whole.push_back(whole_month(2024, m, 5, 15, 1));
+  EXPECT_NE(compose_year_page(2024, whole, {"1", {2024}, std::nullopt})
+                .find("<th>Année 2024</th>"),
             std::string::npos);
 }
 

@@ -45,43 +45,47 @@ bool temperatures_of(const DayClimate& day) {
 
 bool rain_of(const DayClimate& day) { return day_counts(day) && day.rain; }
 
-// Compares as the pages show the values: to a tenth.
-long long tenths(double value) { return std::llround(value * 10); }
-
-void consider(std::optional<DatedValue>& best, double value, YearMonth key,
+void consider(std::optional<DatedValue>& best, Tenths value, YearMonth key,
               int day, std::optional<std::int64_t> instant, int sector,
               bool greater) {
-  if (!best || (greater ? value > best->value : value < best->value)) {
-    best = DatedValue{value, key.year, key.month, day, instant, sector};
+  const std::int64_t shown = rounded_tenths(value);
+  if (best) {
+    const std::int64_t held = rounded_tenths(best->value);
+    if (shown == held) {
+      best->tied.push_back({key.year, key.month, day});
+      return;
+    }
+    if (greater ? shown < held : shown > held) return;
   }
+  best = DatedValue{value, key.year, key.month, day, instant, sector, {}};
 }
 
 void widen(DayExtremes& extremes, const MonthClimate& month) {
   const YearMonth key{month.year, month.month};
   for (const DayClimate& day : month.days) {
     if (day.tn) {
-      consider(extremes.lowest_temperature, day.tn->value, key, day.day,
-               day.tn->instant, -1, false);
+      consider(extremes.lowest_temperature, tenths_of(day.tn->value), key,
+               day.day, day.tn->instant, -1, false);
     }
     if (day.tx) {
-      consider(extremes.highest_temperature, day.tx->value, key, day.day,
-               day.tx->instant, -1, true);
+      consider(extremes.highest_temperature, tenths_of(day.tx->value), key,
+               day.day, day.tx->instant, -1, true);
     }
     if (day.gust) {
-      consider(extremes.strongest_gust, day.gust->speed, key, day.day,
-               day.gust->instant, day.gust->sector, true);
+      consider(extremes.strongest_gust, tenths_of(day.gust->speed), key,
+               day.day, day.gust->instant, day.gust->sector, true);
     }
     if (day.rain) {
-      consider(extremes.wettest_day, *day.rain, key, day.day, std::nullopt, -1,
-               true);
+      consider(extremes.wettest_day, tenths_of(*day.rain), key, day.day,
+               std::nullopt, -1, true);
     }
     if (day.pressure_min) {
-      consider(extremes.lowest_pressure, day.pressure_min->value, key, day.day,
-               day.pressure_min->instant, -1, false);
+      consider(extremes.lowest_pressure, tenths_of(day.pressure_min->value),
+               key, day.day, day.pressure_min->instant, -1, false);
     }
     if (day.pressure_max) {
-      consider(extremes.highest_pressure, day.pressure_max->value, key, day.day,
-               day.pressure_max->instant, -1, true);
+      consider(extremes.highest_pressure, tenths_of(day.pressure_max->value),
+               key, day.day, day.pressure_max->instant, -1, true);
     }
   }
 }
@@ -98,18 +102,18 @@ class Tally {
     counts_.hot_days += counts.hot_days;
     counts_.tropical_nights += counts.tropical_nights;
     counts_.rain_days += counts.rain_days;
-    counts_.heating_degree_days += counts.heating_degree_days;
+    counts_.heating_degree_days.numerator +=
+        counts.heating_degree_days.numerator;
     counts_.counted_days += counts.counted_days;
     counts_.left_out_days += counts.left_out_days;
     for (const DayClimate& day : month.days) {
       if (temperatures_of(day)) {
-        tn_sum_ += day.tn->value;
-        tx_sum_ += day.tx->value;
-        mean_sum_ += (day.tn->value + day.tx->value) / 2;
+        tn_sum_ += tenths_of(day.tn->value).numerator;
+        tx_sum_ += tenths_of(day.tx->value).numerator;
         ++temperature_days_;
       }
-      if (day.rain) {
-        rain_ += *day.rain;
+      if (rain_of(day)) {
+        rain_ += tenths_of(*day.rain).numerator;
         any_rain_ = true;
       }
     }
@@ -120,22 +124,22 @@ class Tally {
     ClimateFigures figures;
     figures.counts = counts_;
     if (temperature_days_ > 0) {
-      figures.mean_tn = tn_sum_ / temperature_days_;
-      figures.mean_tx = tx_sum_ / temperature_days_;
-      figures.mean_temperature = mean_sum_ / temperature_days_;
+      figures.mean_tn = Tenths{tn_sum_, temperature_days_};
+      figures.mean_tx = Tenths{tx_sum_, temperature_days_};
+      figures.mean_temperature =
+          Tenths{tn_sum_ + tx_sum_, 2 * temperature_days_};
     }
-    if (any_rain_) figures.rain = rain_;
+    if (any_rain_) figures.rain = Tenths{rain_, 1};
     figures.extremes = extremes_;
     return figures;
   }
 
  private:
   ClimateCounts counts_;
-  double tn_sum_ = 0;
-  double tx_sum_ = 0;
-  double mean_sum_ = 0;
-  int temperature_days_ = 0;
-  double rain_ = 0;
+  std::int64_t tn_sum_ = 0;
+  std::int64_t tx_sum_ = 0;
+  std::int64_t temperature_days_ = 0;
+  std::int64_t rain_ = 0;
   bool any_rain_ = false;
   DayExtremes extremes_;
 };
@@ -152,8 +156,51 @@ std::vector<const MonthClimate*> by_time(std::span<const MonthClimate> months) {
   return sorted;
 }
 
-std::optional<double> value_of(const ClimateFigures& figures, RankedBy by) {
+std::optional<Tenths> ranked_value(const ClimateFigures& figures, RankedBy by) {
   return by == RankedBy::rain ? figures.rain : figures.mean_temperature;
+}
+
+// Months' means summed exactly: their denominators, twice a month's counted
+// days, have a least common multiple (below 10^27) beyond 64 bits.
+using Wide = __int128;
+
+Wide gcd_of(Wide a, Wide b) {
+  if (a < 0) a = -a;
+  while (b != 0) {
+    const Wide rest = a % b;
+    a = b;
+    b = rest;
+  }
+  return a;
+}
+
+struct SumOfMeans {
+  Wide numerator = 0;  // tenths
+  Wide denominator = 1;
+  int count = 0;
+
+  void add(Tenths mean) {
+    const Wide g = gcd_of(denominator, mean.denominator);
+    numerator = numerator * (mean.denominator / g) +
+                Wide{mean.numerator} * (denominator / g);
+    denominator *= mean.denominator / g;
+    const Wide reduced = gcd_of(numerator, denominator);
+    numerator /= reduced;
+    denominator /= reduced;
+    ++count;
+  }
+};
+
+// `own` less the mean of `past`, to the tenth, half away from zero.
+Tenths difference_of(Tenths own, const SumOfMeans& past) {
+  const Wide denominator =
+      Wide{own.denominator} * past.count * past.denominator;
+  const Wide numerator = Wide{own.numerator} * past.count * past.denominator -
+                         past.numerator * own.denominator;
+  const Wide magnitude = numerator < 0 ? -numerator : numerator;
+  const Wide rounded =
+      magnitude / denominator + (2 * (magnitude % denominator) >= denominator);
+  return {static_cast<std::int64_t>(numerator < 0 ? -rounded : rounded), 1};
 }
 
 }  // namespace
@@ -219,16 +266,18 @@ ClimateCounts counts_of(const MonthClimate& month) {
     if (!day_counts(day)) continue;
     ++counts.counted_days;
     if (temperatures_of(day)) {
-      const double tn = day.tn->value;
-      const double tx = day.tx->value;
+      const std::int64_t tn = tenths_of(day.tn->value).numerator;
+      const std::int64_t tx = tenths_of(day.tx->value).numerator;
       counts.frost_days += tn <= 0;
       counts.ice_days += tx <= 0;
-      counts.summer_days += tx >= 25;
-      counts.hot_days += tx >= 30;
-      counts.tropical_nights += tn >= 20;
-      counts.heating_degree_days += std::max(0.0, 18 - (tn + tx) / 2);
+      counts.summer_days += tx >= 250;
+      counts.hot_days += tx >= 300;
+      counts.tropical_nights += tn >= 200;
+      // 18 °C less (Tn + Tx) / 2, in twentieths.
+      counts.heating_degree_days.numerator +=
+          std::max<std::int64_t>(0, 360 - (tn + tx));
     }
-    if (rain_of(day)) counts.rain_days += *day.rain >= 1;
+    if (rain_of(day)) counts.rain_days += tenths_of(*day.rain).numerator >= 10;
   }
   counts.left_out_days = std::max(0, last_day - counts.counted_days);
   return counts;
@@ -302,15 +351,15 @@ std::optional<MonthRank> rank_of(YearMonth subject,
                                  std::span<const MonthClimate> months,
                                  RankedBy by,
                                  std::optional<YearMonth> in_progress) {
-  std::optional<long long> own;
-  std::vector<long long> values;
+  std::optional<std::int64_t> own;
+  std::vector<std::int64_t> values;
   for (const MonthClimate& month : months) {
     if (month.month != subject.month || !month_complete(month, in_progress)) {
       continue;
     }
-    const std::optional<double> value = value_of(figures_of(month), by);
+    const std::optional<Tenths> value = ranked_value(figures_of(month), by);
     if (!value) continue;
-    values.push_back(tenths(*value));
+    values.push_back(rounded_tenths(*value));
     if (month.year == subject.year) own = values.back();
   }
   if (!own) return std::nullopt;
@@ -318,7 +367,7 @@ std::optional<MonthRank> rank_of(YearMonth subject,
   rank.count = static_cast<int>(values.size());
   rank.from_top = 1;
   rank.from_bottom = 1;
-  for (const long long value : values) {
+  for (const std::int64_t value : values) {
     rank.from_top += value > *own;
     rank.from_bottom += value < *own;
     rank.tied += value == *own;
@@ -332,7 +381,7 @@ ClimateAnomaly anomaly_of(YearMonth subject,
                           std::optional<YearMonth> in_progress) {
   ClimateAnomaly anomaly;
   const MonthClimate* own = nullptr;
-  double temperature_sum = 0;
+  SumOfMeans temperatures;
   double rain_sum = 0;
   for (const MonthClimate& month : months) {
     if (month.month != subject.month || month.year > subject.year ||
@@ -344,25 +393,22 @@ ClimateAnomaly anomaly_of(YearMonth subject,
       continue;
     }
     const ClimateFigures figures = figures_of(month);
-    if (figures.mean_temperature) {
-      temperature_sum += *figures.mean_temperature;
-      ++anomaly.temperature_years;
-    }
+    if (figures.mean_temperature) temperatures.add(*figures.mean_temperature);
     if (figures.rain) {
-      rain_sum += *figures.rain;
+      rain_sum += value_of(*figures.rain);
       ++anomaly.rain_years;
     }
   }
   if (own == nullptr) return {};
   const ClimateFigures figures = figures_of(*own);
-  if (figures.mean_temperature && anomaly.temperature_years > 0) {
+  if (figures.mean_temperature && temperatures.count > 0) {
     anomaly.temperature_difference =
-        *figures.mean_temperature - temperature_sum / anomaly.temperature_years;
-  } else {
-    anomaly.temperature_years = 0;
+        difference_of(*figures.mean_temperature, temperatures);
+    anomaly.temperature_years = temperatures.count;
   }
   if (figures.rain && anomaly.rain_years > 0 && rain_sum > 0) {
-    anomaly.rain_ratio = *figures.rain / (rain_sum / anomaly.rain_years);
+    anomaly.rain_ratio =
+        value_of(*figures.rain) / (rain_sum / anomaly.rain_years);
   } else {
     anomaly.rain_years = 0;
   }

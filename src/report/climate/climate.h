@@ -15,6 +15,7 @@
 
 #include "format/station_time.h"
 #include "platform/files.h"
+#include "report/text/text.h"
 
 namespace ventrelle::report {
 
@@ -119,8 +120,9 @@ struct ClimateCounts {
   int hot_days = 0;         // jours de forte chaleur, Tx >= 30 °C
   int tropical_nights = 0;  // nuits tropicales, Tn >= 20 °C
   int rain_days = 0;        // jours de pluie, RR >= 1 mm
-  // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day.
-  double heating_degree_days = 0;
+  // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day, in
+  // twentieths of a degree so that a day's half tenth is kept.
+  Tenths heating_degree_days{0, 2};
   int counted_days = 0;
   // Days with too few observations or none, up to the last day that has any:
   // the days not yet come of a month in progress are not left out.
@@ -130,20 +132,32 @@ struct ClimateCounts {
 
 ClimateCounts counts_of(const MonthClimate& month);
 
+// Another day or month with a record's value as shown.
+struct TiedDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  friend bool operator==(const TiedDate&, const TiedDate&) = default;
+};
+
 // A value and its date; `day` is 0 for a month's value, and `instant` is set
 // for a reading.
 struct DatedValue {
-  double value = 0;
+  Tenths value;
   int year = 0;
   int month = 0;
   int day = 0;
   std::optional<std::int64_t> instant;
   int sector = -1;  // of a gust
+  // The later days or months whose value rounds to the same tenth, in order
+  // of time.
+  std::vector<TiedDate> tied;
   friend bool operator==(const DatedValue&, const DatedValue&) = default;
 };
 
 // Over every day with the reading, counted or not: a reading seen is a
-// reading that happened. The first one holds the place on a tie.
+// reading that happened. Values are compared to the tenth they are shown
+// with; the first one holds the place on a tie, the others are `tied`.
 struct DayExtremes {
   std::optional<DatedValue> lowest_temperature, highest_temperature,
       strongest_gust, wettest_day, lowest_pressure, highest_pressure;
@@ -154,9 +168,9 @@ struct ClimateFigures {
   ClimateCounts counts;
   // Means over the days that count with Tn and Tx; the mean temperature is
   // that of (Tn + Tx) / 2, as French climatological tables give it.
-  std::optional<double> mean_tn, mean_tx, mean_temperature;
-  // The sum of every day's rain, as on the month pages.
-  std::optional<double> rain;
+  std::optional<Tenths> mean_tn, mean_tx, mean_temperature;
+  // The sum of the rain of the days that count, those the counts are over.
+  std::optional<Tenths> rain;
   DayExtremes extremes;
 };
 
@@ -183,7 +197,8 @@ struct ClimateRecords {
 };
 
 // The records over `months` (any order), or over those of one calendar month
-// (1 to 12) when `calendar_month` is given; the earliest holds a tie.
+// (1 to 12) when `calendar_month` is given; the earliest holds a tie, the
+// others are its `tied`.
 ClimateRecords records_of(std::span<const MonthClimate> months,
                           std::optional<YearMonth> in_progress,
                           std::optional<int> calendar_month = std::nullopt);
@@ -192,7 +207,8 @@ enum class RankedBy { rain, mean_temperature };
 
 // Where a month stands among the complete months of the same calendar month:
 // from the top ("3e le plus pluvieux") and from the bottom ("le plus sec").
-// Values equal to a tenth, as the pages show them, tie and share a rank.
+// Values that round to the same tenth, as the pages show them, tie and share
+// a rank.
 struct MonthRank {
   int from_top = 0;     // 1 + the months above it
   int from_bottom = 0;  // 1 + the months below it
@@ -208,10 +224,11 @@ std::optional<MonthRank> rank_of(YearMonth subject,
                                  std::optional<YearMonth> in_progress);
 
 // A complete month against the complete months of the same calendar month in
-// earlier years: its mean temperature minus theirs (°C), its rain over their
+// earlier years: its mean temperature minus the mean of theirs, rounded once
+// from the exact figures to the tenth it is shown with; its rain over their
 // mean rain (1.4 for 140 %; none when theirs is 0).
 struct ClimateAnomaly {
-  std::optional<double> temperature_difference;
+  std::optional<Tenths> temperature_difference;
   int temperature_years = 0;
   std::optional<double> rain_ratio;
   int rain_years = 0;

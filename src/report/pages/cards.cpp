@@ -63,7 +63,8 @@ std::string card_text(const QuantityRow& row, const Series& series) {
     case CardForm::kRange:
       return range_text(series, row.decimals, unit);
     case CardForm::kRangeAndMean:
-      return range_text(series, row.decimals, unit) + "<br>moyenne <b>" +
+      return range_text(series, row.decimals, unit) +
+             "<br>moyenne des relevés <b>" +
              with_unit(series.month.mean(), row.decimals, unit) + "</b>";
     case CardForm::kSpan:
       return "de <b>" + with_unit(series.month.min.value, row.decimals, unit) +

@@ -62,7 +62,7 @@ std::string counts_list(const ClimateCounts& counts) {
            std::to_string(counts.*row.count) + "</b></li>";
   }
   out += "<li>DJU de chauffage (base 18 °C) : <b>" +
-         french(counts.heating_degree_days, 1) + "</b></li></ul>";
+         french(counts.heating_degree_days) + "</b></li></ul>";
   return out;
 }
 
@@ -73,6 +73,10 @@ std::string hour_of(std::int64_t instant) {
 
 std::string cell(const std::optional<double>& value, int decimals) {
   return "<td>" + value_text(value, decimals) + "</td>";
+}
+
+std::string cell(const std::optional<Tenths>& value) {
+  return "<td>" + value_text(value) + "</td>";
 }
 
 std::string reading_cells(const std::optional<DayReading>& reading) {
@@ -112,11 +116,12 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
       continue;
     }
     out += reading_cells(found->tn) + reading_cells(found->tx);
-    out += cell(
-        found->tn && found->tx
-            ? std::optional<double>((found->tn->value + found->tx->value) / 2)
-            : std::nullopt,
-        1);
+    out += cell(found->tn && found->tx
+                    ? std::optional<Tenths>(
+                          Tenths{tenths_of(found->tn->value).numerator +
+                                     tenths_of(found->tx->value).numerator,
+                                 2})
+                    : std::nullopt);
     out += cell(found->rain, 1);
     if (found->gust) {
       out += "<td>" + french(found->gust->speed, 1) + "</td><td>" +
@@ -130,9 +135,9 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
     }
     out += cell(found->solar_max, 0) + "</tr>";
   }
-  out += "</tbody><tfoot><tr><th>Mois</th>" + cell(figures.mean_tn, 1) +
-         "<td></td>" + cell(figures.mean_tx, 1) + "<td></td>" +
-         cell(figures.mean_temperature, 1) + cell(figures.rain, 1) +
+  out += "</tbody><tfoot><tr><th>Mois</th>" + cell(figures.mean_tn) +
+         "<td></td>" + cell(figures.mean_tx) + "<td></td>" +
+         cell(figures.mean_temperature) + cell(figures.rain) +
          "<td colspan=\"4\"></td></tr></tfoot></table></div>";
   const ClimateCounts& c = figures.counts;
   out += "<p class=\"sub\">";
@@ -140,7 +145,7 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
     out += std::string(row.label) + " (" + row.definition +
            ") : " + std::to_string(c.*row.count) + " ; ";
   }
-  out += "DJU de chauffage (base 18 °C) : " + french(c.heating_degree_days, 1) +
+  out += "DJU de chauffage (base 18 °C) : " + french(c.heating_degree_days) +
          ". Moyennes et comptes sur " +
          plural(static_cast<std::uint64_t>(c.counted_days), "jour", "jours");
   if (left_out > 0) {
@@ -182,7 +187,7 @@ std::string month_climate_section(YearMonth month,
   if (anomaly.temperature_difference || anomaly.rain_ratio) {
     std::string text;
     if (anomaly.temperature_difference) {
-      text = signed_french(*anomaly.temperature_difference, 1) + " °C";
+      text = signed_french(*anomaly.temperature_difference) + " °C";
     }
     if (anomaly.rain_ratio) {
       if (!text.empty()) text += " et ";

@@ -31,8 +31,8 @@ std::string of_month(int month) {
   return (name[0] == 'a' || name[0] == 'o' ? "d'" : "de ") + name;
 }
 
-std::string signed_french(double value, int decimals) {
-  const std::string text = french(value, decimals);
+std::string signed_french(Tenths value) {
+  const std::string text = french(value);
   if (text[0] == '-' || text.find_first_not_of("0,") == std::string::npos) {
     return text;
   }
@@ -42,6 +42,10 @@ std::string signed_french(double value, int decimals) {
 
 std::string value_text(const std::optional<double>& value, int decimals) {
   return value ? french(*value, decimals) : std::string(kDash);
+}
+
+std::string value_text(const std::optional<Tenths>& value) {
+  return value ? french(*value) : std::string(kDash);
 }
 
 std::string record_date(const DatedValue& value) {

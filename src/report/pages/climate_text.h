@@ -37,10 +37,11 @@ inline constexpr const char* kDegreeDaysDefinition =
 std::string of_month(int month);
 
 // "+1,8", "-0,4", "0,0": a difference, its sign shown.
-std::string signed_french(double value, int decimals);
+std::string signed_french(Tenths value);
 
 // "3,2" or the dash.
 std::string value_text(const std::optional<double>& value, int decimals);
+std::string value_text(const std::optional<Tenths>& value);
 
 // When a record was seen: "14/07/2026 à 15:20" for a reading, "14/07/2026"
 // for a day's value, "juillet 2026" for a month's.

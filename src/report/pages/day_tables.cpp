@@ -25,7 +25,7 @@ const char* statistic_heading(Statistic statistic) {
     case Statistic::kMax:
       return "max";
     case Statistic::kMean:
-      return "moy.";
+      return "moy. des relevés";
     case Statistic::kLast:
       return "jour";
     case Statistic::kDirection:

@@ -94,8 +94,8 @@ std::vector<std::string> range_tips(const ChartFrame& frame,
       const int decimals = line.row->decimals;
       tip += std::string("\n") + line.row->label + " : " +
              with_unit(day.min.value, decimals, unit) + " à " +
-             with_unit(day.max.value, decimals, unit) + ", moyenne " +
-             with_unit(day.mean(), decimals, unit);
+             with_unit(day.max.value, decimals, unit) +
+             ", moyenne des relevés " + with_unit(day.mean(), decimals, unit);
     }
     tips.push_back(std::move(tip));
   }
@@ -108,7 +108,7 @@ std::string range_description(const std::string& name, const Series& series,
          with_unit(series.month.min.value, decimals, unit) + " le " +
          day_and_time(series.month.min.instant) + ", maximum " +
          with_unit(series.month.max.value, decimals, unit) + " le " +
-         day_and_time(series.month.max.instant) + ", moyenne " +
+         day_and_time(series.month.max.instant) + ", moyenne des relevés " +
          with_unit(series.month.mean(), decimals, unit) + ".";
 }
 

@@ -10,29 +10,52 @@ namespace {
 struct RecordRow {
   const char* label;
   const char* unit;
-  int decimals;
   std::optional<DatedValue> ClimateRecords::*month_record;  // or
   std::optional<DatedValue> DayExtremes::*day_record;
 };
 
 inline constexpr RecordRow kRecordRows[] = {
-    {"Température la plus haute", "°C", 1, nullptr,
+    {"Température la plus haute", "°C", nullptr,
      &DayExtremes::highest_temperature},
-    {"Température la plus basse", "°C", 1, nullptr,
+    {"Température la plus basse", "°C", nullptr,
      &DayExtremes::lowest_temperature},
-    {"Rafale la plus forte", "km/h", 1, nullptr, &DayExtremes::strongest_gust},
-    {"Jour le plus pluvieux", "mm", 1, nullptr, &DayExtremes::wettest_day},
-    {"Mois le plus pluvieux", "mm", 1, &ClimateRecords::wettest_month, nullptr},
-    {"Mois le plus sec", "mm", 1, &ClimateRecords::driest_month, nullptr},
-    {"Pression la plus haute", "hPa", 1, nullptr,
-     &DayExtremes::highest_pressure},
-    {"Pression la plus basse", "hPa", 1, nullptr,
-     &DayExtremes::lowest_pressure},
-    {"Mois le plus chaud (moyenne)", "°C", 1, &ClimateRecords::warmest_month,
+    {"Rafale la plus forte", "km/h", nullptr, &DayExtremes::strongest_gust},
+    {"Jour le plus pluvieux", "mm", nullptr, &DayExtremes::wettest_day},
+    {"Mois le plus pluvieux", "mm", &ClimateRecords::wettest_month, nullptr},
+    {"Mois le plus sec", "mm", &ClimateRecords::driest_month, nullptr},
+    {"Pression la plus haute", "hPa", nullptr, &DayExtremes::highest_pressure},
+    {"Pression la plus basse", "hPa", nullptr, &DayExtremes::lowest_pressure},
+    {"Mois le plus chaud (moyenne)", "°C", &ClimateRecords::warmest_month,
      nullptr},
-    {"Mois le plus froid (moyenne)", "°C", 1, &ClimateRecords::coldest_month,
+    {"Mois le plus froid (moyenne)", "°C", &ClimateRecords::coldest_month,
      nullptr},
 };
+
+// Beyond this many, the others of a tie are counted rather than named.
+constexpr std::size_t kTiesNamed = 3;
+
+// ", à égalité avec le 03/08/2025 et le 12/07/2027", ", à égalité avec
+// 5 autres jours" or empty.
+std::string tie_text(const DatedValue& value) {
+  if (value.tied.empty()) return {};
+  std::string out = ", à égalité avec ";
+  const bool days = value.day != 0;
+  if (value.tied.size() > kTiesNamed) {
+    return out + plural(value.tied.size(), days ? "autre jour" : "autre mois",
+                        days ? "autres jours" : "autres mois");
+  }
+  for (std::size_t i = 0; i < value.tied.size(); ++i) {
+    const TiedDate& tie = value.tied[i];
+    if (i > 0) out += i + 1 == value.tied.size() ? " et " : ", ";
+    DatedValue dated;
+    dated.year = tie.year;
+    dated.month = tie.month;
+    dated.day = tie.day;
+    out += (days ? "le " : "") +
+           month_link(tie.year, tie.month, record_date(dated));
+  }
+  return out;
+}
 
 std::string records_table(const ClimateRecords& records,
                           const std::string& caption, const std::string& id) {
@@ -49,14 +72,14 @@ std::string records_table(const ClimateRecords& records,
       out += "<td>" + std::string(kDash) + "</td><td></td></tr>";
       continue;
     }
-    std::string shown = with_unit(value->value, row.decimals, row.unit);
+    std::string shown = with_unit(value->value, row.unit);
     if (value->sector >= 0) {
       shown += std::string(" (") +
                sector_name(static_cast<std::size_t>(value->sector)) + ")";
     }
     out += "<td>" + shown + "</td><td>" +
            month_link(value->year, value->month, record_date(*value)) +
-           "</td></tr>";
+           tie_text(*value) + "</td></tr>";
   }
   return out + "</tbody></table></div></section>\n";
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -14,26 +15,35 @@ namespace ventrelle::report {
 
 namespace {
 
-// A class of values: from `low` (inclusive) up to the next class's.
+// A class of values, in tenths: from `low` (inclusive) up to the next
+// class's. A day goes by its value as its tooltip shows it, to a tenth, so
+// that a "5,0 °C" day is in "5 à 10 °C".
 struct ValueClass {
-  double low;
+  std::int64_t low;
   const char* label;
   const char* colour;
 };
 
+inline constexpr std::int64_t kLowest = INT64_MIN;
+
 // Fixed classes, so that two years' calendars read alike.
 inline constexpr ValueClass kTemperatureClasses[] = {
-    {-1e9, "moins de −10 °C", "#313695"}, {-10, "−10 à −5 °C", "#4575b4"},
-    {-5, "−5 à 0 °C", "#74add1"},         {0, "0 à 5 °C", "#abd9e9"},
-    {5, "5 à 10 °C", "#e0f3f8"},          {10, "10 à 15 °C", "#fee090"},
-    {15, "15 à 20 °C", "#fdae61"},        {20, "20 à 25 °C", "#f46d43"},
-    {25, "25 à 30 °C", "#d73027"},        {30, "30 °C et plus", "#a50026"},
+    {kLowest, "moins de −10 °C", "#313695"},
+    {-100, "−10 à −5 °C", "#4575b4"},
+    {-50, "−5 à 0 °C", "#74add1"},
+    {0, "0 à 5 °C", "#abd9e9"},
+    {50, "5 à 10 °C", "#e0f3f8"},
+    {100, "10 à 15 °C", "#fee090"},
+    {150, "15 à 20 °C", "#fdae61"},
+    {200, "20 à 25 °C", "#f46d43"},
+    {250, "25 à 30 °C", "#d73027"},
+    {300, "30 °C et plus", "#a50026"},
 };
-// A day's rain as the pages show it, to a tenth: "sec" below 0,05 mm.
+// "sec" is a day shown "0,0 mm".
 inline constexpr ValueClass kRainClasses[] = {
-    {-1e9, "sec", "#e9edf0"},      {0.05, "moins de 1 mm", "#c6dbef"},
-    {1, "1 à 5 mm", "#9ecae1"},    {5, "5 à 10 mm", "#4292c6"},
-    {10, "10 à 20 mm", "#2166ac"}, {20, "20 mm et plus", "#08306b"},
+    {kLowest, "sec", "#e9edf0"},    {1, "moins de 1 mm", "#c6dbef"},
+    {10, "1 à 5 mm", "#9ecae1"},    {50, "5 à 10 mm", "#4292c6"},
+    {100, "10 à 20 mm", "#2166ac"}, {200, "20 mm et plus", "#08306b"},
 };
 
 // The shades of the earlier years' rain, the latest first.
@@ -56,16 +66,24 @@ inline constexpr CalendarKind kCalendars[] = {
      kRainClasses},
 };
 
-std::optional<double> value_of(const DayClimate& day, CalendarOf of) {
-  if (of == CalendarOf::rain) return day.rain;
-  if (day.tn && day.tx) return (day.tn->value + day.tx->value) / 2;
+std::optional<Tenths> day_value(const DayClimate& day, CalendarOf of) {
+  if (of == CalendarOf::rain) {
+    if (day.rain) return tenths_of(*day.rain);
+    return std::nullopt;
+  }
+  if (day.tn && day.tx) {
+    return Tenths{
+        tenths_of(day.tn->value).numerator + tenths_of(day.tx->value).numerator,
+        2};
+  }
   return std::nullopt;
 }
 
-std::size_t class_of(double value, std::span<const ValueClass> classes) {
+std::size_t class_of(Tenths value, std::span<const ValueClass> classes) {
+  const std::int64_t shown = rounded_tenths(value);
   std::size_t found = 0;
   for (std::size_t i = 0; i < classes.size(); ++i) {
-    if (value >= classes[i].low) found = i;
+    if (shown >= classes[i].low) found = i;
   }
   return found;
 }
@@ -104,13 +122,13 @@ constexpr int kCell = 22;
 constexpr int kCalendarTop = 24;
 
 std::string day_tip(int day, int month, const DayClimate* found,
-                    const std::optional<double>& value, CalendarOf of) {
+                    const std::optional<Tenths>& value, CalendarOf of) {
   std::string tip = std::to_string(day) + ' ' + month_name(month) + " : ";
   if (!value) return tip + "pas de relevé";
   if (of == CalendarOf::rain) {
-    tip += with_unit(*value, 1, "mm");
+    tip += with_unit(*value, "mm");
   } else {
-    tip += "moyenne " + with_unit(*value, 1, "°C") + " (Tn " +
+    tip += "moyenne " + with_unit(*value, "°C") + " (Tn " +
            french(found->tn->value, 1) + ", Tx " + french(found->tx->value, 1) +
            ")";
   }
@@ -163,8 +181,8 @@ std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
     const auto& slots = days[static_cast<std::size_t>(m - 1)];
     for (std::size_t d = 0; d < slots.size(); ++d) {
       const DayClimate* found = slots[d];
-      const std::optional<double> value =
-          found ? value_of(*found, of) : std::nullopt;
+      const std::optional<Tenths> value =
+          found ? day_value(*found, of) : std::nullopt;
       std::string cls = "none";
       if (value) {
         ++shown;
@@ -227,7 +245,7 @@ int day_of_axis(int month, int day) {
 struct YearLine {
   int year;
   std::vector<std::string> segments;  // polyline points, broken at gaps
-  double total = 0;
+  std::int64_t total = 0;             // tenths of a mm, summed exactly
   bool any = false;
 };
 
@@ -249,21 +267,25 @@ YearLine accumulate(int year, std::span<const MonthClimate> months,
   for (int m = 1; m <= 12; ++m) {
     const auto& slots = days[static_cast<std::size_t>(m - 1)];
     for (std::size_t d = 0; d < slots.size(); ++d) {
-      if (!slots[d] || !slots[d]->rain) {
+      // The days the year's total is over.
+      if (!slots[d] || !slots[d]->rain || !day_counts(*slots[d])) {
         joined = false;
         continue;
       }
-      line.total += *slots[d]->rain;
+      const std::int64_t rain = tenths_of(*slots[d]->rain).numerator;
+      line.total += rain;
       line.any = true;
       const int axis_day = day_of_axis(m, static_cast<int>(d) + 1);
       if (!joined) {
         // The line starts where the day starts, from the total before it.
         line.segments.emplace_back();
-        line.segments.back() += fixed(x_on_axis(axis_day), 1) + ',' +
-                                y_on_axis(line.total - *slots[d]->rain, ticks);
+        line.segments.back() +=
+            fixed(x_on_axis(axis_day), 1) + ',' +
+            y_on_axis(static_cast<double>(line.total - rain) / 10, ticks);
       }
-      line.segments.back() += ' ' + fixed(x_on_axis(axis_day + 1), 1) + ',' +
-                              y_on_axis(line.total, ticks);
+      line.segments.back() +=
+          ' ' + fixed(x_on_axis(axis_day + 1), 1) + ',' +
+          y_on_axis(static_cast<double>(line.total) / 10, ticks);
       joined = true;
     }
   }
@@ -284,7 +306,8 @@ std::string rain_accumulation_figure(int year,
   std::sort(years.begin(), years.end());
   double highest = 0;
   for (const int y : years) {
-    highest = std::max(highest, year_figures(months, y).rain.value_or(0));
+    const std::optional<Tenths> rain = year_figures(months, y).rain;
+    if (rain) highest = std::max(highest, value_of(*rain));
   }
   const Ticks ticks = ticks_for(0, std::max(highest, 1.0), true);
   std::vector<YearLine> lines;
@@ -302,7 +325,7 @@ std::string rain_accumulation_figure(int year,
       "année ; ";
   for (const YearLine& line : lines) {
     description += std::to_string(line.year) + " : " +
-                   with_unit(line.total, 1, "mm") +
+                   with_unit(Tenths{line.total, 1}, "mm") +
                    (line.year == year ? "." : ", ");
   }
   open_svg(out, "pluie-cumulee", "Pluie cumulée, " + std::to_string(year),
@@ -346,7 +369,7 @@ std::string rain_accumulation_figure(int year,
     }
     legend += "<li><span class=\"swatch " + cls.substr(5) + "\"></span>" +
               std::to_string(line.year) + " : " +
-              with_unit(line.total, 1, "mm") + "</li>";
+              with_unit(Tenths{line.total, 1}, "mm") + "</li>";
   }
   return out + "</svg></div>" + legend + "</ul></figcaption></figure>\n";
 }

@@ -18,21 +18,33 @@ std::string extreme_text(const std::optional<DatedValue>& value,
   if (with_month) {
     date = record_date(*value).substr(0, 5);
   }
-  return french(value->value, 1) + " <span class=\"at\">le " + date + "</span>";
+  return french(value->value) + " <span class=\"at\">le " + date + "</span>";
 }
 
 std::string figures_cells(const ClimateFigures& f, bool year_row) {
-  std::string out = "<td>" + value_text(f.mean_tn, 1) + "</td><td>" +
-                    value_text(f.mean_tx, 1) + "</td><td>" +
-                    extreme_text(f.extremes.lowest_temperature, year_row) +
-                    "</td><td>" +
-                    extreme_text(f.extremes.highest_temperature, year_row) +
-                    "</td><td>" + value_text(f.rain, 1) + "</td>";
+  std::string out =
+      "<td>" + value_text(f.mean_tn) + "</td><td>" + value_text(f.mean_tx) +
+      "</td><td>" + extreme_text(f.extremes.lowest_temperature, year_row) +
+      "</td><td>" + extreme_text(f.extremes.highest_temperature, year_row) +
+      "</td><td>" + value_text(f.rain) + "</td>";
   for (const CountRow& row : kCountRows) {
     out += "<td>" + std::to_string(f.counts.*row.count) + "</td>";
   }
-  out += "<td>" + french(f.counts.heating_degree_days, 0) + "</td>";
+  out += "<td>" + french(f.counts.heating_degree_days) + "</td>";
   return out;
+}
+
+// " (partielle : 7 mois complets sur 12)", or empty for a year whose every
+// month is complete: its means, like a month's, stand for it only then.
+std::string partial_year_mark(int year, std::span<const MonthClimate> months,
+                              std::optional<YearMonth> in_progress) {
+  int complete = 0;
+  for (const MonthClimate& month : months) {
+    complete += month.year == year && month_complete(month, in_progress);
+  }
+  if (complete >= 12) return {};
+  return " <span class=\"lsid\">(partielle : " + std::to_string(complete) +
+         " mois complets sur 12)</span>";
 }
 
 std::string months_table(int year, std::span<const MonthClimate> months,
@@ -72,17 +84,17 @@ std::string months_table(int year, std::span<const MonthClimate> months,
            "</th>" + figures_cells(f, false);
     const ClimateAnomaly a =
         anomaly_of({month.year, month.month}, months, facts.in_progress);
-    out +=
-        "<td>" +
-        (a.temperature_difference ? signed_french(*a.temperature_difference, 1)
-                                  : std::string(kDash)) +
-        "</td><td>" +
-        (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
-                      : std::string(kDash)) +
-        "</td></tr>";
+    out += "<td>" +
+           (a.temperature_difference ? signed_french(*a.temperature_difference)
+                                     : std::string(kDash)) +
+           "</td><td>" +
+           (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
+                         : std::string(kDash)) +
+           "</td></tr>";
   }
   out += "</tbody><tfoot><tr class=\"total\"><th>Année " +
-         std::to_string(year) + "</th>" +
+         std::to_string(year) +
+         partial_year_mark(year, months, facts.in_progress) + "</th>" +
          figures_cells(year_figures(months, year), true) +
          "<td></td><td></td></tr></tfoot></table></div>";
   out += "<p class=\"sub\">";

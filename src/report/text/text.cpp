@@ -38,6 +38,62 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The digits of `magnitude`, its last `decimals` after `point`, written from
+// its last digit in one buffer: charts write thousands.
+std::string decimal_text(bool negative, std::uint64_t magnitude, int decimals,
+                         char point) {
+  char text[24];
+  char* const end = text + sizeof text;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  if (decimals > 0) *--p = point;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) *--p = '-';
+  return std::string(p, end);
+}
+
+std::string decimal_text(std::int64_t scaled, int decimals, char point) {
+  return decimal_text(scaled < 0,
+                      scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled)
+                                 : static_cast<std::uint64_t>(scaled),
+                      decimals, point);
+}
+
+}  // namespace
+
+Tenths tenths_of(double reading) { return {std::llround(reading * 10), 1}; }
+
+std::int64_t rounded_tenths(Tenths value) {
+  const std::int64_t magnitude =
+      value.numerator < 0 ? -value.numerator : value.numerator;
+  const std::int64_t whole = magnitude / value.denominator;
+  const std::int64_t rest = magnitude % value.denominator;
+  const std::int64_t rounded = whole + (2 * rest >= value.denominator);
+  return value.numerator < 0 ? -rounded : rounded;
+}
+
+double value_of(Tenths value) {
+  return static_cast<double>(value.numerator) /
+         static_cast<double>(value.denominator) / 10;
+}
+
+std::string french(Tenths value) {
+  return decimal_text(rounded_tenths(value), 1, ',');
+}
+
+std::string with_unit(Tenths value, const std::string& unit) {
+  if (unit.empty()) return french(value);
+  return french(value) + kNoBreakSpace + unit;
+}
+
 std::string fixed(double value, int decimals, char point) {
   static constexpr double kScale[] = {1, 10, 100, 1000};
   if (!std::isfinite(value)) return "?";
@@ -54,23 +110,7 @@ std::string fixed(double value, int decimals, char point) {
     }
     return out;
   }
-  const std::int64_t scaled = std::llround(scaled_value);
-  std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
-  // Written from its last digit in one buffer: charts write thousands.
-  char text[24];
-  char* const end = text + sizeof text;
-  char* p = end;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  }
-  if (decimals > 0) *--p = point;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (scaled < 0) *--p = '-';
-  return std::string(p, end);
+  return decimal_text(std::llround(scaled_value), decimals, point);
 }
 
 const char* month_name(int month) {
@@ -93,7 +133,7 @@ std::string with_unit(double value, int decimals, const std::string& unit) {
 }
 
 std::string count_text(std::uint64_t count) {
-  const std::string digits = std::to_string(count);
+  const std::string digits = decimal_text(false, count, 0, '.');
   if (digits.size() < 5) return digits;
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {

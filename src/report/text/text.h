@@ -22,6 +22,24 @@ inline constexpr const char* kNarrowNoBreakSpace = "\u202F";
 // `text` with &, <, >, " and ' written as character references.
 std::string escaped(std::string_view text);
 
+// A figure drawn from readings, exactly: `numerator / denominator` tenths.
+// Readings are tenths, so a mean, a (Tn + Tx) / 2 or a sum of them is such a
+// fraction; it is rounded once, where it is shown or compared as shown.
+struct Tenths {
+  std::int64_t numerator = 0;
+  std::int64_t denominator = 1;  // above 0
+  friend bool operator==(const Tenths&, const Tenths&) = default;
+};
+
+// A reading in whole tenths: 4.1 is 41.
+Tenths tenths_of(double reading);
+
+// To the nearest tenth, half away from zero: 83/2 tenths (4,15) is 42.
+std::int64_t rounded_tenths(Tenths value);
+
+// As a double, for what is drawn rather than written.
+double value_of(Tenths value);
+
 // `value` rounded to `decimals` (0 to 3) digits after the point, half away
 // from zero; "-" only when the rounded value is below zero. Any finite
 // double comes out in full, however large; infinities and NaN as "?".
@@ -32,8 +50,12 @@ inline std::string french(double value, int decimals) {
   return fixed(value, decimals, ',');
 }
 
+// A figure to its tenth, in French: "4,2", "-0,4", "394,5".
+std::string french(Tenths value);
+
 // `value` in French with its unit after a no-break space, if it has one.
 std::string with_unit(double value, int decimals, const std::string& unit);
+std::string with_unit(Tenths value, const std::string& unit);
 
 // A count in French: its digits grouped by three from 10 000 on, "44 640";
 // "1440" stays whole, as four-digit numbers are written.
