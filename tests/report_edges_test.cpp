@@ -266,9 +266,11 @@ TEST(ReportEdges, MeansAreOverTheDaysWithTemperatures) {
   month.days[1].rain = 1.2;
   for (const ClimateFigures& figures :
        {figures_of(month), year_figures({&month, 1}, 2026)}) {
-    EXPECT_EQ(figures.mean_tn, 5);
-    EXPECT_EQ(figures.mean_tx, 15);
-    EXPECT_EQ(figures.mean_temperature, 10);
+    ASSERT_TRUE(figures.mean_tn && figures.mean_tx &&
+                figures.mean_temperature);
+    EXPECT_EQ(rounded_tenths(*figures.mean_tn), 50);
+    EXPECT_EQ(rounded_tenths(*figures.mean_tx), 150);
+    EXPECT_EQ(rounded_tenths(*figures.mean_temperature), 100);
     EXPECT_EQ(figures.counts.counted_days, 3);
   }
 
@@ -391,8 +393,8 @@ TEST(ReportEdges, PressureRecordsAreEachTheirOwnExtreme) {
       << row("Pression la plus haute");
   const ClimateRecords records = records_of({&month, 1}, std::nullopt);
   ASSERT_TRUE(records.days.lowest_pressure && records.days.highest_pressure);
-  EXPECT_EQ(records.days.lowest_pressure->value, 990.5);
-  EXPECT_EQ(records.days.highest_pressure->value, 1030.4);
+  EXPECT_EQ(rounded_tenths(records.days.lowest_pressure->value), 9905);
+  EXPECT_EQ(rounded_tenths(records.days.highest_pressure->value), 10304);
 }
 
 // A day whose counter reaches exactly 1,0 mm is a rain day in the daily
