@@ -96,12 +96,9 @@ class Tally {
  public:
   void add(const MonthClimate& month) {
     const ClimateCounts counts = counts_of(month);
-    counts_.frost_days += counts.frost_days;
-    counts_.ice_days += counts.ice_days;
-    counts_.summer_days += counts.summer_days;
-    counts_.hot_days += counts.hot_days;
-    counts_.tropical_nights += counts.tropical_nights;
-    counts_.rain_days += counts.rain_days;
+    for (const CountRule& rule : kCountRules) {
+      counts_.*rule.count += counts.*rule.count;
+    }
     counts_.heating_degree_days.numerator +=
         counts.heating_degree_days.numerator;
     counts_.counted_days += counts.counted_days;
@@ -265,19 +262,24 @@ ClimateCounts counts_of(const MonthClimate& month) {
     last_day = std::max(last_day, day.day);
     if (!day_counts(day)) continue;
     ++counts.counted_days;
+    std::optional<std::int64_t> figures[3];
     if (temperatures_of(day)) {
       const std::int64_t tn = tenths_of(day.tn->value).numerator;
       const std::int64_t tx = tenths_of(day.tx->value).numerator;
-      counts.frost_days += tn <= 0;
-      counts.ice_days += tx <= 0;
-      counts.summer_days += tx >= 250;
-      counts.hot_days += tx >= 300;
-      counts.tropical_nights += tn >= 200;
+      figures[static_cast<int>(CountedFigure::kTn)] = tn;
+      figures[static_cast<int>(CountedFigure::kTx)] = tx;
       // 18 °C less (Tn + Tx) / 2, in twentieths.
       counts.heating_degree_days.numerator +=
           std::max<std::int64_t>(0, 360 - (tn + tx));
     }
-    if (rain_of(day)) counts.rain_days += tenths_of(*day.rain).numerator >= 10;
+    if (rain_of(day)) {
+      figures[static_cast<int>(CountedFigure::kRain)] =
+          tenths_of(*day.rain).numerator;
+    }
+    for (const CountRule& rule : kCountRules) {
+      const auto& figure = figures[static_cast<int>(rule.figure)];
+      if (figure) counts.*rule.count += counted_by(rule, *figure);
+    }
   }
   counts.left_out_days = std::max(0, last_day - counts.counted_days);
   return counts;

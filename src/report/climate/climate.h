@@ -112,16 +112,17 @@ struct MonthClimate {
 };
 
 // The usual French counts, over the days that count (those with Tn and Tx for
-// the temperature ones, with a rain for the rain days); thresholds inclusive.
+// the temperature ones, with a rain for the rain days); each a row of
+// kCountRules, which decides it and names it on every page.
 struct ClimateCounts {
-  int frost_days = 0;       // jours de gel, Tn <= 0 °C
-  int ice_days = 0;         // jours sans dégel, Tx <= 0 °C
-  int summer_days = 0;      // jours d'été, Tx >= 25 °C
-  int hot_days = 0;         // jours de forte chaleur, Tx >= 30 °C
-  int tropical_nights = 0;  // nuits tropicales, Tn >= 20 °C
-  int rain_days = 0;        // jours de pluie, RR >= 1 mm
-  // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day, in
-  // twentieths of a degree so that a day's half tenth is kept.
+  int frost_days = 0;
+  int ice_days = 0;
+  int summer_days = 0;
+  int hot_days = 0;
+  int tropical_nights = 0;
+  int rain_days = 0;
+  // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day, exact, in
+  // twentieths.
   Tenths heating_degree_days{0, 2};
   int counted_days = 0;
   // Days with too few observations or none, up to the last day that has any:
@@ -129,6 +130,40 @@ struct ClimateCounts {
   int left_out_days = 0;
   friend bool operator==(const ClimateCounts&, const ClimateCounts&) = default;
 };
+
+// The figure of a day that a count is decided on.
+enum class CountedFigure { kTn, kTx, kRain };
+
+// A count: the days whose figure is at most (or at least) the threshold,
+// which is inclusive.
+struct CountRule {
+  int ClimateCounts::*count;
+  CountedFigure figure;
+  bool at_most;
+  std::int64_t threshold;  // in tenths of °C or of mm
+  const char* heading;     // short, for a table's column
+  const char* label;       // "jours de gel"
+};
+
+inline constexpr CountRule kCountRules[] = {
+    {&ClimateCounts::frost_days, CountedFigure::kTn, true, 0, "Gel",
+     "jours de gel"},
+    {&ClimateCounts::ice_days, CountedFigure::kTx, true, 0, "Sans dégel",
+     "jours sans dégel"},
+    {&ClimateCounts::summer_days, CountedFigure::kTx, false, 250, "Été",
+     "jours d'été"},
+    {&ClimateCounts::hot_days, CountedFigure::kTx, false, 300, "Forte chaleur",
+     "jours de forte chaleur"},
+    {&ClimateCounts::tropical_nights, CountedFigure::kTn, false, 200,
+     "Nuits trop.", "nuits tropicales"},
+    {&ClimateCounts::rain_days, CountedFigure::kRain, false, 10,
+     "Jours de pluie", "jours de pluie"},
+};
+
+// Whether a day whose figure is `tenths` is one of the rule's.
+constexpr bool counted_by(const CountRule& rule, std::int64_t tenths) {
+  return rule.at_most ? tenths <= rule.threshold : tenths >= rule.threshold;
+}
 
 ClimateCounts counts_of(const MonthClimate& month);
 

@@ -57,9 +57,9 @@ std::string rank_text(const MonthRank& rank, int month, const char* most,
 
 std::string counts_list(const ClimateCounts& counts) {
   std::string out = "<ul class=\"counts\">";
-  for (const CountRow& row : kCountRows) {
-    out += "<li>" + std::string(row.label) + " (" + row.definition + ") : <b>" +
-           std::to_string(counts.*row.count) + "</b></li>";
+  for (const CountRule& row : kCountRules) {
+    out += "<li>" + std::string(row.label) + " (" + count_definition(row) +
+           ") : <b>" + std::to_string(counts.*row.count) + "</b></li>";
   }
   out += "<li>DJU de chauffage (base 18 °C) : <b>" +
          french(counts.heating_degree_days) + "</b></li></ul>";
@@ -141,8 +141,8 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
          "<td colspan=\"4\"></td></tr></tfoot></table></div>";
   const ClimateCounts& c = figures.counts;
   out += "<p class=\"sub\">";
-  for (const CountRow& row : kCountRows) {
-    out += std::string(row.label) + " (" + row.definition +
+  for (const CountRule& row : kCountRules) {
+    out += std::string(row.label) + " (" + count_definition(row) +
            ") : " + std::to_string(c.*row.count) + " ; ";
   }
   out += "DJU de chauffage (base 18 °C) : " + french(c.heating_degree_days) +

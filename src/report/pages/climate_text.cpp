@@ -26,6 +26,16 @@ table.months tr.total>*{font-weight:600;border-top:2px solid var(--day,#c9d1d8)}
 
 }  // namespace
 
+std::string count_definition(const CountRule& rule) {
+  static constexpr const char* kFigures[] = {"Tn", "Tx", "RR"};
+  const bool rain = rule.figure == CountedFigure::kRain;
+  const int decimals = rule.threshold % 10 == 0 ? 0 : 1;
+  return std::string(kFigures[static_cast<int>(rule.figure)]) +
+         (rule.at_most ? " ≤ " : " ≥ ") +
+         french(static_cast<double>(rule.threshold) / 10, decimals) +
+         (rain ? " mm" : " °C");
+}
+
 std::string of_month(int month) {
   const std::string name = month_name(month);
   return (name[0] == 'a' || name[0] == 'o' ? "d'" : "de ") + name;

@@ -11,24 +11,8 @@
 
 namespace ventrelle::report {
 
-struct CountRow {
-  int ClimateCounts::*count;
-  const char* heading;     // short, for a table's column
-  const char* label;       // "jours de gel"
-  const char* definition;  // "Tn ≤ 0 °C"
-};
-
-inline constexpr CountRow kCountRows[] = {
-    {&ClimateCounts::frost_days, "Gel", "jours de gel", "Tn ≤ 0 °C"},
-    {&ClimateCounts::ice_days, "Sans dégel", "jours sans dégel", "Tx ≤ 0 °C"},
-    {&ClimateCounts::summer_days, "Été", "jours d'été", "Tx ≥ 25 °C"},
-    {&ClimateCounts::hot_days, "Forte chaleur", "jours de forte chaleur",
-     "Tx ≥ 30 °C"},
-    {&ClimateCounts::tropical_nights, "Nuits trop.", "nuits tropicales",
-     "Tn ≥ 20 °C"},
-    {&ClimateCounts::rain_days, "Jours de pluie", "jours de pluie",
-     "RR ≥ 1 mm"},
-};
+// The count's definition, from its rule: "Tn ≤ 0 °C", "RR ≥ 1 mm".
+std::string count_definition(const CountRule& rule);
 
 inline constexpr const char* kDegreeDaysDefinition =
     "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour";

@@ -27,7 +27,7 @@ std::string figures_cells(const ClimateFigures& f, bool year_row) {
       "</td><td>" + extreme_text(f.extremes.lowest_temperature, year_row) +
       "</td><td>" + extreme_text(f.extremes.highest_temperature, year_row) +
       "</td><td>" + value_text(f.rain) + "</td>";
-  for (const CountRow& row : kCountRows) {
+  for (const CountRule& row : kCountRules) {
     out += "<td>" + std::to_string(f.counts.*row.count) + "</td>";
   }
   out += "<td>" + french(f.counts.heating_degree_days) + "</td>";
@@ -54,9 +54,9 @@ std::string months_table(int year, std::span<const MonthClimate> months,
       "class=\"months\"><thead><tr><th>Mois</th><th>Tn moy. (°C)</th>"
       "<th>Tx moy. (°C)</th><th>Tn la plus basse (°C)</th>"
       "<th>Tx la plus haute (°C)</th><th>Pluie (mm)</th>";
-  for (const CountRow& row : kCountRows) {
-    out += std::string("<th title=\"") + row.label + ", " + row.definition +
-           "\">" + row.heading + "</th>";
+  for (const CountRule& row : kCountRules) {
+    out += std::string("<th title=\"") + row.label + ", " +
+           count_definition(row) + "\">" + row.heading + "</th>";
   }
   out +=
       "<th>DJU</th><th title=\"température moyenne du mois moins celle du même "
@@ -98,9 +98,9 @@ std::string months_table(int year, std::span<const MonthClimate> months,
          figures_cells(year_figures(months, year), true) +
          "<td></td><td></td></tr></tfoot></table></div>";
   out += "<p class=\"sub\">";
-  for (const CountRow& row : kCountRows) {
+  for (const CountRule& row : kCountRules) {
     out += std::string(row.heading) + " : " + row.label + " (" +
-           row.definition + ") ; ";
+           count_definition(row) + ") ; ";
   }
   out += std::string(kDegreeDaysDefinition) +
          ". Tn, Tx et RR sont ceux du jour légal.";
