@@ -73,7 +73,7 @@ std::vector<std::string> program_arguments(int, char**) {
   return arguments;
 }
 
-LocalDate local_date() {
+YearMonth local_month() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
   return {now.wYear, now.wMonth};

@@ -396,10 +396,6 @@ std::optional<std::string> add_to_monthly_file(
 
 }  // namespace
 
-std::string monthly_file_name(LocalDate date) {
-  return monthly_file_name(date.year, date.month);
-}
-
 std::string record_in_monthly_file(
     const std::string& path, const std::function<std::string()>& compose_header,
     const std::string& line) {

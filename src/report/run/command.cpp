@@ -58,8 +58,8 @@ struct Month {
 
 // The months before and after `month` among the folder's files.
 struct Neighbours {
-  std::optional<FileMonth> previous;
-  std::optional<FileMonth> next;
+  std::optional<YearMonth> previous;
+  std::optional<YearMonth> next;
 };
 
 Neighbours neighbours_in(const std::vector<Month>& folder, const Month& month) {
@@ -70,17 +70,17 @@ Neighbours neighbours_in(const std::vector<Month>& folder, const Month& month) {
     const int at = key(other.year, other.month);
     if (at < own &&
         (!out.previous || at > key(out.previous->year, out.previous->month))) {
-      out.previous = FileMonth{other.year, other.month};
+      out.previous = YearMonth{other.year, other.month};
     }
     if (at > own && (!out.next || at < key(out.next->year, out.next->month))) {
-      out.next = FileMonth{other.year, other.month};
+      out.next = YearMonth{other.year, other.month};
     }
   }
   return out;
 }
 
-bool same_month(const std::optional<FileMonth>& a,
-                const std::optional<FileMonth>& b) {
+bool same_month(const std::optional<YearMonth>& a,
+                const std::optional<YearMonth>& b) {
   return a.has_value() == b.has_value() &&
          (!a || (a->year == b->year && a->month == b->month));
 }
@@ -207,7 +207,7 @@ class Run {
   // Reads a month for its summary, and writes its CSV export with `csv`. A
   // CSV that cannot be written is named and leaves the reading whole.
   ReadMonth read_month(const Month& month, bool csv) {
-    SummarySink summary_sink(month.year, month.month);
+    SummarySink summary_sink({month.year, month.month});
     std::optional<files::ReplacingFile> csv_file;
     std::optional<std::string> csv_failure;
     // A failure to write the CSV ends the CSV alone, not the reading.
