@@ -105,21 +105,21 @@ std::string rose_class_label(const RoseClasses& classes,
          integer(limits[speed_class]) + " km/h";
 }
 
-std::string svg_wind_rose(const RoseChart& chart) {
-  constexpr int kSize = 400;
-  constexpr double kCentre = 200;
-  constexpr double kRadius = 148;
-  constexpr double kNameRadius = 172;
-  const WindRose& rose = *chart.rose;
-  const RoseClasses classes =
-      chart.classes ? *chart.classes : rose_classes(rose);
-  std::string out;
-  out.reserve(16384);
-  open_svg(out, chart.id, chart.title, chart.description, kSize, kSize);
+namespace {
 
-  // Each sector's count by class.
+constexpr int kSize = 400;
+constexpr double kCentre = 200;
+constexpr double kRadius = 148;
+constexpr double kNameRadius = 172;
+
+// Each sector's count by class, and the largest sector's count.
+struct ClassCounts {
   std::array<std::array<std::uint64_t, kRoseClasses>, kSectors> counts{};
   std::uint64_t largest = 0;
+};
+
+ClassCounts class_counts(const WindRose& rose, const RoseClasses& classes) {
+  ClassCounts out;
   for (std::size_t k = 0; k < kSectors; ++k) {
     std::uint64_t sum = 0;
     for (std::size_t v = 0; v < kRoseSpeeds; ++v) {
@@ -128,17 +128,17 @@ std::string svg_wind_rose(const RoseChart& chart) {
              static_cast<int>(v) >= classes.limits[c]) {
         ++c;
       }
-      counts[k][c] += rose.counts[k][v];
+      out.counts[k][c] += rose.counts[k][v];
       sum += rose.counts[k][v];
     }
-    largest = std::max(largest, sum);
+    out.largest = std::max(out.largest, sum);
   }
-  const double total =
-      static_cast<double>(std::max<std::uint64_t>(rose.total, 1));
-  const double largest_share = share(largest, total);
-  const Ticks rings = ticks_for(0, std::max(largest_share, 1.0), true);
-  const double scale = kRadius / rings.high;
+  return out;
+}
 
+// The rings of shares, the axes and the sixteen names around the rose, the
+// four cardinal ones stronger.
+void draw_rose_grid(std::string& out, const Ticks& rings, double scale) {
   out += "<g class=\"grid\">";
   const int steps = static_cast<int>(std::lround(rings.high / rings.step));
   for (int i = 1; i <= steps; ++i) {
@@ -152,7 +152,6 @@ std::string svg_wind_rose(const RoseChart& chart) {
   out +=
       "<line x1=\"200\" y1=\"52\" x2=\"200\" y2=\"348\"/>"
       "<line x1=\"52\" y1=\"200\" x2=\"348\" y2=\"200\"/>";
-  // The sixteen names around the rose, the four cardinal ones stronger.
   for (std::size_t k = 0; k < kSectors; ++k) {
     const Corner& a = kPetalEdges[k][0];
     const Corner& b = kPetalEdges[k][1];
@@ -165,13 +164,17 @@ std::string svg_wind_rose(const RoseChart& chart) {
            "\" text-anchor=\"middle\">" + sector_name(k) + "</text>";
   }
   out += "</g>";
+}
 
+// Each sector's petals, one per class outwards, with their tips.
+void draw_petals(std::string& out, const ClassCounts& counted,
+                 const RoseClasses& classes, double total, double scale) {
   for (std::size_t k = 0; k < kSectors; ++k) {
     double inner = 0;
     std::uint64_t sector_total = 0;
-    for (const std::uint64_t count : counts[k]) sector_total += count;
+    for (const std::uint64_t count : counted.counts[k]) sector_total += count;
     for (std::size_t c = 0; c < kRoseClasses; ++c) {
-      const std::uint64_t count = counts[k][c];
+      const std::uint64_t count = counted.counts[k][c];
       if (count == 0) continue;
       const double outer = inner + share(count, total) * scale;
       const Corner& a = kPetalEdges[k][0];
@@ -193,6 +196,25 @@ std::string svg_wind_rose(const RoseChart& chart) {
       inner = outer;
     }
   }
+}
+
+}  // namespace
+
+std::string svg_wind_rose(const RoseChart& chart) {
+  const WindRose& rose = *chart.rose;
+  const RoseClasses classes =
+      chart.classes ? *chart.classes : rose_classes(rose);
+  std::string out;
+  out.reserve(16384);
+  open_svg(out, chart.id, chart.title, chart.description, kSize, kSize);
+  const ClassCounts counted = class_counts(rose, classes);
+  const double total =
+      static_cast<double>(std::max<std::uint64_t>(rose.total, 1));
+  const double largest_share = share(counted.largest, total);
+  const Ticks rings = ticks_for(0, std::max(largest_share, 1.0), true);
+  const double scale = kRadius / rings.high;
+  draw_rose_grid(out, rings, scale);
+  draw_petals(out, counted, classes, total, scale);
   out += "</svg>";
   return out;
 }
