@@ -227,6 +227,76 @@ std::vector<StationLabel> station_labels(std::string_view station_line,
   return labels;
 }
 
+// Gives each column its block and key. Columns go to the current block
+// while its type knows their titles; a block begins where its label stands,
+// or where a title its predecessor cannot take (or has taken already)
+// appears.
+class ColumnMatcher {
+ public:
+  ColumnMatcher(Layout& layout, const std::vector<StationLabel>& labels)
+      : layout_(layout), labels_(labels) {}
+
+  // Adds the column at `c`, titled `titles`, to the layout.
+  void add(std::size_t c, const std::string_view (&titles)[kTitleRows]) {
+    const std::size_t next = following();
+    if (next < labels_.size() && labels_[next].position == c) enter(next);
+    const std::optional<std::size_t> key = key_of(titles);
+    FileColumn column;
+    column.block = current_;
+    if (key) {
+      column.key = key;
+      taken_[*key] = true;
+      layout_.blocks[current_].key_columns[*key] = layout_.columns.size();
+      hint_ = *key + 1;
+    }
+    for (std::size_t row = 0; row + 1 < kTitleRows; ++row) {
+      if (titles[row].empty()) continue;
+      if (!column.title.empty()) column.title += ' ';
+      column.title += titles[row];
+    }
+    column.unit = titles[kTitleRows - 1];
+    layout_.columns.push_back(std::move(column));
+  }
+
+ private:
+  std::size_t following() const {
+    return current_ == FileColumn::kNoBlock ? 0 : current_ + 1;
+  }
+
+  void enter(std::size_t block) {
+    current_ = block;
+    taken_.assign(layout_.blocks[block].type->key_count, false);
+    layout_.blocks[block].key_columns.assign(taken_.size(), std::nullopt);
+    hint_ = 0;
+  }
+
+  // The key these titles are of, in the current block or else the next,
+  // which it then enters.
+  std::optional<std::size_t> key_of(
+      const std::string_view (&titles)[kTitleRows]) {
+    std::optional<std::size_t> key;
+    if (current_ != FileColumn::kNoBlock) {
+      key = match_key(*layout_.blocks[current_].type, titles, hint_, taken_);
+    }
+    if (key) return key;
+    const std::size_t next = following();
+    if (next >= labels_.size()) return std::nullopt;
+    const RecordType& type = *layout_.blocks[next].type;
+    const std::vector<bool> none(type.key_count, false);
+    if (const auto found = match_key(type, titles, 0, none)) {
+      enter(next);
+      return found;
+    }
+    return std::nullopt;
+  }
+
+  Layout& layout_;
+  const std::vector<StationLabel>& labels_;
+  std::size_t current_ = FileColumn::kNoBlock;
+  std::vector<bool> taken_;
+  std::size_t hint_ = 0;
+};
+
 }  // namespace
 
 Layout read_header(const std::vector<std::string_view>& lines) {
@@ -239,58 +309,14 @@ Layout read_header(const std::vector<std::string_view>& lines) {
 
   Layout layout;
   for (const StationLabel& label : labels) layout.blocks.push_back(label.block);
-  // Columns go to the current block while its type knows their titles;
-  // a block begins where its label stands, or where a title its
-  // predecessor cannot take (or has taken already) appears.
-  std::size_t current = FileColumn::kNoBlock;
-  std::vector<bool> taken;
-  std::size_t hint = 0;
-  auto enter = [&](std::size_t block) {
-    current = block;
-    taken.assign(layout.blocks[block].type->key_count, false);
-    layout.blocks[block].key_columns.assign(taken.size(), std::nullopt);
-    hint = 0;
-  };
+  ColumnMatcher matcher(layout, labels);
   for (std::size_t c = 0; c < width; ++c) {
     std::string decoded[kTitleRows];
     std::string_view titles[kTitleRows];
     for (std::size_t row = 0; row < kTitleRows; ++row) {
       titles[row] = as_utf8(trimmed(rows[row][c]), decoded[row]);
     }
-    const std::size_t next = current == FileColumn::kNoBlock ? 0 : current + 1;
-    if (next < labels.size() && labels[next].position == c) enter(next);
-    std::optional<std::size_t> key;
-    if (current != FileColumn::kNoBlock) {
-      key = match_key(*layout.blocks[current].type, titles, hint, taken);
-    }
-    if (!key) {
-      const std::size_t following =
-          current == FileColumn::kNoBlock ? 0 : current + 1;
-      if (following < labels.size()) {
-        const std::vector<bool> none(layout.blocks[following].type->key_count,
-                                     false);
-        if (const auto found =
-                match_key(*layout.blocks[following].type, titles, 0, none)) {
-          enter(following);
-          key = found;
-        }
-      }
-    }
-    FileColumn column;
-    column.block = current;
-    if (key) {
-      column.key = key;
-      taken[*key] = true;
-      layout.blocks[current].key_columns[*key] = layout.columns.size();
-      hint = *key + 1;
-    }
-    for (std::size_t row = 0; row + 1 < kTitleRows; ++row) {
-      if (titles[row].empty()) continue;
-      if (!column.title.empty()) column.title += ' ';
-      column.title += titles[row];
-    }
-    column.unit = titles[kTitleRows - 1];
-    layout.columns.push_back(std::move(column));
+    matcher.add(c, titles);
   }
   return layout;
 }
