@@ -65,7 +65,7 @@ int main() {
     if (answer.body) {
       // Read once: the month of the computer's clock names the file, whatever
       // the gateway's own timestamp says.
-      const LocalDate today = local_date();
+      const YearMonth today = local_month();
       const std::optional<Observation> observation =
           compose_observation(*answer.body, station_time_separators());
       if (observation) {

@@ -52,8 +52,8 @@ TEST(LineFormat, MarksWhatTheRecorderWritesForNoReading) {
 }
 
 TEST(LineFormat, NamesTheMonthlyFile) {
-  EXPECT_EQ(monthly_file_name(2026, 3), "WLL_2026-03.txt");
-  EXPECT_EQ(month_stem(2031, 12), "WLL_2031-12");
+  EXPECT_EQ(monthly_file_name({2026, 3}), "WLL_2026-03.txt");
+  EXPECT_EQ(month_stem({2031, 12}), "WLL_2031-12");
   struct Case {
     const char* name;
     int year;  // 0: not a monthly file's name
@@ -67,7 +67,7 @@ TEST(LineFormat, NamesTheMonthlyFile) {
       {"wll_2026-03.txt", 0, 0},    {"WLL_20a6-03.txt", 0, 0},
   };
   for (const Case& c : cases) {
-    const std::optional<FileMonth> month = month_of_file_name(c.name);
+    const std::optional<YearMonth> month = month_of_file_name(c.name);
     ASSERT_EQ(month.has_value(), c.year != 0) << c.name;
     if (month) {
       EXPECT_EQ(month->year, c.year) << c.name;

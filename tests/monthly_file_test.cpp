@@ -65,11 +65,6 @@ RunResult run_traced(const ProgramFolder& folder,
   return run_program("/usr/bin/strace", options);
 }
 
-TEST(MonthlyFile, NameComesFromTheLocalDate) {
-  EXPECT_EQ(monthly_file_name({2026, 3}), "WLL_2026-03.txt");
-  EXPECT_EQ(monthly_file_name({2031, 12}), "WLL_2031-12.txt");
-}
-
 TEST(MonthlyFile, NewFileGetsHeaderAndLineAndLaterRunsOnlyALine) {
   ProgramFolder folder;
   const std::string path = folder.path() + "WLL_2026-12.txt";

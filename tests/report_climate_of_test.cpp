@@ -83,7 +83,7 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
     o.temp = minute == 0 ? "30.5" : "31.0";
     text += line_of(o);
   }
-  SummarySink sink(2026, 3);
+  SummarySink sink({2026, 3});
   MonthlyReader reader({&sink});
   reader.feed(text);
   reader.finish();
@@ -151,7 +151,7 @@ TEST(ClimateOf, HoursCoveredAreTheOutdoorSuites) {
     }
     text += line_of(o);
   }
-  SummarySink sink(2026, 3);
+  SummarySink sink({2026, 3});
   MonthlyReader reader({&sink});
   reader.feed(text);
   reader.finish();
@@ -170,7 +170,7 @@ TEST(ClimateOf, ImplausibleReadingsAndMissingSuites) {
   o.pressure = "700.0";
   o.solar = "5000";
   text += line_of(o);
-  SummarySink sink(2026, 3);
+  SummarySink sink({2026, 3});
   MonthlyReader reader({&sink});
   reader.feed(text);
   reader.finish();
@@ -188,7 +188,7 @@ TEST(ClimateOf, ImplausibleReadingsAndMissingSuites) {
                                    R"("bar_sea_level":30.0}]}})"),
                     "data"),
              "conditions"));
-  SummarySink baro_sink(2026, 3);
+  SummarySink baro_sink({2026, 3});
   MonthlyReader baro_reader({&baro_sink});
   baro_reader.feed(baro_only + "10/03/2026 10:00; 1013.2 ;\r\n");
   baro_reader.finish();

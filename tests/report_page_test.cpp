@@ -48,7 +48,7 @@ struct Made {
 };
 
 Made page_of(const std::string& text, int year, int month) {
-  SummarySink sink(year, month);
+  SummarySink sink({year, month});
   MonthlyReader reader({&sink});
   reader.feed(text);
   reader.finish();
@@ -514,8 +514,8 @@ TEST(ReportPage, LinksToTheNeighbouringMonthsThatHaveFiles) {
     return matches(page.substr(0, page.find("</nav>")), "href=\"([^\"]+)\"");
   };
   EXPECT_EQ(links(), (std::vector<std::string>{"WLL_index.html"}));
-  facts.previous = FileMonth{2026, 10};
-  facts.next = FileMonth{2027, 1};
+  facts.previous = YearMonth{2026, 10};
+  facts.next = YearMonth{2027, 1};
   EXPECT_EQ(links(),
             (std::vector<std::string>{"WLL_2026-10.html", "WLL_index.html",
                                       "WLL_2027-01.html"}));
@@ -611,8 +611,8 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   stamp.figures.month = 3;
   stamp.figures.observations = 144;
   stamp.figures.coverage = 0.0967741935483871;
-  stamp.previous = FileMonth{2026, 1};
-  stamp.next = FileMonth{2027, 11};
+  stamp.previous = YearMonth{2026, 1};
+  stamp.next = YearMonth{2027, 11};
   stamp.figures[MonthFigure::kTempMin] = -1.4;
   stamp.figures[MonthFigure::kRain] = 13.4;
   // Kept exactly: the index shows 10,6 whether the page was made now or in

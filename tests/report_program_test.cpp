@@ -175,6 +175,43 @@ TEST(ReportProgram, APageIsRedoneWhenItsNeighbouringMonthsChange) {
   EXPECT_EQ(folder.run().out, "");
 }
 
+// Each page links to the months just before and after its own among the
+// folder's, across a year's end and over the months missing.
+TEST(ReportProgram, APageLinksToItsNearestMonthsEitherSide) {
+  const ReportFolder folder;
+  for (const char* name : {"WLL_2026-10.txt", "WLL_2027-03.txt",
+                           "WLL_2028-01.txt", "WLL_2025-12.txt"}) {
+    fs::copy_file(folder.path() + "WLL_2026-12.txt", folder.path() + name);
+  }
+  ASSERT_EQ(folder.run().exit_status, 0);
+  struct Case {
+    const char* page;
+    const char* previous;  // empty: none
+    const char* next;
+  };
+  const Case cases[] = {
+      {"WLL_2025-12.html", "", "WLL_2026-10.html"},
+      {"WLL_2026-10.html", "WLL_2025-12.html", "WLL_2026-12.html"},
+      {"WLL_2026-12.html", "WLL_2026-10.html", "WLL_2027-03.html"},
+      {"WLL_2027-03.html", "WLL_2026-12.html", "WLL_2028-01.html"},
+      {"WLL_2028-01.html", "WLL_2027-03.html", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string page = folder.read(c.page);
+    const std::string links = page.substr(0, page.find("</nav>"));
+    const auto link_of = [&](const char* rel) {
+      const std::string start = std::string("<a rel=\"") + rel + "\" href=\"";
+      const std::size_t at = links.find(start);
+      if (at == std::string::npos) return std::string();
+      const std::size_t from = at + start.size();
+      return links.substr(from, links.find('"', from) - from);
+    };
+    EXPECT_EQ(link_of("prev"), c.previous);
+    EXPECT_EQ(link_of("next"), c.next);
+  }
+}
+
 TEST(ReportProgram, CsvOfAFileArgumentHasTheGoldenBytes) {
   const ReportFolder folder;
   const RunResult result =

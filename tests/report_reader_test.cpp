@@ -587,7 +587,7 @@ TEST(ReportLines, PiecesOfAnySizeReadTheSame) {
 }
 
 MonthSummary summary_of(const std::string& text, int year, int month) {
-  SummarySink sink(year, month);
+  SummarySink sink({year, month});
   MonthlyReader reader({&sink});
   reader.feed(text);
   reader.finish();

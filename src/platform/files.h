@@ -17,6 +17,21 @@
 
 namespace ventrelle::files {
 
+// What ends a folder's name in a path: Windows takes either slash.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
+// The folder part of `path` with its trailing separator, as written: empty
+// when `path` names no folder.
+inline std::string folder_part(std::string_view path) {
+  const std::size_t end = path.find_last_of(kPathSeparators);
+  return std::string(end == std::string_view::npos ? std::string_view()
+                                                   : path.substr(0, end + 1));
+}
+
 // The failure that the system's error `error` stands for: an errno value, or
 // on Windows one of GetLastError().
 IoError failure_of(std::uint32_t error);

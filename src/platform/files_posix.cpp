@@ -174,10 +174,10 @@ void lock_within_deadline(int fd) {
   }
 }
 
-// The folder part of `path`, for the calls that work on the folder itself.
+// The folder of `path`, for the calls that work on the folder itself.
 std::string folder_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string folder = folder_part(path);
+  return folder.empty() ? "." : folder;
 }
 
 // Makes a name just linked or renamed in the folder of `path` survive a

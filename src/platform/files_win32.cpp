@@ -151,16 +151,9 @@ void end_hold() {
   if (--holds == 0) held_off_by_holds.reset();
 }
 
-// The folder part of `path`, with its trailing separator.
-std::string folder_of(const std::string& path) {
-  const auto separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? std::string()
-                                        : path.substr(0, separator + 1);
-}
-
 // Removes what runs that ended mid-write left in the folder of `path`.
 void remove_abandoned_temporaries(const std::string& path) {
-  const std::string folder = folder_of(path);
+  const std::string folder = folder_part(path);
   WIN32_FIND_DATAW found{};
   const HANDLE search =
       ::FindFirstFileW(wide_of(folder + "*.tmp*").c_str(), &found);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "format/year_month.h"
+
 namespace ventrelle {
 
 // Process-wide settings made once at start: a closed console or socket, or
@@ -27,13 +29,8 @@ std::string path_in(const std::string& folder, const std::string& name);
 // The program's command-line arguments after its name, as UTF-8.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
-struct LocalDate {
-  int year;
-  int month;  // 1 to 12
-};
-
-// The computer's local date, from its clock and time zone.
-LocalDate local_date();
+// The computer's local month, from its clock and time zone.
+YearMonth local_month();
 
 // The user's regional date and time separators, each one byte, or 0 when the
 // settings give none that fits in one byte.

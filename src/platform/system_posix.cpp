@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "failure/failure.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace ventrelle {
@@ -34,9 +35,8 @@ std::string executable_path() {
 }
 
 std::string directory_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "./";
-  return path.substr(0, slash + 1);
+  const std::string folder = files::folder_part(path);
+  return folder.empty() ? "./" : folder;
 }
 
 std::string path_in(const std::string& folder, const std::string& name) {
@@ -48,7 +48,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-LocalDate local_date() {
+YearMonth local_month() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "failure/failure.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "platform/text_win32.h"
 
@@ -50,9 +51,8 @@ std::string executable_path() {
 }
 
 std::string directory_of(const std::string& path) {
-  const auto separator = path.find_last_of("\\/");
-  if (separator == std::string::npos) return ".\\";
-  return path.substr(0, separator + 1);
+  const std::string folder = files::folder_part(path);
+  return folder.empty() ? ".\\" : folder;
 }
 
 std::string path_in(const std::string& folder, const std::string& name) {
@@ -73,7 +73,7 @@ std::vector<std::string> program_arguments(int, char**) {
   return arguments;
 }
 
-LocalDate local_date() {
+YearMonth local_month() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
   return {now.wYear, now.wMonth};

@@ -56,21 +56,22 @@ bool split_cells(std::string_view line, std::vector<std::string_view>& cells,
   return labelled && cell == end;
 }
 
-std::string month_stem(int year, int month) {
+std::string month_stem(YearMonth month) {
+  const int year = month.year;
   std::string stem(kPrefix);
   if (year >= 0 && year < 1000)
     stem += year < 10 ? "000" : year < 100 ? "00" : "0";
   stem += integer_text(year);
   stem += '-';
-  append_two_digits(stem, month);
+  append_two_digits(stem, month.month);
   return stem;
 }
 
-std::string monthly_file_name(int year, int month) {
-  return month_stem(year, month) + std::string(kExtension);
+std::string monthly_file_name(YearMonth month) {
+  return month_stem(month) + std::string(kExtension);
 }
 
-std::optional<FileMonth> month_of_file_name(std::string_view name) {
+std::optional<YearMonth> month_of_file_name(std::string_view name) {
   const std::size_t size = kPrefix.size() + 7 + kExtension.size();
   if (name.size() != size || name.substr(0, kPrefix.size()) != kPrefix ||
       name[kPrefix.size() + 4] != '-' ||
@@ -88,7 +89,7 @@ std::optional<FileMonth> month_of_file_name(std::string_view name) {
       digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
   const int month = digits[4] * 10 + digits[5];
   if (year < 1970 || month < 1 || month > 12) return std::nullopt;
-  return FileMonth{year, month};
+  return YearMonth{year, month};
 }
 
 }  // namespace ventrelle

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/cell_text.h"
+#include "format/year_month.h"
 
 namespace ventrelle {
 
@@ -49,16 +50,11 @@ inline bool is_missing(std::string_view cell) {
 bool split_cells(std::string_view line, std::vector<std::string_view>& cells,
                  std::size_t limit = static_cast<std::size_t>(-1));
 
-struct FileMonth {
-  int year = 0;
-  int month = 0;
-};
-
 // "WLL_2026-12": the name of a month's files without their extension.
-std::string month_stem(int year, int month);
+std::string month_stem(YearMonth month);
 // "WLL_2026-12.txt".
-std::string monthly_file_name(int year, int month);
+std::string monthly_file_name(YearMonth month);
 // The month of a name "WLL_yyyy-mm.txt", from 1970 on.
-std::optional<FileMonth> month_of_file_name(std::string_view name);
+std::optional<YearMonth> month_of_file_name(std::string_view name);
 
 }  // namespace ventrelle

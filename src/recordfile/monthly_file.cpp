@@ -93,13 +93,6 @@ KeptFiles kept_files_or_none(const std::string& folder) {
   }
 }
 
-// The folder part of `path`, with its trailing separator.
-std::string folder_of(const std::string& path) {
-  const auto separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? std::string()
-                                        : path.substr(0, separator + 1);
-}
-
 // Keeps `line` for `month` in a new file of its own, named after the files
 // already kept for it (`kept`): from the clock, in nanoseconds since 1970
 // UTC, or past the last one where the clock is behind it. Returns its name.
@@ -403,14 +396,10 @@ std::optional<std::string> add_to_monthly_file(
 
 }  // namespace
 
-std::string monthly_file_name(LocalDate date) {
-  return monthly_file_name(date.year, date.month);
-}
-
 std::string record_in_monthly_file(
     const std::string& path, const std::function<std::string()>& compose_header,
     const std::string& line) {
-  const std::string folder = folder_of(path);
+  const std::string folder = files::folder_part(path);
   const std::string month = path.substr(folder.size());
   KeptFiles kept;
   std::string notice;

@@ -4,11 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/system.h"
-
 namespace ventrelle {
-
-std::string monthly_file_name(LocalDate date);
 
 // Appends `line` to the file at `path`; when there is none, creates it with
 // the header block (made by `compose_header` only then) followed by the line,

@@ -14,16 +14,11 @@
 #include <vector>
 
 #include "format/station_time.h"
+#include "format/year_month.h"
 #include "platform/files.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
-
-struct YearMonth {
-  int year = 0;
-  int month = 0;  // 1 to 12
-  friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
-};
 
 // A month the calendar and the files can hold: years 1 to 9999.
 bool valid_month(YearMonth key);

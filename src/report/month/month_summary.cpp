@@ -247,7 +247,8 @@ std::size_t MonthSummary::day_of(std::int64_t instant) const {
       static_cast<std::size_t>(days - 1));
 }
 
-SummarySink::SummarySink(int year, int month) {
+SummarySink::SummarySink(YearMonth of) {
+  const auto [year, month] = of;
   summary_.year = year;
   summary_.month = month;
   summary_.days = days_in_month(year, static_cast<unsigned>(month));

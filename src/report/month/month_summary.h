@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "format/year_month.h"
 #include "report/month/day_counter.h"
 #include "report/month/quantities.h"
 #include "report/read/monthly_reader.h"
@@ -186,7 +187,7 @@ struct MonthSummary {
 // another month are counted, not used.
 class SummarySink : public ObservationSink {
  public:
-  SummarySink(int year, int month);
+  explicit SummarySink(YearMonth month);
 
   void start(const Layout& layout) override;
   void observe(const Row& observation) override;

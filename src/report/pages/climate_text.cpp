@@ -69,7 +69,7 @@ std::string record_date(const DatedValue& value) {
 }
 
 std::string month_link(int year, int month, const std::string& text) {
-  return "<a href=\"" + month_stem(year, month) + ".html\">" + text + "</a>";
+  return "<a href=\"" + month_stem({year, month}) + ".html\">" + text + "</a>";
 }
 
 int left_out_of(const MonthClimate& month, const ClimateCounts& counts,

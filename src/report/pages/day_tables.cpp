@@ -125,13 +125,18 @@ std::string month_cell(const ColumnGroup& column, Statistic statistic,
   return {};
 }
 
-}  // namespace
+// A column of the daily table: one figure of a quantity's days.
+struct TableColumn {
+  ColumnGroup group;
+  Statistic statistic;
+};
 
-// The daily table of an outdoor suite: its own quantities and, of the other
-// record types, those of their first block.
-std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
-                        DayRange days) {
-  std::vector<ColumnGroup> columns;
+// The columns of the daily table of `suite`, as the quantities' rows give
+// them: its own quantities and, of the other record types, those of their
+// first block; each row's figures together, the groups by rank.
+std::vector<TableColumn> table_columns(const MonthSummary& summary,
+                                       const BlockSeries& suite) {
+  std::vector<ColumnGroup> groups;
   for (const QuantityRow& row : kQuantities) {
     if (row.day.title == nullptr) continue;
     const BlockSeries* block =
@@ -140,35 +145,64 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
             : summary.first_with(row.record_type, row.quantity);
     if (block == nullptr) continue;
     if (const Series* series = summary.readings(*block, row.quantity)) {
-      columns.push_back({&row, series});
+      groups.push_back({&row, series});
     }
   }
-  std::stable_sort(columns.begin(), columns.end(),
+  std::stable_sort(groups.begin(), groups.end(),
                    [](const ColumnGroup& a, const ColumnGroup& b) {
                      return a.row->day.rank < b.row->day.rank;
                    });
-  std::string out =
-      "<table class=\"days\"><thead><tr><th rowspan=\"2\">Jour</th>";
+  std::vector<TableColumn> columns;
+  for (const ColumnGroup& group : groups) {
+    for (const Statistic statistic : group.row->day.statistics) {
+      if (statistic != Statistic::kNone) columns.push_back({group, statistic});
+    }
+  }
+  return columns;
+}
+
+// The two heading rows: each quantity's title and unit over the names of its
+// figures.
+std::string table_head(const std::vector<TableColumn>& columns) {
+  std::string out = "<thead><tr><th rowspan=\"2\">Jour</th>";
   std::string second;
-  std::size_t cells = 0;
-  bool has_total = false;
-  for (const ColumnGroup& column : columns) {
-    const DayColumns& day = column.row->day;
+  for (std::size_t c = 0; c < columns.size();) {
+    const QuantityRow& row = *columns[c].group.row;
     std::size_t count = 0;
-    for (const Statistic statistic : day.statistics) {
-      if (statistic == Statistic::kNone) continue;
-      ++count;
-      has_total = has_total || statistic == Statistic::kLast;
-      second += std::string("<th>") + statistic_heading(statistic) + "</th>";
+    for (; c < columns.size() && columns[c].group.row == &row; ++c, ++count) {
+      second += std::string("<th>") + statistic_heading(columns[c].statistic) +
+                "</th>";
     }
-    cells += count;
-    std::string title = day.title;
-    if (*column.row->unit != '\0') {
-      title += std::string(" (") + column.row->unit + ")";
-    }
+    std::string title = row.day.title;
+    if (*row.unit != '\0') title += std::string(" (") + row.unit + ")";
     out += "<th colspan=\"" + std::to_string(count) + "\">" + title + "</th>";
   }
-  out += "</tr><tr>" + second + "</tr></thead><tbody>";
+  return out + "</tr><tr>" + second + "</tr></thead>";
+}
+
+// A day's figure in its column; the day of the month's extreme stands out.
+std::string day_figure(const MonthSummary& summary, const TableColumn& column,
+                       std::size_t d) {
+  const Series& series = *column.group.series;
+  const Statistic statistic = column.statistic;
+  const std::string text =
+      day_cell(series, d, statistic, column.group.row->decimals);
+  const bool lowest = statistic == Statistic::kMin && series.month.count > 0 &&
+                      summary.day_of(series.month.min.instant) == d;
+  const bool highest = statistic == Statistic::kMax && series.month.count > 0 &&
+                       summary.day_of(series.month.max.instant) == d;
+  return lowest ? "<td class=\"extreme\" title=\"minimum du mois\"><b>" + text +
+                      "</b></td>"
+         : highest ? "<td class=\"extreme\" title=\"maximum du mois\"><b>" +
+                         text + "</b></td>"
+                   : "<td>" + text + "</td>";
+}
+
+// A row per day: its date, marked when partial, and its figures.
+std::string day_rows(const MonthSummary& summary,
+                     const std::vector<TableColumn>& columns, DayRange days) {
+  const std::size_t cells = columns.size();
+  std::string out;
   for (std::size_t d = days.first; d <= days.last; ++d) {
     out += "<tr><th>" + day_text(summary.midnights[d]);
     if (summary.day_observations[d] == 0) {
@@ -182,30 +216,21 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
              "</small>";
     }
     out += "</th>";
-    for (const ColumnGroup& column : columns) {
-      const Series& series = *column.series;
-      for (const Statistic statistic : column.row->day.statistics) {
-        if (statistic == Statistic::kNone) continue;
-        const std::string text =
-            day_cell(series, d, statistic, column.row->decimals);
-        // The day of the month's extreme stands out in its column.
-        const bool lowest = statistic == Statistic::kMin &&
-                            series.month.count > 0 &&
-                            summary.day_of(series.month.min.instant) == d;
-        const bool highest = statistic == Statistic::kMax &&
-                             series.month.count > 0 &&
-                             summary.day_of(series.month.max.instant) == d;
-        out += lowest ? "<td class=\"extreme\" title=\"minimum du mois\"><b>" +
-                            text + "</b></td>"
-               : highest
-                   ? "<td class=\"extreme\" title=\"maximum du mois\"><b>" +
-                         text + "</b></td>"
-                   : "<td>" + text + "</td>";
-      }
+    for (const TableColumn& column : columns) {
+      out += day_figure(summary, column, d);
     }
     out += "</tr>";
   }
-  out += "</tbody><tfoot>";
+  return out;
+}
+
+// The month's rows below the days; its total and rain days where a column
+// shows a day counter's amounts.
+std::string month_rows(const std::vector<TableColumn>& columns, DayRange days) {
+  const bool has_total = std::any_of(
+      columns.begin(), columns.end(),
+      [](const TableColumn& c) { return c.statistic == Statistic::kLast; });
+  std::string out;
   struct Footer {
     MonthRow row;
     const char* heading;
@@ -222,17 +247,24 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
       continue;
     }
     out += std::string("<tr><th>") + footer.heading + "</th>";
-    for (const ColumnGroup& column : columns) {
-      for (const Statistic statistic : column.row->day.statistics) {
-        if (statistic == Statistic::kNone) continue;
-        out +=
-            "<td>" + month_cell(column, statistic, footer.row, days) + "</td>";
-      }
+    for (const TableColumn& column : columns) {
+      out += "<td>" +
+             month_cell(column.group, column.statistic, footer.row, days) +
+             "</td>";
     }
     out += "</tr>";
   }
-  out += "</tfoot></table>";
   return out;
+}
+
+}  // namespace
+
+std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
+                        DayRange days) {
+  const std::vector<TableColumn> columns = table_columns(summary, suite);
+  return "<table class=\"days\">" + table_head(columns) + "<tbody>" +
+         day_rows(summary, columns, days) + "</tbody><tfoot>" +
+         month_rows(columns, days) + "</tfoot></table>";
 }
 
 std::string latest_table(const MonthSummary& summary) {

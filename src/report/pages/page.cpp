@@ -321,11 +321,11 @@ void append_chart_sections(std::string& out, const MonthSummary& summary) {
   });
 }
 
-std::string month_link(const FileMonth& month, const char* rel,
+std::string month_link(YearMonth month, const char* rel,
                        const char* arrow_before, const char* arrow_after) {
-  return std::string("<a rel=\"") + rel + "\" href=\"" +
-         month_stem(month.year, month.month) + ".html\">" + arrow_before +
-         month_and_year(month.year, month.month) + arrow_after + "</a>";
+  return std::string("<a rel=\"") + rel + "\" href=\"" + month_stem(month) +
+         ".html\">" + arrow_before + month_and_year(month.year, month.month) +
+         arrow_after + "</a>";
 }
 
 // The page's links to the other pages, in a line.

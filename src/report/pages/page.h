@@ -18,8 +18,8 @@ struct PageFacts {
   std::string version;
   LineCounts counts;
   // The months before and after that have files, linked from the page.
-  std::optional<FileMonth> previous;
-  std::optional<FileMonth> next;
+  std::optional<YearMonth> previous;
+  std::optional<YearMonth> next;
   std::string climate_section;  // after the headline cards
   std::string climate_tableau;  // last, a printed page of its own
 };

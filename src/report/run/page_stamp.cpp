@@ -64,7 +64,7 @@ bool is_sound(const PageStamp& stamp) {
          ordered(MonthFigure::kPressureMin, MonthFigure::kPressureMax);
 }
 
-std::string month_text(const FileMonth& month) {
+std::string month_text(const YearMonth& month) {
   return integer_text(month.year) + "-" + integer_text(month.month);
 }
 
@@ -146,7 +146,7 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
       }
       has_month = true;
     } else if (name == "previous" || name == "next") {
-      FileMonth month;
+      YearMonth month;
       if (!parse_pair(value, '-', month.year, month.month)) return std::nullopt;
       (name == "previous" ? stamp.previous : stamp.next) = month;
     } else if (name == "rules") {

@@ -24,8 +24,8 @@ struct PageStamp {
   MonthFigures figures;
   // The neighbouring months the page links to: the page is redone when
   // they change.
-  std::optional<FileMonth> previous;
-  std::optional<FileMonth> next;
+  std::optional<YearMonth> previous;
+  std::optional<YearMonth> next;
   // Of the month page's climate section (section_digest), which the other
   // months change.
   std::uint64_t climate = 0;

@@ -1,0 +1,15 @@
+// A calendar month: what names a monthly file, keys what is kept of it and
+// orders the months across pages.
+#pragma once
+
+#include <compare>
+
+namespace ventrelle {
+
+struct YearMonth {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
+};
+
+}  // namespace ventrelle

@@ -1,0 +1,134 @@
+// A folder's run across its months: their climate, kept or drawn again, the
+// kept climate, the year pages, the records page and the index.
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "platform/system.h"
+#include "report/climate/climate_of.h"
+#include "report/pages/across_links.h"
+#include "report/pages/index_page.h"
+#include "report/pages/records_page.h"
+#include "report/pages/year_page.h"
+#include "report/run/run.h"
+#include "report/text/failure_words.h"
+
+namespace ventrelle::report {
+
+namespace {
+
+// The months read for their climate whose summaries wait for their pages:
+// the month in progress in the usual run; a first run over years of months
+// reads the others again for their pages rather than hold them all.
+constexpr std::size_t kSummariesHeld = 12;
+
+}  // namespace
+
+FolderClimate& Run::folder_climate(const std::string& folder,
+                                   const std::vector<MonthFile>& in_folder,
+                                   const std::vector<MonthFile>& targets) {
+  if (auto found = folders_.find(folder); found != folders_.end()) {
+    return found->second;
+  }
+  FolderClimate& climate = folders_[folder];
+  climate.kept = read_kept_climate(path_in(folder, kClimateFileName));
+  std::map<YearMonth, const MonthClimate*> kept;
+  for (const MonthClimate& month : climate.kept.months) {
+    kept[{month.year, month.month}] = &month;
+  }
+  for (const MonthFile& file : in_folder) {
+    // A month not held is read again for its page, its CSV with it.
+    const bool held =
+        climate.read.size() < kSummariesHeld &&
+        std::any_of(targets.begin(), targets.end(),
+                    [&](const MonthFile& t) { return t.path == file.path; });
+    add_climate(climate, file, kept, held);
+  }
+  for (const auto& [key, month] : climate.by_month) {
+    climate.months.push_back(month);
+  }
+  climate.in_progress = month_in_progress(climate.months);
+  return climate;
+}
+
+void Run::add_climate(FolderClimate& climate, const MonthFile& file,
+                      const std::map<YearMonth, const MonthClimate*>& kept,
+                      bool held) {
+  const auto found = kept.find(file.month);
+  try {
+    const files::FileStamp source = stamp_to_read(file.path);
+    if (found != kept.end() && found->second->source == source) {
+      climate.by_month[file.month] = *found->second;
+      return;
+    }
+    ReadMonth read = read_month(file, held && options_.csv);
+    read.source = source;
+    climate.by_month[file.month] = climate_of(read.summary, source);
+    if (held) climate.read[file.path] = std::move(read);
+  } catch (const std::exception& failure) {
+    climate.unreadable.insert(file.path);
+    fail(name_of(file.path), in_french(failure));
+    // What it held when last read stands until it can be read again:
+    // a passing failure changes no page.
+    if (found != kept.end()) climate.by_month[file.month] = *found->second;
+  }
+}
+
+void Run::across_months(const std::string& folder) {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end()) return;
+  FolderClimate& climate = found->second;
+  climate.read.clear();
+  try {
+    write_kept_climate(path_in(folder, kClimateFileName), climate.months,
+                       climate.kept.bytes);
+  } catch (const std::exception& failure) {
+    fail_output(path_in(folder, kClimateFileName), in_french(failure));
+  }
+  if (climate.months.empty()) return;
+  YearPageFacts facts{version_, {}, climate.in_progress};
+  for (const MonthClimate& month : climate.months) {
+    if (facts.years.empty() || facts.years.back() != month.year) {
+      facts.years.push_back(month.year);
+    }
+  }
+  for (const int year : facts.years) {
+    write_output(path_in(folder, year_page_name(year)),
+                 compose_year_page(year, climate.months, facts));
+  }
+  write_output(
+      path_in(folder, kRecordsFileName),
+      compose_records_page(climate.months, climate.in_progress, version_));
+}
+
+void Run::index_page(const std::string& folder,
+                     const std::map<std::string, MonthFigures>& made) {
+  const std::string path = path_in(folder, kIndexFileName);
+  try {
+    std::vector<MonthFigures> months;
+    std::vector<UnreadFile> unread;
+    const std::vector<MonthFile> in_folder = months_in(folder);
+    for (const MonthFile& file : in_folder) {
+      const std::string page = with_extension(file.path, ".html");
+      std::optional<MonthFigures> figures;
+      if (const auto found = made.find(file.path); found != made.end()) {
+        figures = found->second;
+      } else if (const auto stamp = page_stamp(page)) {
+        figures = stamp->figures;
+      } else if (const auto climate = folders_.find(folder);
+                 climate != folders_.end() && files::stamp_of(page)) {
+        figures =
+            month_page(file, neighbours_in(in_folder, file), climate->second);
+      }
+      if (const auto found = unread_.find(file.path); found != unread_.end()) {
+        unread.push_back({name_of(file.path), found->second});
+      }
+      if (figures) months.push_back(*figures);
+    }
+    write_output(path, compose_index_page(months, unread, version_));
+  } catch (const std::exception& failure) {
+    fail_output(path, in_french(failure));
+  }
+}
+
+}  // namespace ventrelle::report

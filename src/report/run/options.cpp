@@ -1,0 +1,56 @@
+// The report's command line: its options, what a bad one is told, and the
+// help text.
+#include "format/quoted_text.h"
+#include "report/run/command.h"
+
+namespace ventrelle::report {
+
+std::optional<Options> parse_command_line(const std::vector<std::string>& args,
+                                          std::string& error) {
+  Options options;
+  bool only_paths = false;
+  for (const std::string& arg : args) {
+    if (only_paths || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.paths.push_back(arg);
+    } else if (arg == "--") {
+      only_paths = true;
+    } else if (arg == "--csv") {
+      options.csv = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "-V" || arg == "--version") {
+      options.version = true;
+    } else {
+      error = "option inconnue « " + shown(arg) + " »";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string help_text() {
+  return "Utilisation : ventrelle-report [--csv] [DOSSIER | FICHIER...]\n"
+         "\n"
+         "Écrit WLL_aaaa-mm.html à côté de chaque fichier mensuel\n"
+         "WLL_aaaa-mm.txt, une page de graphiques et de chiffres du jour,\n"
+         "WLL_index.html, la liste des mois, WLL_aaaa.html, une page par\n"
+         "année, et WLL_records.html, les records de tous les mois ; ce qu'il\n"
+         "en garde est dans WLL_climat.txt. Sans DOSSIER ni FICHIER, le\n"
+         "dossier du programme s'il contient des fichiers mensuels, sinon le\n"
+         "dossier courant ; rien n'est écrit dans un dossier qui n'en\n"
+         "contient aucun. Une page dont le fichier mensuel et les mois\n"
+         "voisins n'ont pas changé depuis qu'elle a été écrite est laissée\n"
+         "telle quelle. Un fichier qui n'a pu être écrit (ouvert par un\n"
+         "autre programme, par exemple) est nommé et sera mis à jour au\n"
+         "prochain lancement ; les autres sont écrits quand même.\n"
+         "\n"
+         "  --csv          écrit aussi WLL_aaaa-mm.csv, les relevés pour\n"
+         "                 les tableurs\n"
+         "  -h, --help     affiche cette aide\n"
+         "  -V, --version  affiche la version\n"
+         "\n"
+         "Code de sortie : 0 fait, 1 un fichier n'a pu être lu ou écrit,\n"
+         "2 ligne de commande incorrecte.\n";
+}
+
+}  // namespace ventrelle::report

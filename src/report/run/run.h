@@ -1,0 +1,169 @@
+// One run of the report over its folders: the monthly files it reads, the
+// pages it writes, and what it says of those it could not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "format/year_month.h"
+#include "platform/files.h"
+#include "report/climate/kept_climate.h"
+#include "report/month/month_summary.h"
+#include "report/read/monthly_reader.h"
+#include "report/run/command.h"
+#include "report/run/page_stamp.h"
+
+namespace ventrelle::report {
+
+struct MonthFile {
+  std::string path;
+  YearMonth month;
+};
+
+// "WLL_2026-07.html" for "WLL_2026-07.txt".
+std::string with_extension(const std::string& path, const char* extension);
+// The file's name without its folder.
+std::string name_of(const std::string& path);
+
+// The monthly files of `folder` by their names, whatever they are: one
+// that is no file to read is named when read, not left out unsaid.
+std::vector<MonthFile> months_in(const std::string& folder);
+
+// What a run is on: the folders or files `options` names, else the
+// program's folder `own_folder` if it holds monthly files, else
+// `current_folder`.
+std::vector<std::string> targets_of(const Options& options,
+                                    const std::string& own_folder,
+                                    const std::string& current_folder);
+
+// The stamp of the monthly file at `path`. Where it has none (a folder, a
+// link to nothing) it fails as reading it does.
+files::FileStamp stamp_to_read(const std::string& path);
+
+// The months before and after `file`'s among the folder's files.
+struct Neighbours {
+  std::optional<YearMonth> previous;
+  std::optional<YearMonth> next;
+};
+Neighbours neighbours_in(const std::vector<MonthFile>& folder,
+                         const MonthFile& file);
+
+// The months a run is given (its targets), and the folder they are in.
+struct TargetMonths {
+  std::string folder;
+  std::vector<MonthFile> months;
+  std::vector<MonthFile> in_folder;  // for the pages' links
+  // The folder's months could not be listed: what is kept of them is left
+  // as it is.
+  bool unlisted = false;
+};
+
+struct ReadMonth {
+  MonthSummary summary;
+  LineCounts counts;
+  // Taken before the reading: a file changed meanwhile is read again.
+  files::FileStamp source;
+  // The CSV export was due and could not be written.
+  bool csv_missed = false;
+};
+
+// The months of a folder across which its year pages, records page and the
+// month pages' climate sections are made.
+struct FolderClimate {
+  KeptClimate kept;
+  std::map<YearMonth, MonthClimate> by_month;
+  std::vector<MonthClimate> months;  // by month
+  std::optional<YearMonth> in_progress;
+  // Read for their climate, kept for their pages, a few at most.
+  std::map<std::string, ReadMonth> read;
+  std::set<std::string> unreadable;
+};
+
+class Run {
+ public:
+  Run(const Options& options, const std::string& version)
+      : options_(options), version_(version) {}
+
+  // The months that `target`, a monthly file or a folder, names; nothing,
+  // the target named, when it names none.
+  std::optional<TargetMonths> months_of_target(const std::string& target);
+
+  // Makes the page of one monthly file, unless it is up to date; gives the
+  // month's figures for the index.
+  std::optional<MonthFigures> month_page(const MonthFile& file,
+                                         const Neighbours& neighbours,
+                                         FolderClimate& folder);
+
+  // Reads a month for its summary, and writes its CSV export with `csv`. A
+  // CSV that cannot be written is named and leaves the reading whole.
+  ReadMonth read_month(const MonthFile& file, bool csv);
+
+  // The climate of the months `in_folder`, every month of `folder`: kept, or
+  // drawn from the monthly file when it has changed since. The months of
+  // `targets` read here wait for their pages, their CSV export written.
+  FolderClimate& folder_climate(const std::string& folder,
+                                const std::vector<MonthFile>& in_folder,
+                                const std::vector<MonthFile>& targets);
+
+  // The kept climate, the year pages and the records page of `folder`.
+  void across_months(const std::string& folder);
+
+  // The index of `folder`: the months `made` by this run, the others from
+  // their pages' stamps. A page whose stamp is not trusted (of other rules,
+  // cut short) is redone for it, so that a run on one month after an
+  // upgrade lists them all, as their own pages show them.
+  void index_page(const std::string& folder,
+                  const std::map<std::string, MonthFigures>& made);
+
+  // Writes `bytes` at `path` unless the file already holds them.
+  void write_output(const std::string& path, const std::string& bytes);
+
+  // A file or folder that could not be read or listed, and why.
+  void fail(const std::string& name, const std::string& cause);
+
+  // A file that could not be written at `path`; the others do not wait for
+  // it, and the next run writes it.
+  void fail_output(const std::string& path, const std::string& cause);
+
+  RunOutput& output() { return output_; }
+
+ private:
+  // The page's figures when its stamp says it is up to date with its
+  // monthly file, its CSV, its neighbours and its climate `digest`.
+  std::optional<MonthFigures> current_figures(
+      const std::optional<PageStamp>& stamp, const MonthFile& file,
+      const files::FileStamp& source, const Neighbours& neighbours,
+      std::uint64_t digest);
+  // The month read for `folder`'s climate, else read now.
+  ReadMonth take_read(const MonthFile& file, const files::FileStamp& source,
+                      FolderClimate& folder);
+  // The month's climate kept or read again; `held` whether its reading
+  // waits for its page.
+  void add_climate(FolderClimate& climate, const MonthFile& file,
+                   const std::map<YearMonth, const MonthClimate*>& kept,
+                   bool held);
+
+  bool csv_is_current(const std::string& csv, const files::FileStamp& source);
+
+  // The trusted stamp of the page at `page`, if it has one; a page that
+  // cannot be read (a FIFO or a device there) is made anew.
+  std::optional<PageStamp> page_stamp(const std::string& page);
+
+  void say(const std::string& name, const std::string& cause);
+
+  const Options& options_;
+  const std::string& version_;
+  std::map<std::string, FolderClimate> folders_;
+  // The monthly files that hold no month to read, and why: the index names
+  // them.
+  std::map<std::string, std::string> unread_;
+  RunOutput output_;
+  std::set<std::string> reported_;
+};
+
+}  // namespace ventrelle::report
