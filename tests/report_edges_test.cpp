@@ -94,7 +94,7 @@ class MonthText {
   const std::string& text() const { return text_; }
 
   MonthSummary summary() const {
-    SummarySink sink(year_, month_);
+    SummarySink sink({year_, month_});
     MonthlyReader reader({&sink});
     reader.feed(text_);
     reader.finish();
