@@ -227,7 +227,8 @@ std::vector<std::string_view> elements(std::string_view html,
                                        std::string_view tag,
                                        std::string_view attribute_text) {
   std::vector<std::string_view> found;
-  const std::string open = "<" + std::string(tag);
+  std::string open = "<";
+  open.append(tag);
   for (std::size_t i = 0; (i = html.find(open, i)) != std::string_view::npos;
        ++i) {
     if (tag_name(html, i) != tag) continue;

@@ -1,0 +1,347 @@
+#include "support/month_page_figures.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace ventrelle::test_support {
+
+namespace {
+
+constexpr const char* kCard = "carte";
+constexpr const char* kClimate = "climatologie";
+constexpr const char* kTableau = "tableau";
+constexpr const char* kTableauDays = "tableau (ses jours)";
+constexpr const char* kDaily = "jour par jour";
+
+Decimal exact_mean(std::int64_t sum_tenths, std::int64_t count) {
+  constexpr std::int64_t kScale = 100000;  // to 10^-6 from tenths
+  const std::int64_t scaled = sum_tenths * kScale;
+  const std::int64_t half = count / 2;
+  return {(scaled >= 0 ? scaled + half : scaled - half) / count, 6};
+}
+
+void read_counts(Figures& figures, const std::string& subject,
+                 const std::string& page, const std::string& text,
+                 const std::string& where) {
+  const auto counts = counts_in(text);
+  if (counts.size() < 2) figures.missing(where, subject + " comptes");
+  for (const auto& [key, value] : counts) {
+    figures.add(subject, key, page, value);
+  }
+}
+
+}  // namespace
+
+std::vector<TableauDay> read_tableau(Figures& figures, Month m,
+                                     const std::string& page) {
+  const std::string subject = month_words(m);
+  const std::string where = file_stem(m) + ".html, tableau climatologique";
+  const auto sections = elements(page, "section", "class=\"tableau\"");
+  if (sections.empty()) {
+    figures.missing(where, subject);
+    return {};
+  }
+  const auto tables = elements(sections[0], "table");
+  if (tables.empty()) {
+    figures.missing(where, subject + " table");
+    return {};
+  }
+  const HtmlTable table = parse_table(tables[0]);
+  const auto starts = [&](const char* what) {
+    return table.column(
+        [&](const std::string& h) { return h.starts_with(what); });
+  };
+  const auto tn = starts("Tn");
+  const auto tx = starts("Tx");
+  const auto mean = table.column(is_climate_mean);
+  const auto rain = table.column([](const std::string& h) {
+    return h.starts_with("RR") || contains(h, "Pluie");
+  });
+  const auto gust = starts("Rafale");
+  for (const auto& [column, name] :
+       {std::pair{tn, "Tn"}, {tx, "Tx"}, {rain, "RR"}, {gust, "Rafale"}}) {
+    if (!column) figures.missing(where, subject + " colonne " + name);
+  }
+  std::vector<TableauDay> days;
+  const auto at_after = [](const TableRow& row, std::optional<std::size_t> c) {
+    return c && *c + 1 < row.cells.size() ? row.cells[*c + 1] : std::string();
+  };
+  for (const TableRow& row : table.body) {
+    if (row.cells.empty()) continue;
+    TableauDay day;
+    day.day = std::atoi(row.cells[0].c_str());
+    day.counted = !contains(row.cells[0], "*");
+    const auto value = [&](std::optional<std::size_t> c) {
+      return c && *c < row.cells.size() ? number_in(row.cells[*c])
+                                        : std::optional<Decimal>();
+    };
+    day.tn = value(tn);
+    day.tx = value(tx);
+    day.rain = value(rain);
+    day.gust = value(gust);
+    day.tn_at = at_after(row, tn);
+    day.tx_at = at_after(row, tx);
+    if (gust) {
+      for (std::size_t c = *gust + 1; c < row.cells.size(); ++c) {
+        if (contains(row.cells[c], ":")) {
+          day.gust_at = row.cells[c];
+          break;
+        }
+      }
+    }
+    const std::string d = " du " + std::to_string(day.day);
+    const auto text = [&](std::optional<std::size_t> c) {
+      return c && *c < row.cells.size() ? row.cells[*c] : std::string();
+    };
+    if (row.cells.size() > 2) {
+      figures.add(subject, "Tn" + d, kTableau, text(tn));
+      figures.add(subject, "Tx" + d, kTableau, text(tx));
+      if (mean) figures.add(subject, "Tm" + d, kTableau, text(mean));
+      figures.add(subject, "RR" + d, kTableau, text(rain));
+      figures.add(subject, "rafale" + d, kTableau, text(gust));
+    }
+    if (day.tn && day.tx) {
+      figures.derive(subject, "Tm" + d, kTableauDays,
+                     {(day.tn->units + day.tx->units) * 5, 2});
+    }
+    days.push_back(day);
+  }
+  for (const TableRow& row : table.foot) {
+    if (row.cells.empty()) continue;
+    const auto text = [&](std::optional<std::size_t> c) {
+      return c && *c < row.cells.size() ? row.cells[*c] : std::string();
+    };
+    figures.add(subject, "Tn moyenne", kTableau, text(tn));
+    figures.add(subject, "Tx moyenne", kTableau, text(tx));
+    if (mean) figures.add(subject, "Tm", kTableau, text(mean));
+    figures.add(subject, "pluie", kTableau, text(rain));
+  }
+  if (table.foot.empty()) figures.missing(where, subject + " ligne du mois");
+  for (const auto paragraph : elements(sections[0], "p")) {
+    const std::string text = plain_text(paragraph);
+    if (contains(text, "DJU"))
+      read_counts(figures, subject, kTableau, text, where);
+  }
+  return days;
+}
+
+// The "En bref" cards: the outdoor suites' and the barometer's.
+void read_cards(Figures& figures, Month m, const std::string& page) {
+  const std::string subject = month_words(m);
+  const std::string where = file_stem(m) + ".html, En bref";
+  bool temperature = false;
+  bool rain = false;
+  for (const auto card : elements(page, "div", "class=\"card\"")) {
+    const auto titles = elements(card, "dt");
+    const auto values = elements(card, "dd");
+    for (std::size_t i = 0; i < titles.size() && i < values.size(); ++i) {
+      const std::string title = plain_text(titles[i]);
+      const std::string_view dd = values[i];
+      std::vector<std::string> parts;
+      for (std::size_t start = 0;;) {
+        const std::size_t br = dd.find("<br>", start);
+        parts.push_back(plain_text(dd.substr(start, br - start)));
+        if (br == std::string_view::npos) break;
+        start = br + 4;
+      }
+      for (const std::string& part : parts) {
+        const auto is = [&](const char* label) {
+          return part.starts_with(label);
+        };
+        if (title == "Température") {
+          temperature = true;
+          if (is("min"))
+            figures.add(subject, "Tn la plus basse", kCard, part, part);
+          if (is("max"))
+            figures.add(subject, "Tx la plus haute", kCard, part, part);
+          if (is_climate_mean(part)) figures.add(subject, "Tm", kCard, part);
+        } else if (contains(title, "Pluie")) {
+          // What follows is the station's own counter, another figure.
+          rain = true;
+          if (&part == &parts.front())
+            figures.add(subject, "pluie", kCard, part);
+        } else if (contains(title, "Rafale")) {
+          figures.add(subject, "rafale", kCard, part, part);
+        } else if (contains(title, "Pression") && !contains(title, "absolue")) {
+          if (is("min"))
+            figures.add(subject, "pression min", kCard, part, part);
+          if (is("max"))
+            figures.add(subject, "pression max", kCard, part, part);
+        }
+      }
+    }
+  }
+  if (!temperature) figures.missing(where, subject + " Température");
+  if (!rain) figures.missing(where, subject + " Pluie du mois");
+}
+
+void read_climate_section(Figures& figures, Month m, const std::string& page) {
+  const std::string where = file_stem(m) + ".html, climatologie du mois";
+  const auto sections = elements(page, "section", "class=\"climate\"");
+  if (sections.empty()) {
+    figures.missing(where, month_words(m));
+    return;
+  }
+  read_counts(figures, month_words(m), kClimate, plain_text(sections[0]),
+              where);
+}
+
+// "Jour par jour": a day's figures and the month's below them.
+void read_daily_tables(Figures& figures, Month m, const std::string& page) {
+  const std::string subject = month_words(m);
+  const auto tables = elements(page, "table", "class=\"days\"");
+  if (tables.empty()) {
+    figures.missing(file_stem(m) + ".html, jour par jour", subject);
+  }
+  for (const auto html : tables) {
+    const HtmlTable table = parse_table(html);
+    const auto temperature = [&](const char* statistic) {
+      return table.column([&](const std::string& h) {
+        return h.starts_with("Température") && !contains(h, "intérieure") &&
+               (statistic == nullptr ? is_climate_mean(h)
+                                     : h.ends_with(statistic));
+      });
+    };
+    const auto tn = temperature(" min");
+    const auto tx = temperature(" max");
+    const auto mean = temperature(nullptr);
+    const auto rain = table.column(
+        [](const std::string& h) { return h.starts_with("Pluie"); });
+    const auto gust = table.column([](const std::string& h) {
+      return h.starts_with("Rafale") && h.ends_with("max");
+    });
+    const auto put = [&](const TableRow& row, std::optional<std::size_t> c,
+                         const std::string& figure) {
+      if (c && *c < row.cells.size()) {
+        figures.add(subject, figure, kDaily, row.cells[*c]);
+      }
+    };
+    for (const TableRow& row : table.body) {
+      if (row.cells.size() < 2 || contains(row.cells[1], "aucun")) continue;
+      const std::string d =
+          " du " + std::to_string(std::atoi(row.cells[0].c_str()));
+      put(row, tn, "Tn" + d);
+      put(row, tx, "Tx" + d);
+      put(row, mean, "Tm" + d);
+      put(row, rain, "RR" + d);
+      put(row, gust, "rafale" + d);
+    }
+    for (const TableRow& row : table.foot) {
+      if (row.cells.empty()) continue;
+      const std::string& heading = row.cells[0];
+      if (contains(heading, "Moyenne")) {
+        put(row, tn, "Tn moyenne");
+        put(row, tx, "Tx moyenne");
+        put(row, mean, "Tm");
+      } else if (contains(heading, "Extrêmes")) {
+        put(row, tn, "Tn la plus basse");
+        put(row, tx, "Tx la plus haute");
+        put(row, gust, "rafale");
+      } else if (contains(heading, "Total")) {
+        put(row, rain, "pluie");
+      } else if (const auto key = count_definition(heading)) {
+        put(row, rain, *key);
+      } else if (contains(heading, "pluie")) {
+        put(row, rain, "jours RR ≥ 1 mm");
+      }
+    }
+  }
+}
+
+void Totals::add_day(const TableauDay& day, Month m) {
+  const When date{day.day, m.month, m.year, {}};
+  if (day.tn && (!lowest || day.tn->units < lowest->units)) {
+    lowest = day.tn;
+    lowest_at = date;
+    lowest_at.time = day.tn_at;
+  }
+  if (day.tx && (!highest || day.tx->units > highest->units)) {
+    highest = day.tx;
+    highest_at = date;
+    highest_at.time = day.tx_at;
+  }
+  if (day.gust && (!gust || day.gust->units > gust->units)) {
+    gust = day.gust;
+    gust_at = date;
+    gust_at.time = day.gust_at;
+  }
+  if (!day.counted) return;
+  if (day.tn) {
+    tn_sum += day.tn->units;
+    ++tn_count;
+    counts["jours Tn ≤ 0 °C"] += day.tn->units <= 0;
+    counts["jours Tn ≥ 20 °C"] += day.tn->units >= 200;
+  }
+  if (day.tx) {
+    tx_sum += day.tx->units;
+    ++tx_count;
+    counts["jours Tx ≤ 0 °C"] += day.tx->units <= 0;
+    counts["jours Tx ≥ 25 °C"] += day.tx->units >= 250;
+    counts["jours Tx ≥ 30 °C"] += day.tx->units >= 300;
+  }
+  if (day.tn && day.tx) {
+    tm_sum += day.tn->units + day.tx->units;
+    ++tm_count;
+    // In twentieths of a degree: 18 °C is 360.
+    heating += std::max<std::int64_t>(0, 360 - day.tn->units - day.tx->units);
+  }
+  if (day.rain) {
+    rain += day.rain->units;
+    counts["jours RR ≥ 1 mm"] += day.rain->units >= 10;
+  }
+}
+void Totals::add(const Totals& other) {
+  tn_sum += other.tn_sum;
+  tn_count += other.tn_count;
+  tx_sum += other.tx_sum;
+  tx_count += other.tx_count;
+  tm_sum += other.tm_sum;
+  tm_count += other.tm_count;
+  rain += other.rain;
+  heating += other.heating;
+  for (const auto& [key, count] : other.counts) counts[key] += count;
+  if (other.lowest && (!lowest || other.lowest->units < lowest->units)) {
+    lowest = other.lowest;
+    lowest_at = other.lowest_at;
+  }
+  if (other.highest && (!highest || other.highest->units > highest->units)) {
+    highest = other.highest;
+    highest_at = other.highest_at;
+  }
+  if (other.gust && (!gust || other.gust->units > gust->units)) {
+    gust = other.gust;
+    gust_at = other.gust_at;
+  }
+}
+void Totals::derive(Figures& figures, const std::string& subject,
+                    bool with_mean) const {
+  if (tn_count > 0) {
+    figures.derive(subject, "Tn moyenne", kTableauDays,
+                   exact_mean(tn_sum, tn_count));
+  }
+  if (tx_count > 0) {
+    figures.derive(subject, "Tx moyenne", kTableauDays,
+                   exact_mean(tx_sum, tx_count));
+  }
+  if (with_mean && tm_count > 0) {
+    figures.derive(subject, "Tm", kTableauDays,
+                   exact_mean(tm_sum, tm_count * 2));
+  }
+  figures.derive(subject, "pluie", kTableauDays, {rain, 1});
+  figures.derive(subject, "DJU", kTableauDays, {heating * 5, 2});
+  for (const auto& [key, count] : counts) {
+    figures.derive(subject, key, kTableauDays, {count, 0});
+  }
+  if (lowest) {
+    figures.derive(subject, "Tn la plus basse", kTableauDays, *lowest,
+                   lowest_at);
+  }
+  if (highest) {
+    figures.derive(subject, "Tx la plus haute", kTableauDays, *highest,
+                   highest_at);
+  }
+  if (gust) figures.derive(subject, "rafale", kTableauDays, *gust, gust_at);
+}
+
+}  // namespace ventrelle::test_support
