@@ -31,6 +31,55 @@ void read_counts(Figures& figures, const std::string& subject,
   }
 }
 
+std::string cell_text(const TableRow& row, std::optional<std::size_t> column) {
+  return column && *column < row.cells.size() ? row.cells[*column]
+                                              : std::string();
+}
+
+// The tableau's columns, found by their headers.
+struct TableauColumns {
+  std::optional<std::size_t> tn, tx, mean, rain, gust;
+
+  static TableauColumns of(const HtmlTable& table) {
+    const auto starts = [&](const char* what) {
+      return table.column(
+          [&](const std::string& h) { return h.starts_with(what); });
+    };
+    return {starts("Tn"), starts("Tx"), table.column(is_climate_mean),
+            table.column([](const std::string& h) {
+              return h.starts_with("RR") || h.starts_with("Pluie");
+            }),
+            starts("Rafale")};
+  }
+};
+
+// A row of the tableau: "1", or "12*" for a day left out, then Tn and its
+// time, Tx and its time, ..., the gust, its direction and its time.
+TableauDay day_of(const TableRow& row, const TableauColumns& columns) {
+  TableauDay day;
+  day.day = std::atoi(row.cells[0].c_str());
+  day.counted = !contains(row.cells[0], "*");
+  const auto value = [&](std::optional<std::size_t> c) {
+    return number_in(cell_text(row, c));
+  };
+  const auto time_after = [&](std::optional<std::size_t> c) {
+    for (std::size_t i = c ? *c + 1 : row.cells.size(); i < row.cells.size();
+         ++i) {
+      if (contains(row.cells[i], ":")) return row.cells[i];
+      if (number_in(row.cells[i])) break;
+    }
+    return std::string();
+  };
+  day.tn = value(columns.tn);
+  day.tx = value(columns.tx);
+  day.rain = value(columns.rain);
+  day.gust = value(columns.gust);
+  day.tn_at = time_after(columns.tn);
+  day.tx_at = time_after(columns.tx);
+  day.gust_at = time_after(columns.gust);
+  return day;
+}
+
 }  // namespace
 
 std::vector<TableauDay> read_tableau(Figures& figures, Month m,
@@ -38,68 +87,34 @@ std::vector<TableauDay> read_tableau(Figures& figures, Month m,
   const std::string subject = month_words(m);
   const std::string where = file_stem(m) + ".html, tableau climatologique";
   const auto sections = elements(page, "section", "class=\"tableau\"");
-  if (sections.empty()) {
+  const auto tables = sections.empty() ? std::vector<std::string_view>()
+                                       : elements(sections[0], "table");
+  if (tables.empty()) {
     figures.missing(where, subject);
     return {};
   }
-  const auto tables = elements(sections[0], "table");
-  if (tables.empty()) {
-    figures.missing(where, subject + " table");
-    return {};
-  }
   const HtmlTable table = parse_table(tables[0]);
-  const auto starts = [&](const char* what) {
-    return table.column(
-        [&](const std::string& h) { return h.starts_with(what); });
-  };
-  const auto tn = starts("Tn");
-  const auto tx = starts("Tx");
-  const auto mean = table.column(is_climate_mean);
-  const auto rain = table.column([](const std::string& h) {
-    return h.starts_with("RR") || contains(h, "Pluie");
-  });
-  const auto gust = starts("Rafale");
-  for (const auto& [column, name] :
-       {std::pair{tn, "Tn"}, {tx, "Tx"}, {rain, "RR"}, {gust, "Rafale"}}) {
+  const TableauColumns columns = TableauColumns::of(table);
+  for (const auto& [column, name] : {std::pair{columns.tn, "Tn"},
+                                     {columns.tx, "Tx"},
+                                     {columns.mean, "Moy."},
+                                     {columns.rain, "RR"},
+                                     {columns.gust, "Rafale"}}) {
     if (!column) figures.missing(where, subject + " colonne " + name);
   }
   std::vector<TableauDay> days;
-  const auto at_after = [](const TableRow& row, std::optional<std::size_t> c) {
-    return c && *c + 1 < row.cells.size() ? row.cells[*c + 1] : std::string();
-  };
   for (const TableRow& row : table.body) {
     if (row.cells.empty()) continue;
-    TableauDay day;
-    day.day = std::atoi(row.cells[0].c_str());
-    day.counted = !contains(row.cells[0], "*");
-    const auto value = [&](std::optional<std::size_t> c) {
-      return c && *c < row.cells.size() ? number_in(row.cells[*c])
-                                        : std::optional<Decimal>();
-    };
-    day.tn = value(tn);
-    day.tx = value(tx);
-    day.rain = value(rain);
-    day.gust = value(gust);
-    day.tn_at = at_after(row, tn);
-    day.tx_at = at_after(row, tx);
-    if (gust) {
-      for (std::size_t c = *gust + 1; c < row.cells.size(); ++c) {
-        if (contains(row.cells[c], ":")) {
-          day.gust_at = row.cells[c];
-          break;
-        }
-      }
-    }
+    const TableauDay day = day_of(row, columns);
     const std::string d = " du " + std::to_string(day.day);
-    const auto text = [&](std::optional<std::size_t> c) {
-      return c && *c < row.cells.size() ? row.cells[*c] : std::string();
-    };
-    if (row.cells.size() > 2) {
-      figures.add(subject, "Tn" + d, kTableau, text(tn));
-      figures.add(subject, "Tx" + d, kTableau, text(tx));
-      if (mean) figures.add(subject, "Tm" + d, kTableau, text(mean));
-      figures.add(subject, "RR" + d, kTableau, text(rain));
-      figures.add(subject, "rafale" + d, kTableau, text(gust));
+    for (const auto& [column, figure] : {std::pair{columns.tn, "Tn"},
+                                         {columns.tx, "Tx"},
+                                         {columns.mean, "Tm"},
+                                         {columns.rain, "RR"},
+                                         {columns.gust, "rafale"}}) {
+      if (column) {
+        figures.add(subject, figure + d, kTableau, cell_text(row, column));
+      }
     }
     if (day.tn && day.tx) {
       figures.derive(subject, "Tm" + d, kTableauDays,
@@ -108,20 +123,21 @@ std::vector<TableauDay> read_tableau(Figures& figures, Month m,
     days.push_back(day);
   }
   for (const TableRow& row : table.foot) {
-    if (row.cells.empty()) continue;
-    const auto text = [&](std::optional<std::size_t> c) {
-      return c && *c < row.cells.size() ? row.cells[*c] : std::string();
-    };
-    figures.add(subject, "Tn moyenne", kTableau, text(tn));
-    figures.add(subject, "Tx moyenne", kTableau, text(tx));
-    if (mean) figures.add(subject, "Tm", kTableau, text(mean));
-    figures.add(subject, "pluie", kTableau, text(rain));
+    for (const auto& [column, figure] : {std::pair{columns.tn, "Tn moyenne"},
+                                         {columns.tx, "Tx moyenne"},
+                                         {columns.mean, "Tm"},
+                                         {columns.rain, "pluie"}}) {
+      if (column) {
+        figures.add(subject, figure, kTableau, cell_text(row, column));
+      }
+    }
   }
   if (table.foot.empty()) figures.missing(where, subject + " ligne du mois");
   for (const auto paragraph : elements(sections[0], "p")) {
     const std::string text = plain_text(paragraph);
-    if (contains(text, "DJU"))
+    if (contains(text, "DJU")) {
       read_counts(figures, subject, kTableau, text, where);
+    }
   }
   return days;
 }

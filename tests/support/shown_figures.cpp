@@ -187,10 +187,10 @@ std::map<std::string, std::string> counts_in(const std::string& text) {
 
 bool is_climate_mean(const std::string& header) {
   const std::string label = header.substr(0, header.find(" ["));
-  return contains_ignoring_case(label, "moy") &&
-         !contains_ignoring_case(label, "relev") &&
-         !contains_ignoring_case(label, "Tn") &&
-         !contains_ignoring_case(label, "Tx") &&
+  const bool mean = label.starts_with("Tm") || contains(label, "(Tn + Tx)") ||
+                    contains_ignoring_case(label, "moy");
+  return mean && !contains_ignoring_case(label, "relev") &&
+         !label.starts_with("Tn") && !label.starts_with("Tx") &&
          !contains_ignoring_case(label, "vent");
 }
 

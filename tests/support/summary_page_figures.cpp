@@ -13,110 +13,99 @@ namespace {
 constexpr const char* kYear = "année";
 constexpr const char* kCalendar = "calendrier";
 constexpr const char* kIndex = "index";
-constexpr const char* kRecordsPage = "records";
 
-}  // namespace
+struct Column {
+  std::size_t index;
+  std::string figure;
+};
 
-// The year's table of months, its total row and its calendars' tooltips.
-void read_year(Figures& figures, int year, const std::string& page) {
-  const std::string where = "WLL_" + std::to_string(year) + ".html";
-  const std::string subject = "année " + std::to_string(year);
-  const auto tables = elements(page, "table", "class=\"months\"");
-  if (tables.empty()) {
-    figures.missing(where, "tableau des mois");
-    return;
-  }
-  const HtmlTable table = parse_table(tables[0]);
-  std::string notes;
-  for (const auto p : elements(page, "p", "class=\"sub\""))
-    notes += plain_text(p);
-  struct Column {
-    std::size_t index;
-    std::string figure;
-  };
-  std::vector<Column> columns;
-  for (std::size_t c = 1; c < table.headers.size(); ++c) {
-    const std::string& h = table.headers[c];
-    std::string figure;
-    if (h.starts_with("Tn") && contains(h, "moy"))
-      figure = "Tn moyenne";
-    else if (h.starts_with("Tx") && contains(h, "moy"))
-      figure = "Tx moyenne";
-    else if (h.starts_with("Tn") && contains(h, "bas"))
-      figure = "Tn la plus basse";
-    else if (h.starts_with("Tx") && contains(h, "haut"))
-      figure = "Tx la plus haute";
-    else if (h.starts_with("Pluie") && !contains(h, "%"))
-      figure = "pluie";
-    else if (h.starts_with("DJU"))
-      figure = "DJU";
-    else if (is_climate_mean(h) && !contains(h, "Écart"))
-      figure = "Tm";
-    else if (const auto key = count_definition(h))
-      figure = *key;
-    else {
-      // A count's header may give its definition in the note under the table.
-      const std::string name = h.substr(0, h.find(" ["));
-      const std::size_t at = notes.find(name + " : ");
-      if (at != std::string::npos) {
-        if (const auto noted = count_definition(notes.substr(at, 80)))
-          figure = *noted;
-      }
-    }
-    if (!figure.empty()) columns.push_back({c, figure});
-  }
-  for (const char* wanted :
-       {"Tn moyenne", "Tx moyenne", "Tn la plus basse", "Tx la plus haute",
-        "pluie", "DJU", "jours RR ≥ 1 mm", "jours Tn ≤ 0 °C"}) {
-    if (std::none_of(columns.begin(), columns.end(),
-                     [&](const Column& c) { return c.figure == wanted; })) {
-      figures.missing(where, std::string("colonne ") + wanted);
-    }
-  }
-  const auto put_row = [&](const TableRow& row, const std::string& on) {
-    for (const Column& c : columns) {
-      if (c.index >= row.cells.size()) continue;
-      const std::string& text = row.cells[c.index];
-      figures.add(on, c.figure, kYear, text,
-                  contains(c.figure, "plus") ? text : std::string());
-    }
-  };
-  for (const TableRow& row : table.body) {
-    if (const auto m = month_of_link(row.href)) put_row(row, month_words(*m));
-  }
-  for (const TableRow& row : table.foot) put_row(row, subject);
-  if (table.foot.empty()) figures.missing(where, "ligne de l'année");
+// The figure a column of a year's table holds, by its header or, for a
+// count named in short, by the definition the note under the table gives.
+std::string year_figure(const std::string& h, const std::string& notes) {
+  if (h.starts_with("Tn") && contains(h, "moy")) return "Tn moyenne";
+  if (h.starts_with("Tx") && contains(h, "moy")) return "Tx moyenne";
+  if (h.starts_with("Tn") && contains(h, "bas")) return "Tn la plus basse";
+  if (h.starts_with("Tx") && contains(h, "haut")) return "Tx la plus haute";
+  if (h.starts_with("Pluie")) return contains(h, "%") ? "" : "pluie";
+  if (h.starts_with("DJU")) return "DJU";
+  if (contains(h, "Écart")) return "";
+  if (is_climate_mean(h)) return "Tm";
+  if (const auto key = count_definition(h)) return *key;
+  const std::string name = h.substr(0, h.find(" ["));
+  const std::size_t at = notes.find(name + " : ");
+  if (at == std::string::npos) return "";
+  return count_definition(notes.substr(at, 80)).value_or("");
+}
 
-  // A day's tooltip on the calendars: "3 janvier : moyenne 1,1 °C (Tn -1,9,
-  // Tx 4,0)", coloured by the class the legend gives the shown mean.
+std::string index_figure(const std::string& h) {
+  if (h.starts_with("Temp") && contains(h, "min")) return "Tn la plus basse";
+  if (h.starts_with("Temp") && contains(h, "max")) return "Tx la plus haute";
+  if (h.starts_with("Temp") && is_climate_mean(h)) return "Tm";
+  if (h.starts_with("Pluie")) return "pluie";
+  if (h.starts_with("Rafale")) return "rafale";
+  if (h.starts_with("Pression") && contains(h, "min")) return "pression min";
+  if (h.starts_with("Pression") && contains(h, "max")) return "pression max";
+  return "";
+}
+
+void add_row(Figures& figures, const TableRow& row, const std::string& subject,
+             const std::vector<Column>& columns, const char* page) {
+  for (const Column& c : columns) {
+    if (c.index >= row.cells.size()) continue;
+    const std::string& text = row.cells[c.index];
+    // An extreme's cell gives its day: "-2,3 le 2".
+    figures.add(subject, c.figure, page, text,
+                contains(c.figure, " plus ") ? text : std::string());
+  }
+}
+
+// A class of a calendar's legend: "0 à 5 °C" is [0, 5).
+struct LegendClass {
+  std::string name;
+  std::optional<Decimal> from, to;
+
+  bool holds(const Decimal& value) const {
+    const auto tenths = [](const Decimal& v) {
+      return v.decimals == 0 ? v.units * 10 : v.rounded(1).units;
+    };
+    return !(from && tenths(value) < tenths(*from)) &&
+           !(to && tenths(value) >= tenths(*to));
+  }
+};
+
+std::vector<LegendClass> legend_of(std::string_view figure) {
+  std::vector<LegendClass> legend;
+  for (const auto li : elements(figure, "li")) {
+    const std::string text = plain_text(li);
+    const auto swatch = elements(li, "span");
+    if (swatch.empty()) continue;
+    std::string name = attribute(swatch[0], "class");
+    LegendClass c{name.substr(name.rfind(' ') + 1), {}, {}};
+    if (text.starts_with("moins de")) {
+      c.to = number_in(text);
+    } else if (contains(text, "et plus")) {
+      c.from = number_in(text);
+    } else if (contains(text, " à ")) {
+      c.from = number_in(text);
+      c.to = number_in(text.substr(text.find(" à ")));
+    }
+    legend.push_back(c);
+  }
+  return legend;
+}
+
+// A day's tooltip on the calendars, "3 janvier : moyenne 1,1 °C (Tn -1,9,
+// Tx 4,0)" or "3 janvier : 2,4 mm", its square coloured by the class the
+// legend gives the mean it shows.
+void read_calendars(Figures& figures, int year, const std::string& page) {
   static const std::regex kTooltip(R"(^(\d{1,2}) (\S+) : (.*)$)");
   static const std::regex kMean(R"(moyenne ([-−]?\d+(?:,\d+)?))");
   static const std::regex kTn(R"(\bTn ([-−]?\d+(?:,\d+)?))");
   static const std::regex kTx(R"(\bTx ([-−]?\d+(?:,\d+)?))");
   static const std::regex kRain(R"((\d+(?:,\d+)?) ?mm)");
+  const std::string where = "WLL_" + std::to_string(year) + ".html";
   for (const auto figure : elements(page, "figure", "class=\"calendar\"")) {
-    struct Class {
-      std::string name;
-      std::optional<Decimal> from, to;
-    };
-    std::vector<Class> legend;
-    for (const auto li : elements(figure, "li")) {
-      const std::string text = plain_text(li);
-      const auto swatch = elements(li, "span");
-      if (swatch.empty()) continue;
-      std::string name = attribute(swatch[0], "class");
-      name = name.substr(name.rfind(' ') + 1);
-      Class c{name, {}, {}};
-      if (text.starts_with("moins de"))
-        c.to = number_in(text);
-      else if (contains(text, "et plus"))
-        c.from = number_in(text);
-      else if (contains(text, " à ")) {
-        c.from = number_in(text);
-        c.to = number_in(text.substr(text.find(" à ")));
-      }
-      legend.push_back(c);
-    }
+    const std::vector<LegendClass> legend = legend_of(figure);
     for (const auto rect : elements(figure, "rect", "class=\"cell")) {
       const std::string title = plain_text(rect);
       std::smatch match;
@@ -131,80 +120,22 @@ void read_year(Figures& figures, int year, const std::string& page) {
       std::smatch part;
       if (std::regex_search(rest, part, kMean)) {
         figures.add(on, "Tm" + d, kCalendar, part[1]);
-        // Its colour is that of the mean it shows.
-        const std::string cls = attribute(rect, "class");
+        const std::string classes = attribute(rect, "class") + " ";
         const auto shown = number_in(part[1].str());
-        for (const Class& c : legend) {
-          if (!contains(cls, " " + c.name) || !shown) continue;
-          const auto tenths = [](const Decimal& v) {
-            return v.rounded(1).units * (v.decimals == 0 ? 10 : 1);
-          };
-          if ((c.from && tenths(*shown) < tenths(*c.from)) ||
-              (c.to && tenths(*shown) >= tenths(*c.to))) {
+        for (const LegendClass& c : legend) {
+          if (shown && contains(classes, " " + c.name + " ") &&
+              !c.holds(*shown)) {
             figures.wrong(where + " : " + on + d + " coloré « " + c.name +
                           " » pour une moyenne montrée de " + shown->text() +
                           " °C");
           }
         }
       }
-      if (std::regex_search(rest, part, kTn)) {
-        figures.add(on, "Tn" + d, kCalendar, part[1]);
-      }
-      if (std::regex_search(rest, part, kTx)) {
-        figures.add(on, "Tx" + d, kCalendar, part[1]);
-      }
-      if (std::regex_search(rest, part, kRain)) {
-        figures.add(on, "RR" + d, kCalendar, part[1]);
-      }
-    }
-  }
-}
-
-void read_index(Figures& figures, const std::string& page) {
-  const auto tables = elements(page, "table", "class=\"months\"");
-  if (tables.empty()) {
-    figures.missing("WLL_index.html", "tableau des mois");
-    return;
-  }
-  const HtmlTable table = parse_table(tables[0]);
-  struct Column {
-    std::size_t index;
-    std::string figure;
-  };
-  std::vector<Column> columns;
-  for (std::size_t c = 1; c < table.headers.size(); ++c) {
-    const std::string& h = table.headers[c];
-    std::string figure;
-    if (h.starts_with("Temp") && contains(h, "min"))
-      figure = "Tn la plus basse";
-    else if (h.starts_with("Temp") && contains(h, "max"))
-      figure = "Tx la plus haute";
-    else if (h.starts_with("Temp") && is_climate_mean(h))
-      figure = "Tm";
-    else if (h.starts_with("Pluie"))
-      figure = "pluie";
-    else if (h.starts_with("Rafale"))
-      figure = "rafale";
-    else if (h.starts_with("Pression") && contains(h, "min"))
-      figure = "pression min";
-    else if (h.starts_with("Pression") && contains(h, "max"))
-      figure = "pression max";
-    if (!figure.empty()) columns.push_back({c, figure});
-  }
-  if (columns.size() < 4)
-    figures.missing("WLL_index.html", "colonnes des mois");
-  for (const TableRow& row : table.body) {
-    std::string subject;
-    if (const auto m = month_of_link(row.href)) {
-      subject = month_words(*m);
-    } else if (!row.cells.empty() && row.cells[0].starts_with("Année")) {
-      subject = "année " + std::to_string(std::atoi(row.cells[0].c_str() + 7));
-    } else {
-      continue;
-    }
-    for (const Column& c : columns) {
-      if (c.index < row.cells.size()) {
-        figures.add(subject, c.figure, kIndex, row.cells[c.index]);
+      for (const auto& [pattern, figure_name] :
+           {std::pair{&kTn, "Tn"}, {&kTx, "Tx"}, {&kRain, "RR"}}) {
+        if (std::regex_search(rest, part, *pattern)) {
+          figures.add(on, figure_name + d, kCalendar, part[1]);
+        }
       }
     }
   }
@@ -229,105 +160,188 @@ constexpr Record kRecords[] = {
     {"Mois le plus froid", "Tm", false},
 };
 
-// Each record shown as a figure of the month it names, and checked to be
-// the highest or lowest of what the other pages show for its months; a tie
-// must be said.
+// The highest or lowest of what the months' pages show of a record's
+// figure, at the record's digits, and the months that show it.
+struct Best {
+  std::optional<Decimal> value;
+  std::string page;
+  std::vector<std::string> months;
+};
+
+Best best_of(const Figures& figures, const Record& record,
+             const std::string& figure, int decimals,
+             const std::vector<Month>& candidates) {
+  Best best;
+  for (const Month m : candidates) {
+    std::vector<std::string> names = {figure};
+    if (record.figure == nullptr) {
+      names.clear();
+      for (int d = 1; d <= days_in(m); ++d) {
+        names.push_back("RR du " + std::to_string(d));
+      }
+    }
+    for (const std::string& name : names) {
+      const Shown* shown = figures.first(month_words(m), name);
+      if (shown == nullptr) continue;
+      const Decimal v = shown->value->rounded(decimals);
+      if (best.value && v == *best.value &&
+          best.months.back() != month_words(m)) {
+        best.months.push_back(month_words(m));
+      }
+      if (!best.value || (record.highest ? v.units > best.value->units
+                                         : v.units < best.value->units)) {
+        best = {v, shown->page, {month_words(m)}};
+      }
+    }
+  }
+  return best;
+}
+
+// A row of a records table: its figure added to the month it names, and
+// checked to be the best its months show, a tie said as such.
+void read_record(Figures& figures, const TableRow& row, const Record& record,
+                 const std::string& heading,
+                 const std::vector<Month>& candidates) {
+  const std::string page = "records (" + heading + ")";
+  const std::string said = row.cells[0] + " : " + row.cells[1];
+  const auto named = month_of_link(row.href);
+  if (!named) {
+    // A record without a month: its one month shows no such figure.
+    if (candidates.size() == 1 && record.figure != nullptr) {
+      figures.add(month_words(candidates[0]), record.figure, page,
+                  row.cells[1]);
+    } else {
+      figures.wrong(page + " " + said + " sans mois nommé");
+    }
+    return;
+  }
+  const std::string& date = row.cells[2];
+  const std::string figure =
+      record.figure != nullptr ? record.figure
+                               : "RR du " + std::to_string(When::in(date).day);
+  figures.add(month_words(*named), figure, page, row.cells[1],
+              record.figure != nullptr ? date : std::string());
+  const auto value = number_in(row.cells[1]);
+  if (!value) return;
+  const Best best =
+      best_of(figures, record, figure, value->decimals, candidates);
+  if (!best.value) return;
+  if (*best.value != *value) {
+    figures.wrong(page + " " + said + " (" + month_words(*named) +
+                  ") alors que " + best.months[0] + " montre " +
+                  best.value->text() + " (" + best.page + ")");
+  }
+  const std::string tie_words =
+      plain_text(row.html[1]) + plain_text(row.html[2]);
+  if (best.months.size() > 1 && !contains_ignoring_case(tie_words, "égalité") &&
+      !contains_ignoring_case(tie_words, "ex æquo") &&
+      elements(row.html[2], "a").size() < best.months.size()) {
+    std::string all;
+    for (const std::string& m : best.months)
+      all += (all.empty() ? "" : ", ") + m;
+    figures.wrong(page + " " + said + " nomme " + month_words(*named) +
+                  " seul, à égalité : " + all);
+  }
+}
+
+}  // namespace
+
+void read_year(Figures& figures, int year, const std::string& page) {
+  const std::string where = "WLL_" + std::to_string(year) + ".html";
+  const auto tables = elements(page, "table", "class=\"months\"");
+  if (tables.empty()) {
+    figures.missing(where, "tableau des mois");
+    return;
+  }
+  const HtmlTable table = parse_table(tables[0]);
+  std::string notes;
+  for (const auto p : elements(page, "p", "class=\"sub\"")) {
+    notes += plain_text(p);
+  }
+  std::vector<Column> columns;
+  for (std::size_t c = 1; c < table.headers.size(); ++c) {
+    const std::string figure = year_figure(table.headers[c], notes);
+    if (!figure.empty()) columns.push_back({c, figure});
+  }
+  for (const char* wanted :
+       {"Tn moyenne", "Tx moyenne", "Tn la plus basse", "Tx la plus haute",
+        "pluie", "DJU", "jours RR ≥ 1 mm", "jours Tn ≤ 0 °C"}) {
+    if (std::none_of(columns.begin(), columns.end(),
+                     [&](const Column& c) { return c.figure == wanted; })) {
+      figures.missing(where, std::string("colonne ") + wanted);
+    }
+  }
+  for (const TableRow& row : table.body) {
+    if (const auto m = month_of_link(row.href)) {
+      add_row(figures, row, month_words(*m), columns, kYear);
+    }
+  }
+  for (const TableRow& row : table.foot) {
+    add_row(figures, row, "année " + std::to_string(year), columns, kYear);
+  }
+  if (table.foot.empty()) figures.missing(where, "ligne de l'année");
+  read_calendars(figures, year, page);
+}
+
+void read_index(Figures& figures, const std::string& page) {
+  const auto tables = elements(page, "table", "class=\"months\"");
+  if (tables.empty()) {
+    figures.missing("WLL_index.html", "tableau des mois");
+    return;
+  }
+  const HtmlTable table = parse_table(tables[0]);
+  std::vector<Column> columns;
+  for (std::size_t c = 1; c < table.headers.size(); ++c) {
+    const std::string figure = index_figure(table.headers[c]);
+    if (!figure.empty()) columns.push_back({c, figure});
+  }
+  if (columns.size() < 4) {
+    figures.missing("WLL_index.html", "colonnes des mois");
+  }
+  for (const TableRow& row : table.body) {
+    if (const auto m = month_of_link(row.href)) {
+      add_row(figures, row, month_words(*m), columns, kIndex);
+    } else if (!row.cells.empty() && row.cells[0].starts_with("Année ")) {
+      const int year = std::atoi(row.cells[0].c_str() + 7);
+      add_row(figures, row, "année " + std::to_string(year), columns, kIndex);
+    }
+  }
+}
+
 void read_records(Figures& figures, const std::string& page,
                   std::span<const Month> months) {
-  std::vector<std::pair<std::string, std::string_view>> scopes;
+  int tables = 0;
   for (const auto section : elements(page, "section")) {
-    if (section.find("<section", 1) != std::string_view::npos) continue;
     const auto headings = elements(section, "h2");
-    if (headings.empty() || elements(section, "table").empty()) continue;
-    scopes.emplace_back(plain_text(headings[0]), section);
-  }
-  if (scopes.size() < 2) figures.missing("WLL_records.html", "sections");
-  for (const auto& [heading, section] : scopes) {
-    int calendar_month = 0;
-    for (int m = 1; m <= 12; ++m) {
-      if (heading.ends_with(kMonthNames[m - 1])) calendar_month = m;
-    }
+    const auto table_html = elements(section, "table", "class=\"records\"");
+    if (headings.empty() || table_html.empty()) continue;
+    ++tables;
+    const std::string heading = plain_text(headings[0]);
+    // "Records de juillet" among the Julys, "Tous les temps" among all.
     std::vector<Month> candidates;
     for (const Month m : months) {
-      if (calendar_month == 0 || m.month == calendar_month)
+      if (!heading.starts_with("Records") ||
+          heading.ends_with(kMonthNames[m.month - 1])) {
         candidates.push_back(m);
+      }
     }
-    const HtmlTable table = parse_table(elements(section, "table")[0]);
-    for (const TableRow& row : table.body) {
+    std::vector<const Record*> found;
+    for (const TableRow& row : parse_table(table_html[0]).body) {
       if (row.cells.size() < 3) continue;
-      const Record* record = nullptr;
-      for (const Record& r : kRecords) {
-        if (row.cells[0].starts_with(r.label)) record = &r;
+      for (const Record& record : kRecords) {
+        if (!row.cells[0].starts_with(record.label)) continue;
+        found.push_back(&record);
+        read_record(figures, row, record, heading, candidates);
       }
-      if (record == nullptr) continue;
-      const auto named = month_of_link(row.href);
-      if (!named) {
-        // A record without a month: none of its months shows the figure.
-        if (candidates.size() == 1 && record->figure) {
-          figures.add(month_words(candidates[0]), record->figure,
-                      std::string(kRecordsPage) + " (" + heading + ")",
-                      row.cells[1]);
-        } else {
-          figures.wrong("records (" + heading + ") " + row.cells[0] + " : " +
-                        row.cells[1] + " sans mois nommé");
-        }
-        continue;
-      }
-      const std::string date = row.cells[2];
-      const auto value = number_in(row.cells[1]);
-      std::string figure = record->figure ? record->figure : "";
-      if (!record->figure) {
-        figure = "RR du " + std::to_string(When::in(date).day);
-      }
-      figures.add(month_words(*named), figure,
-                  std::string(kRecordsPage) + " (" + heading + ")",
-                  row.cells[1], record->figure ? date : std::string());
-      if (!value) continue;
-      // The best of what the months' pages show, at the record's digits.
-      std::optional<Decimal> best;
-      std::string best_page;
-      std::vector<std::string> holders;
-      for (const Month m : candidates) {
-        std::vector<std::string> names = {figure};
-        if (!record->figure) {
-          names.clear();
-          for (int d = 1; d <= days_in(m); ++d) {
-            names.push_back("RR du " + std::to_string(d));
-          }
-        }
-        for (const std::string& name : names) {
-          const Shown* shown = figures.first(month_words(m), name);
-          if (!shown) continue;
-          const Decimal v = shown->value->rounded(value->decimals);
-          if (best && v == *best) holders.push_back(month_words(m));
-          if (!best || (record->highest ? v.units > best->units
-                                        : v.units < best->units)) {
-            best = v;
-            best_page = shown->page;
-            holders = {month_words(m)};
-          }
-        }
-      }
-      holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-      if (best && *best != value->rounded(best->decimals)) {
-        figures.wrong("records (" + heading + ") " + row.cells[0] + " : " +
-                      row.cells[1] + " (" + month_words(*named) +
-                      ") alors que " + holders[0] + " montre " + best->text());
-      }
-      const std::string said =
-          plain_text(row.html[1]) + plain_text(row.html[2]);
-      if (holders.size() > 1 && !contains_ignoring_case(said, "égalité") &&
-          !contains_ignoring_case(said, "ex æquo") &&
-          elements(row.html[2], "a").size() < holders.size()) {
-        std::string all;
-        for (const std::string& h : holders)
-          all += (all.empty() ? "" : ", ") + h;
-        figures.wrong("records (" + heading + ") " + row.cells[0] + " : " +
-                      row.cells[1] + " nomme " + month_words(*named) +
-                      " seul, à égalité avec " + all);
+    }
+    for (const Record& record : kRecords) {
+      if (std::find(found.begin(), found.end(), &record) == found.end()) {
+        figures.missing("WLL_records.html, " + heading,
+                        std::string("« ") + record.label + " »");
       }
     }
   }
+  if (tables < 2) figures.missing("WLL_records.html", "les tables des records");
 }
 
 }  // namespace ventrelle::test_support
