@@ -266,6 +266,9 @@ TEST(ReportAgreement, EveryFigureTwoPagesShowIsTheSame) {
   }
   read_index(figures, folder.read("WLL_index.html"));
   read_records(figures, folder.read("WLL_records.html"), kMonths);
+  for (const Month m : kMonths) {
+    read_ranks(figures, m, folder.read(file_stem(m) + ".html"), kMonths);
+  }
 
   const std::vector<std::string> wrong = figures.disagreements();
   std::string all;

@@ -344,4 +344,57 @@ void read_records(Figures& figures, const std::string& page,
   if (tables < 2) figures.missing("WLL_records.html", "les tables des records");
 }
 
+void read_ranks(Figures& figures, Month m, const std::string& page,
+                std::span<const Month> months) {
+  static const std::regex kRank(
+      R"(^(?:(\d+)ᵉ mois|Mois) .*?le plus (pluvieux|sec|chaud|froid) )"
+      R"(sur (\d+)( \(à égalité\))?)");
+  const std::string subject = month_words(m);
+  int ranks = 0;
+  for (const auto list : elements(page, "ul", "class=\"standing\"")) {
+    for (const auto li : elements(list, "li")) {
+      const std::string text = plain_text(li);
+      std::smatch match;
+      if (!std::regex_search(text, match, kRank)) continue;
+      ++ranks;
+      const std::string word = match[2];
+      const bool top = word == "pluvieux" || word == "chaud";
+      const char* figure = word == "pluvieux" || word == "sec" ? "pluie" : "Tm";
+      const Shown* own = figures.first(subject, figure);
+      if (own == nullptr) continue;
+      // Compared as shown, to the tenth.
+      const Decimal mine = own->value->rounded(1);
+      int above = 0;
+      int below = 0;
+      int equal = 0;
+      int count = 0;
+      std::string shown;
+      for (const Month other : months) {
+        if (other.month != m.month) continue;
+        const Shown* theirs = figures.first(month_words(other), figure);
+        if (theirs == nullptr) continue;
+        const Decimal v = theirs->value->rounded(1);
+        ++count;
+        above += v.units > mine.units;
+        below += v.units < mine.units;
+        equal += other != m && v == mine;
+        shown +=
+            (shown.empty() ? "" : ", ") + month_words(other) + " " + v.text();
+      }
+      const int place = match[1].matched ? std::stoi(match[1]) : 1;
+      if (place != 1 + (top ? above : below) || std::stoi(match[3]) != count ||
+          match[4].matched != (equal > 0)) {
+        figures.wrong(file_stem(m) + ".html : « " + text +
+                      " » alors que les pages montrent " + shown);
+      }
+    }
+  }
+  const auto same = std::count_if(months.begin(), months.end(),
+                                  [&](Month o) { return o.month == m.month; });
+  if (same > 1 && ranks < 2) {
+    figures.missing(file_stem(m) + ".html, climatologie du mois",
+                    subject + " rangs (pluie, température)");
+  }
+}
+
 }  // namespace ventrelle::test_support
