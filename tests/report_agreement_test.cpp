@@ -276,5 +276,147 @@ TEST(ReportAgreement, EveryFigureTwoPagesShowIsTheSame) {
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " figures disagree:\n" << all;
 }
 
+// The readers compare what a reader would: these hold them to it.
+TEST(ReportAgreementReading, NumbersAsShownAndRoundedHalfAwayFromZero) {
+  struct Case {
+    const char* text;
+    std::optional<Decimal> number;
+  };
+  const Case cases[] = {
+      {"min <b>12,8 °C</b> le 02/07", Decimal{128, 1}},
+      {"−2,5 °C", Decimal{-25, 1}},
+      {"-0,05", Decimal{-5, 2}},
+      {"17 520", Decimal{17520, 0}},
+      {"17\u202f520 relevés", Decimal{17520, 0}},
+      {"3 1", Decimal{3, 0}},
+      {"12 345,6", Decimal{123456, 1}},
+      {"—", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(number_in(c.text), c.number) << c.text;
+  }
+  struct Rounding {
+    Decimal from;
+    int to;
+    Decimal rounded;
+  };
+  const Rounding roundings[] = {
+      {{245, 2}, 1, {25, 1}},   {{-245, 2}, 1, {-25, 1}},
+      {{3945, 1}, 0, {395, 0}}, {{1849999, 6}, 1, {18, 1}},
+      {{-25, 1}, 0, {-3, 0}},   {{25, 1}, 2, {25, 1}},
+  };
+  for (const Rounding& r : roundings) {
+    EXPECT_EQ(r.from.rounded(r.to), r.rounded) << r.from.text();
+  }
+  EXPECT_EQ((Decimal{-5, 2}).text(), "-0,05");
+}
+
+TEST(ReportAgreementReading, LabelsNameTheirFigureWhateverTheirWording) {
+  for (const char* mean :
+       {"moyenne 21,1 °C", "Moy. (°C)", "Tm (°C)", "Temp. moy. (°C)",
+        "Température (°C) moy.", "(Tn + Tx) / 2"}) {
+    EXPECT_TRUE(is_climate_mean(mean)) << mean;
+  }
+  for (const char* other :
+       {"moyenne des relevés 21,1 °C", "Tn moy. (°C)", "Tx moy. (°C)",
+        "Vent moyen (km/h) moy.", "Temp. moy. des relevés (°C)",
+        "Pluie (%) [pluie en % de la moyenne]"}) {
+    EXPECT_FALSE(is_climate_mean(other)) << other;
+  }
+  EXPECT_EQ(count_definition("jours de gelée (Tn ≤ 0 °C)"), "jours Tn ≤ 0 °C");
+  EXPECT_EQ(count_definition("Été [jours d'été, Tx ≥ 25 °C]"),
+            "jours Tx ≥ 25 °C");
+  EXPECT_EQ(count_definition("nuits (Tn ≤ −5 °C)"), "jours Tn ≤ -5 °C");
+  EXPECT_EQ(count_definition("Jours de pluie"), std::nullopt);
+  const auto counts = counts_in(
+      "jours de gel (Tn ≤ 0 °C) : 3 ; jours de pluie (RR ≥ 1 mm) : 12 ; DJU "
+      "de chauffage (base 18 °C) : 394,5. Moyennes sur 30 jours");
+  EXPECT_EQ(counts,
+            (std::map<std::string, std::string>{{"jours Tn ≤ 0 °C", "3 "},
+                                                {"jours RR ≥ 1 mm", "12 "},
+                                                {"DJU", "394,5"}}));
+}
+
+TEST(ReportAgreementReading, ATableIsReadByItsHeadersOverSpans) {
+  const HtmlTable table = parse_table(
+      "<table class=\"days\"><thead><tr><th rowspan=\"2\">Jour</th>"
+      "<th colspan=\"2\">Température (°C)</th><th title=\"RR ≥ 1 mm\">"
+      "Pluie</th></tr><tr><th>min</th><th>max</th><th>jour</th></tr></thead>"
+      "<tbody><tr><th><a href=\"WLL_2025-07.html\">01/07</a></th>"
+      "<td>13,4</td><td><b>23,4</b></td><td>0,0</td></tr>"
+      "<tr><th>02/07</th><td colspan=\"3\">aucun relevé</td></tr></tbody>"
+      "<tfoot><tr><th>Moyenne</th><td>13,4</td><td>23,4</td><td></td></tr>"
+      "</tfoot></table>");
+  EXPECT_EQ(table.headers,
+            (std::vector<std::string>{"Jour", "Température (°C) min",
+                                      "Température (°C) max",
+                                      "Pluie [RR ≥ 1 mm] jour"}));
+  ASSERT_EQ(table.body.size(), 2u);
+  EXPECT_EQ(table.body[0].cells,
+            (std::vector<std::string>{"01/07", "13,4", "23,4", "0,0"}));
+  EXPECT_EQ(table.body[0].href, "WLL_2025-07.html");
+  EXPECT_EQ(table.body[1].cells.size(), 4u);
+  ASSERT_EQ(table.foot.size(), 1u);
+  EXPECT_EQ(table.foot[0].cells[1], "13,4");
+}
+
+TEST(ReportAgreementReading, FiguresAgreeAsAReaderComparesThem) {
+  struct Sighting {
+    const char* page;
+    const char* text;
+    const char* when;
+  };
+  struct Case {
+    std::vector<Sighting> shown;
+    std::optional<Decimal> worked_out;
+    const char* disagreement;  // nullptr: they agree
+  };
+  const Case cases[] = {
+      {{{"carte", "31,2", ""}, {"tableau", "31,4", ""}, {"année", "31,4", ""}},
+       std::nullopt,
+       "juillet 2025 Tx : carte 31,2 / tableau 31,4 / année 31,4"},
+      // At the rounder page's digits.
+      {{{"climatologie", "6,6", ""}, {"année", "7", ""}},
+       std::nullopt,
+       nullptr},
+      {{{"climatologie", "394,5", ""}, {"année", "394", ""}},
+       std::nullopt,
+       "juillet 2025 Tx : climatologie 394,5 / année 394"},
+      // What the days make decides a half that a page rounded.
+      {{{"climatologie", "6,5", ""}, {"année", "6", ""}},
+       Decimal{645, 2},
+       nullptr},
+      {{{"tableau", "1,8", ""}},
+       Decimal{185, 2},
+       "juillet 2025 Tx : tableau 1,8 / jours 1,85"},
+      // A dash against a page's figure; not against a worked-out one.
+      {{{"tableau", "—", ""}, {"carte", "46,7", ""}},
+       std::nullopt,
+       "juillet 2025 Tx : tableau — / carte 46,7"},
+      {{{"tableau", "—", ""}}, Decimal{467, 1}, nullptr},
+      // Dates as far as each page gives them.
+      {{{"carte", "30,4", "le 22/07 à 17:00"}, {"année", "30,4", "le 22"}},
+       std::nullopt,
+       nullptr},
+      {{{"carte", "30,4", "le 22/07 à 17:00"}, {"année", "30,4", "le 21"}},
+       std::nullopt,
+       "juillet 2025 Tx : carte 30,4 le 22/07 à 17:00 / année 30,4 le 21"},
+  };
+  for (const Case& c : cases) {
+    Figures figures;
+    for (const Sighting& s : c.shown) {
+      figures.add("juillet 2025", "Tx", s.page, s.text, s.when);
+    }
+    if (c.worked_out)
+      figures.derive("juillet 2025", "Tx", "jours", *c.worked_out);
+    const std::vector<std::string> lines = figures.disagreements();
+    if (c.disagreement == nullptr) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{c.disagreement});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ventrelle::test_support

@@ -11,12 +11,15 @@ namespace ventrelle::test_support {
 namespace {
 
 // A figure worked out from the days against each page at that page's
-// digits; two pages at the digits of the rounder one, as a reader compares
+// digits, since a page rounded from more digits than another shows; without
+// one, two pages at the digits of the rounder one, as a reader compares
 // them.
 bool agree(const std::vector<Shown>& all) {
   int decimals = 99;
+  bool worked_out = false;
   for (const Shown& s : all) {
     if (s.value && !s.derived) decimals = std::min(decimals, s.value->decimals);
+    worked_out = worked_out || (s.derived && s.value);
   }
   for (std::size_t i = 0; i < all.size(); ++i) {
     for (std::size_t j = i + 1; j < all.size(); ++j) {
@@ -32,8 +35,7 @@ bool agree(const std::vector<Shown>& all) {
         continue;
       }
       if (!a.when.agrees(b.when)) return false;
-      // A worked-out figure against each page at that page's digits; two
-      // pages at the digits of the rounder one, as a reader compares them.
+      if (worked_out && !a.derived && !b.derived) continue;
       const int digits = a.derived   ? b.value->decimals
                          : b.derived ? a.value->decimals
                                      : decimals;
