@@ -80,15 +80,18 @@ struct MonthText {
     for (const auto& cells : lines) out += joined(cells, ';') + "\r\n";
     return out;
   }
-  // The lines of day `day` whose time ("HH:MM") `keep` holds.
-  template <typename Keep>
-  void for_lines_of(int day, Keep keep) {
+  // `change` on each line of day `day` with its time ("HH:MM"); how many
+  // it changed.
+  template <typename Change>
+  int for_lines_of(int day, Change change) {
     char label[8];
     std::snprintf(label, sizeof label, "%02d/", day);
+    int count = 0;
     for (std::size_t i = kHeaderLines; i < lines.size(); ++i) {
-      if (lines[i][0].starts_with(label))
-        keep(lines[i], lines[i][0].substr(11));
+      if (!lines[i][0].starts_with(label)) continue;
+      count += change(lines[i], lines[i][0].substr(11)) ? 1 : 0;
     }
+    return count;
   }
 };
 
@@ -105,17 +108,36 @@ std::string cell(const std::string& value) {
 
 // A day of one reading each six hours, shown "partiel".
 void leave_four_readings(MonthText& month, int day) {
-  std::vector<std::vector<std::string>> kept;
-  for (std::size_t i = 0; i < month.lines.size(); ++i) {
-    const std::string& label = month.lines[i][0];
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "%02d/", day);
-    const bool dropped =
-        i >= kHeaderLines && label.starts_with(prefix) &&
-        !(label.substr(14) == "00" && std::stoi(label.substr(11, 2)) % 6 == 0);
-    if (!dropped) kept.push_back(month.lines[i]);
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d/", day);
+  const std::size_t before = month.lines.size();
+  std::erase_if(month.lines, [&](const std::vector<std::string>& cells) {
+    return cells[0].size() == 16 && cells[0].starts_with(prefix) &&
+           cells[0][2] == '/' && std::stoi(cells[0].substr(11, 2)) % 6 != 0;
+  });
+  EXPECT_GT(before - month.lines.size(), 16u);
+}
+
+// The temperature unobserved through the night, the rain counter still
+// answering.
+bool night_without_temperature(std::vector<std::string>& cells,
+                               const std::string& time) {
+  if (time < "02:00" || time > "06:30") return false;
+  cells[kTemperature] = cell("----");
+  return true;
+}
+
+// The month's only frost, and an impossible reading that night.
+bool frost_and_impossible_reading(std::vector<std::string>& cells,
+                                  const std::string& time) {
+  if (time == "01:00") {
+    cells[kTemperature] = cell("61.0");
+  } else if (time >= "04:00" && time <= "06:30") {
+    cells[kTemperature] = cell("-0.6");
+  } else {
+    return false;
   }
-  month.lines = std::move(kept);
+  return true;
 }
 
 // The wind of the outdoor suite moved to an anemometer of its own, "ISS 2",
@@ -214,24 +236,10 @@ class AgreementFolder {
         move_wind_to_own_transmitter(text);
         break;
       case 10:
-        // The temperature unobserved through the night, the rain counter
-        // still answering.
-        text.for_lines_of(
-            10, [](std::vector<std::string>& cells, const std::string& time) {
-              if (time >= "02:00" && time <= "06:30") {
-                cells[kTemperature] = cell("----");
-              }
-            });
+        EXPECT_EQ(text.for_lines_of(10, night_without_temperature), 5);
         break;
       case 11:
-        // The month's only frost, and an impossible reading that night.
-        text.for_lines_of(
-            14, [](std::vector<std::string>& cells, const std::string& time) {
-              if (time == "01:00") cells[kTemperature] = cell("61.0");
-              if (time >= "04:00" && time <= "06:30") {
-                cells[kTemperature] = cell("-0.6");
-              }
-            });
+        EXPECT_EQ(text.for_lines_of(14, frost_and_impossible_reading), 4);
         break;
     }
   }
