@@ -33,8 +33,7 @@ std::string read_bytes(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 // The folder: a year and the January after it, as the recorder writes them
-// from the simulator (a reading an hour), with the edges of the
-// rules written in by hand.
+// from the simulator, with the edges of the rules written in by hand.
 
 constexpr Month kMonths[] = {{2025, 1}, {2025, 2},  {2025, 3},  {2025, 4},
                              {2025, 5}, {2025, 6},  {2025, 7},  {2025, 8},
@@ -106,16 +105,19 @@ std::string cell(const std::string& value) {
   return text;
 }
 
-// A day of one reading each six hours, shown "partiel".
-void leave_four_readings(MonthText& month, int day) {
+// Day `day` left with the readings whose time ("HH:MM") `kept` holds; how
+// many went.
+template <typename Kept>
+std::size_t thin_out(MonthText& month, int day, Kept kept) {
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "%02d/", day);
   const std::size_t before = month.lines.size();
   std::erase_if(month.lines, [&](const std::vector<std::string>& cells) {
-    return cells[0].size() == 16 && cells[0].starts_with(prefix) &&
-           cells[0][2] == '/' && std::stoi(cells[0].substr(11, 2)) % 6 != 0;
+    const std::string& label = cells[0];
+    return label.size() == 16 && label[2] == '/' && label.starts_with(prefix) &&
+           !kept(label.substr(11));
   });
-  EXPECT_GT(before - month.lines.size(), 16u);
+  return before - month.lines.size();
 }
 
 // The temperature unobserved through the night, the rain counter still
@@ -204,14 +206,16 @@ class AgreementFolder {
     return days_from_civil(m.year, static_cast<unsigned>(m.month), 1) * 86400 -
            offset * 3600;
   }
+  // March a reading each half hour, the other months one an hour.
   static std::string made(Month m) {
     const Month next =
         m.month == 12 ? Month{m.year + 1, 1} : Month{m.year, m.month + 1};
     const std::int64_t start = start_of(m);
+    const std::int64_t step = m.month == 3 ? 1800 : 3600;
     RunOptions options = without_input();
     options.arguments = {std::to_string(start),
-                         std::to_string((start_of(next) - start) / 3600),
-                         "3600"};
+                         std::to_string((start_of(next) - start) / step),
+                         std::to_string(step)};
     const RunResult result = run_program(MONTH_FILE_EXE, options);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     return result.out;
@@ -230,7 +234,19 @@ class AgreementFolder {
     if (m.year != 2025) return;
     switch (m.month) {
       case 3:
-        leave_four_readings(text, 12);
+        // A reading each six hours; one an hour in a month of one each half
+        // hour.
+        EXPECT_EQ(thin_out(text, 12,
+                           [](const std::string& time) {
+                             return time.ends_with(":00") &&
+                                    std::stoi(time) % 6 == 0;
+                           }),
+                  44u);
+        EXPECT_EQ(thin_out(text, 20,
+                           [](const std::string& time) {
+                             return time.ends_with(":00");
+                           }),
+                  24u);
         break;
       case 9:
         move_wind_to_own_transmitter(text);

@@ -116,6 +116,9 @@ std::vector<TableauDay> read_tableau(Figures& figures, Month m,
         figures.add(subject, figure + d, kTableau, cell_text(row, column));
       }
     }
+    if (row.cells.size() > 1 && number_in(row.cells[1])) {
+      figures.add(subject, kIncomplete + d, kTableau, day.counted ? "0" : "1");
+    }
     if (day.tn && day.tx) {
       figures.derive(subject, "Tm" + d, kTableauDays,
                      {(day.tn->units + day.tx->units) * 5, 2});
@@ -242,6 +245,8 @@ void read_daily_tables(Figures& figures, Month m, const std::string& page) {
       put(row, mean, "Tm" + d);
       put(row, rain, "RR" + d);
       put(row, gust, "rafale" + d);
+      figures.add(subject, kIncomplete + d, kDaily,
+                  contains(row.cells[0], "partiel") ? "1" : "0");
     }
     for (const TableRow& row : table.foot) {
       if (row.cells.empty()) continue;

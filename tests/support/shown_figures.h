@@ -84,6 +84,9 @@ class Figures {
   std::vector<std::string> notes_;
 };
 
+// Whether a day is one the pages call incomplete, as a figure: "1" or "0".
+inline constexpr const char* kIncomplete = "incomplète (1 = oui)";
+
 // "jours Tn ≤ 0 °C": the key of a French count, from its definition in any
 // label.
 std::optional<std::string> count_definition(const std::string& text);

@@ -117,6 +117,8 @@ void read_calendars(Figures& figures, int year, const std::string& page) {
           {year, static_cast<int>(name - std::begin(kMonthNames)) + 1});
       const std::string d = " du " + match[1].str();
       const std::string rest = match[3];
+      figures.add(on, kIncomplete + d, kCalendar,
+                  contains(attribute(rect, "class"), "partial") ? "1" : "0");
       std::smatch part;
       if (std::regex_search(rest, part, kMean)) {
         figures.add(on, "Tm" + d, kCalendar, part[1]);
