@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string_view>
 
 namespace ventrelle::test_support {
@@ -21,13 +22,24 @@ Decimal exact_mean(std::int64_t sum_tenths, std::int64_t count) {
   return {(scaled >= 0 ? scaled + half : scaled - half) / count, 6};
 }
 
+// The counts of a text, and the days they are made of: "sur 30 jours",
+// "1 jour laissé de côté".
 void read_counts(Figures& figures, const std::string& subject,
                  const std::string& page, const std::string& text,
                  const std::string& where) {
+  static const std::regex kCounted(R"(\bsur (\d+) jours?\b)");
+  static const std::regex kLeftOut(R"((\d+) jours? laissés? de côté)");
   const auto counts = counts_in(text);
   if (counts.size() < 2) figures.missing(where, subject + " comptes");
   for (const auto& [key, value] : counts) {
     figures.add(subject, key, page, value);
+  }
+  std::smatch match;
+  if (std::regex_search(text, match, kCounted)) {
+    figures.add(subject, "jours comptés", page, match[1]);
+  }
+  if (std::regex_search(text, match, kLeftOut)) {
+    figures.add(subject, "jours laissés de côté", page, match[1]);
   }
 }
 
@@ -287,7 +299,12 @@ void Totals::add_day(const TableauDay& day, Month m) {
     gust_at = date;
     gust_at.time = day.gust_at;
   }
-  if (!day.counted) return;
+  const bool observed = day.tn || day.tx || day.rain || day.gust;
+  if (!day.counted) {
+    left_out += observed ? 1 : 0;
+    return;
+  }
+  counted += observed ? 1 : 0;
   if (day.tn) {
     tn_sum += day.tn->units;
     ++tn_count;
@@ -321,6 +338,8 @@ void Totals::add(const Totals& other) {
   tm_count += other.tm_count;
   rain += other.rain;
   heating += other.heating;
+  counted += other.counted;
+  left_out += other.left_out;
   for (const auto& [key, count] : other.counts) counts[key] += count;
   if (other.lowest && (!lowest || other.lowest->units < lowest->units)) {
     lowest = other.lowest;
@@ -350,6 +369,8 @@ void Totals::derive(Figures& figures, const std::string& subject,
                    exact_mean(tm_sum, tm_count * 2));
   }
   figures.derive(subject, "pluie", kTableauDays, {rain, 1});
+  figures.derive(subject, "jours comptés", kTableauDays, {counted, 0});
+  figures.derive(subject, "jours laissés de côté", kTableauDays, {left_out, 0});
   figures.derive(subject, "DJU", kTableauDays, {heating * 5, 2});
   for (const auto& [key, count] : counts) {
     figures.derive(subject, key, kTableauDays, {count, 0});

@@ -26,6 +26,7 @@ struct TableauDay {
 struct Totals {
   std::int64_t tn_sum = 0, tn_count = 0, tx_sum = 0, tx_count = 0;
   std::int64_t tm_sum = 0, tm_count = 0, rain = 0, heating = 0;
+  std::int64_t counted = 0, left_out = 0;
   std::map<std::string, std::int64_t> counts;
   std::optional<Decimal> lowest, highest, gust;
   When lowest_at, highest_at, gust_at;
