@@ -168,7 +168,7 @@ class AgreementFolder {
         (fs::temp_directory_path() / "ventrelle-agreement-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
     path_ = pattern + "/";
-    // The simulator takes half a second a month: the months are made at
+    // The simulator takes about a second a month: the months are made at
     // once.
     std::vector<std::future<std::string>> made_months;
     for (const Month m : kMonths) {

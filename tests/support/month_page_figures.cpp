@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kCard = "carte";
 constexpr const char* kClimate = "climatologie";
 constexpr const char* kTableau = "tableau";
-constexpr const char* kTableauDays = "tableau (ses jours)";
+constexpr const char* kTableauDays = "jours du tableau";
 constexpr const char* kDaily = "jour par jour";
 
 Decimal exact_mean(std::int64_t sum_tenths, std::int64_t count) {
