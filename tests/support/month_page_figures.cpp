@@ -65,12 +65,15 @@ struct TableauColumns {
   }
 };
 
-// A row of the tableau: "1", or "12*" for a day left out, then Tn and its
+// A row of the tableau: "1", or "12*" (or a row marked partial) for a day
+// left out, then Tn and its
 // time, Tx and its time, ..., the gust, its direction and its time.
 TableauDay day_of(const TableRow& row, const TableauColumns& columns) {
   TableauDay day;
   day.day = std::atoi(row.cells[0].c_str());
-  day.counted = !contains(row.cells[0], "*");
+  day.counted = !contains(row.cells[0], "*") &&
+                !contains(row.row_class, "partial") &&
+                !contains_ignoring_case(row.cells[0], "incomplet");
   const auto value = [&](std::optional<std::size_t> c) {
     return number_in(cell_text(row, c));
   };
@@ -90,6 +93,27 @@ TableauDay day_of(const TableRow& row, const TableauColumns& columns) {
   day.tx_at = time_after(columns.tx);
   day.gust_at = time_after(columns.gust);
   return day;
+}
+
+// A line of a card's value, "min <b>12,8 °C</b> le 02/07 à 05:00": its
+// text, and its figure, the one in bold.
+struct CardLine {
+  std::string text;
+  std::string value;
+};
+
+std::vector<CardLine> lines_of(std::string_view dd) {
+  std::vector<CardLine> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t br = dd.find("<br>", start);
+    const std::string_view html = dd.substr(start, br - start);
+    const auto bold = elements(html, "b");
+    lines.push_back(
+        {plain_text(html), plain_text(bold.empty() ? html : bold[0])});
+    if (br == std::string_view::npos) break;
+    start = br + 4;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -168,37 +192,32 @@ void read_cards(Figures& figures, Month m, const std::string& page) {
     const auto values = elements(card, "dd");
     for (std::size_t i = 0; i < titles.size() && i < values.size(); ++i) {
       const std::string title = plain_text(titles[i]);
-      const std::string_view dd = values[i];
-      std::vector<std::string> parts;
-      for (std::size_t start = 0;;) {
-        const std::size_t br = dd.find("<br>", start);
-        parts.push_back(plain_text(dd.substr(start, br - start)));
-        if (br == std::string_view::npos) break;
-        start = br + 4;
-      }
-      for (const std::string& part : parts) {
-        const auto is = [&](const char* label) {
-          return part.starts_with(label);
+      const bool outdoor_temperature =
+          title.starts_with("Température") && !contains(title, "intérieure");
+      temperature = temperature || outdoor_temperature;
+      const bool rain_total = title.starts_with("Pluie");
+      rain = rain || rain_total;
+      const std::vector<CardLine> lines = lines_of(values[i]);
+      for (const CardLine& line : lines) {
+        const auto add = [&](const char* figure, bool dated) {
+          figures.add(subject, figure, kCard, line.value,
+                      dated ? line.text : std::string());
         };
-        if (title == "Température") {
-          temperature = true;
-          if (is("min"))
-            figures.add(subject, "Tn la plus basse", kCard, part, part);
-          if (is("max"))
-            figures.add(subject, "Tx la plus haute", kCard, part, part);
-          if (is_climate_mean(part)) figures.add(subject, "Tm", kCard, part);
-        } else if (contains(title, "Pluie")) {
+        const bool low = line.text.starts_with("min");
+        const bool high = line.text.starts_with("max");
+        if (outdoor_temperature) {
+          if (low) add("Tn la plus basse", true);
+          if (high) add("Tx la plus haute", true);
+          if (is_climate_mean(line.text)) add("Tm", false);
+        } else if (rain_total && &line == &lines.front()) {
           // What follows is the station's own counter, another figure.
-          rain = true;
-          if (&part == &parts.front())
-            figures.add(subject, "pluie", kCard, part);
-        } else if (contains(title, "Rafale")) {
-          figures.add(subject, "rafale", kCard, part, part);
-        } else if (contains(title, "Pression") && !contains(title, "absolue")) {
-          if (is("min"))
-            figures.add(subject, "pression min", kCard, part, part);
-          if (is("max"))
-            figures.add(subject, "pression max", kCard, part, part);
+          add("pluie", false);
+        } else if (title.starts_with("Rafale")) {
+          add("rafale", true);
+        } else if (title.starts_with("Pression") &&
+                   !contains(title, "absolue")) {
+          if (low) add("pression min", true);
+          if (high) add("pression max", true);
         }
       }
     }
