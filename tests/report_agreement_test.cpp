@@ -269,29 +269,35 @@ TEST(ReportAgreement, EveryFigureTwoPagesShowIsTheSame) {
   ASSERT_EQ(result.exit_status, 0) << result.err;
 
   Figures figures;
+  std::map<Month, Totals> months;
   std::map<int, Totals> years;
   for (const Month m : kMonths) {
     const std::string page = folder.read(file_stem(m) + ".html");
     ASSERT_FALSE(page.empty()) << file_stem(m);
-    Totals totals;
     for (const TableauDay& day : read_tableau(figures, m, page)) {
-      totals.add_day(day, m);
+      months[m].add_day(day, m);
     }
-    totals.derive(figures, month_words(m), true);
-    years[m.year].add(totals);
+    years[m.year].add(months[m]);
     read_cards(figures, m, page);
     read_climate_section(figures, m, page);
     read_daily_tables(figures, m, page);
   }
   for (const auto& [year, totals] : years) {
-    totals.derive(figures, "année " + std::to_string(year), false);
     read_year(figures, year,
               folder.read("WLL_" + std::to_string(year) + ".html"));
   }
   read_index(figures, folder.read("WLL_index.html"));
   read_records(figures, folder.read("WLL_records.html"), kMonths);
+  // A rank looks at what each month's pages show.
   for (const Month m : kMonths) {
     read_ranks(figures, m, folder.read(file_stem(m) + ".html"), kMonths);
+  }
+  // Last, so that a count is worked out for each page's definition.
+  for (const auto& [m, totals] : months) {
+    totals.derive(figures, month_words(m), true);
+  }
+  for (const auto& [year, totals] : years) {
+    totals.derive(figures, "année " + std::to_string(year), false);
   }
 
   const std::vector<std::string> wrong = figures.disagreements();

@@ -116,6 +116,33 @@ std::vector<CardLine> lines_of(std::string_view dd) {
   return lines;
 }
 
+// The days of `days` that a count's key, "jours Tx ≥ 25 °C", takes in.
+std::optional<std::int64_t> count_of(const std::string& key,
+                                     const std::vector<TableauDay>& days) {
+  static const std::regex kRule(R"(^jours (Tn|Tx|RR) (≤|≥|<|>) (\S+) )");
+  std::smatch match;
+  if (!std::regex_search(key, match, kRule)) return std::nullopt;
+  const auto threshold = number_in(match[3].str());
+  if (!threshold) return std::nullopt;
+  const std::int64_t tenths = threshold->decimals == 0
+                                  ? threshold->units * 10
+                                  : threshold->rounded(1).units;
+  const std::string op = match[2];
+  std::int64_t count = 0;
+  for (const TableauDay& day : days) {
+    const auto& value = match[1] == "Tn"   ? day.tn
+                        : match[1] == "Tx" ? day.tx
+                                           : day.rain;
+    if (!value) continue;
+    const std::int64_t v = value->units;
+    count += op == "≤"   ? v <= tenths
+             : op == "≥" ? v >= tenths
+             : op == "<" ? v < tenths
+                         : v > tenths;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::vector<TableauDay> read_tableau(Figures& figures, Month m,
@@ -324,18 +351,14 @@ void Totals::add_day(const TableauDay& day, Month m) {
     return;
   }
   counted += observed ? 1 : 0;
+  counted_days.push_back(day);
   if (day.tn) {
     tn_sum += day.tn->units;
     ++tn_count;
-    counts["jours Tn ≤ 0 °C"] += day.tn->units <= 0;
-    counts["jours Tn ≥ 20 °C"] += day.tn->units >= 200;
   }
   if (day.tx) {
     tx_sum += day.tx->units;
     ++tx_count;
-    counts["jours Tx ≤ 0 °C"] += day.tx->units <= 0;
-    counts["jours Tx ≥ 25 °C"] += day.tx->units >= 250;
-    counts["jours Tx ≥ 30 °C"] += day.tx->units >= 300;
   }
   if (day.tn && day.tx) {
     tm_sum += day.tn->units + day.tx->units;
@@ -345,7 +368,6 @@ void Totals::add_day(const TableauDay& day, Month m) {
   }
   if (day.rain) {
     rain += day.rain->units;
-    counts["jours RR ≥ 1 mm"] += day.rain->units >= 10;
   }
 }
 void Totals::add(const Totals& other) {
@@ -359,7 +381,8 @@ void Totals::add(const Totals& other) {
   heating += other.heating;
   counted += other.counted;
   left_out += other.left_out;
-  for (const auto& [key, count] : other.counts) counts[key] += count;
+  counted_days.insert(counted_days.end(), other.counted_days.begin(),
+                      other.counted_days.end());
   if (other.lowest && (!lowest || other.lowest->units < lowest->units)) {
     lowest = other.lowest;
     lowest_at = other.lowest_at;
@@ -391,8 +414,11 @@ void Totals::derive(Figures& figures, const std::string& subject,
   figures.derive(subject, "jours comptés", kTableauDays, {counted, 0});
   figures.derive(subject, "jours laissés de côté", kTableauDays, {left_out, 0});
   figures.derive(subject, "DJU", kTableauDays, {heating * 5, 2});
-  for (const auto& [key, count] : counts) {
-    figures.derive(subject, key, kTableauDays, {count, 0});
+  // Each count the pages show, by the definition they give it.
+  for (const std::string& key : figures.names(subject)) {
+    if (const auto count = count_of(key, counted_days)) {
+      figures.derive(subject, key, kTableauDays, {*count, 0});
+    }
   }
   if (lowest) {
     figures.derive(subject, "Tn la plus basse", kTableauDays, *lowest,

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,14 +26,14 @@ struct Totals {
   std::int64_t tn_sum = 0, tn_count = 0, tx_sum = 0, tx_count = 0;
   std::int64_t tm_sum = 0, tm_count = 0, rain = 0, heating = 0;
   std::int64_t counted = 0, left_out = 0;
-  std::map<std::string, std::int64_t> counts;
+  std::vector<TableauDay> counted_days;
   std::optional<Decimal> lowest, highest, gust;
   When lowest_at, highest_at, gust_at;
 
   void add_day(const TableauDay& day, Month m);
   void add(const Totals& other);
-  // As figures of `subject`; the mean of the days' (Tn + Tx) / 2 with
-  // `with_mean`.
+  // As figures of `subject`, each count the pages show of it among them;
+  // the mean of the days' (Tn + Tx) / 2 with `with_mean`.
   void derive(Figures& figures, const std::string& subject,
               bool with_mean) const;
 };

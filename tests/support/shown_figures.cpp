@@ -134,6 +134,15 @@ void Figures::missing(const std::string& page, const std::string& what) {
 
 void Figures::wrong(const std::string& line) { notes_.push_back(line); }
 
+std::vector<std::string> Figures::names(const std::string& subject) const {
+  std::vector<std::string> out;
+  for (auto it = shown_.lower_bound({subject, ""});
+       it != shown_.end() && it->first.subject == subject; ++it) {
+    out.push_back(it->first.figure);
+  }
+  return out;
+}
+
 const Shown* Figures::first(const std::string& subject,
                             const std::string& figure) const {
   const auto it = shown_.find({subject, figure});

@@ -65,6 +65,8 @@ class Figures {
   // A page at odds with itself or another, said in a line of its own.
   void wrong(const std::string& line);
 
+  // The figures shown of `subject`.
+  std::vector<std::string> names(const std::string& subject) const;
   // The first figure a page shows of `figure`.
   const Shown* first(const std::string& subject,
                      const std::string& figure) const;
