@@ -40,7 +40,11 @@ std::string year_figure(const std::string& h, const std::string& notes) {
 std::string index_figure(const std::string& h) {
   if (h.starts_with("Temp") && contains(h, "min")) return "Tn la plus basse";
   if (h.starts_with("Temp") && contains(h, "max")) return "Tx la plus haute";
-  if (h.starts_with("Temp") && is_climate_mean(h)) return "Tm";
+  if (h.starts_with("Tn") && !contains(h, "moy")) return "Tn la plus basse";
+  if (h.starts_with("Tx") && !contains(h, "moy")) return "Tx la plus haute";
+  if ((h.starts_with("Temp") || h.starts_with("Tm")) && is_climate_mean(h)) {
+    return "Tm";
+  }
   if (h.starts_with("Pluie")) return "pluie";
   if (h.starts_with("Rafale")) return "rafale";
   if (h.starts_with("Pression") && contains(h, "min")) return "pression min";
