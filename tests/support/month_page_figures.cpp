@@ -114,7 +114,7 @@ std::vector<TableauDay> read_tableau(Figures& figures, Month m,
                                      const std::string& page) {
   const std::string subject = month_words(m);
   const std::string where = file_stem(m) + ".html, tableau climatologique";
-  const auto sections = elements(page, "section", "class=\"tableau\"");
+  const auto sections = with_class(page, "section", "tableau");
   const auto tables = sections.empty() ? std::vector<std::string_view>()
                                        : elements(sections[0], "table");
   if (tables.empty()) {
@@ -179,7 +179,7 @@ void read_cards(Figures& figures, Month m, const std::string& page) {
   const std::string where = file_stem(m) + ".html, En bref";
   bool temperature = false;
   bool rain = false;
-  for (const auto card : elements(page, "div", "class=\"card\"")) {
+  for (const auto card : with_class(page, "div", "card")) {
     const auto titles = elements(card, "dt");
     const auto values = elements(card, "dd");
     for (std::size_t i = 0; i < titles.size() && i < values.size(); ++i) {
@@ -220,7 +220,7 @@ void read_cards(Figures& figures, Month m, const std::string& page) {
 
 void read_climate_section(Figures& figures, Month m, const std::string& page) {
   const std::string where = file_stem(m) + ".html, climatologie du mois";
-  const auto sections = elements(page, "section", "class=\"climate\"");
+  const auto sections = with_class(page, "section", "climate");
   if (sections.empty()) {
     figures.missing(where, month_words(m));
     return;
@@ -232,7 +232,7 @@ void read_climate_section(Figures& figures, Month m, const std::string& page) {
 // "Jour par jour": a day's figures and the month's below them.
 void read_daily_tables(Figures& figures, Month m, const std::string& page) {
   const std::string subject = month_words(m);
-  const auto tables = elements(page, "table", "class=\"days\"");
+  const auto tables = with_class(page, "table", "days");
   if (tables.empty()) {
     figures.missing(file_stem(m) + ".html, jour par jour", subject);
   }

@@ -240,6 +240,20 @@ std::vector<std::string_view> elements(std::string_view html,
   return found;
 }
 
+std::vector<std::string_view> with_class(std::string_view html,
+                                         std::string_view tag,
+                                         std::string_view name) {
+  std::vector<std::string_view> found;
+  for (const std::string_view element : elements(html, tag, " class=\"")) {
+    std::string classes = " ";
+    classes.append(attribute(element, "class")).append(" ");
+    std::string token = " ";
+    token.append(name).append(" ");
+    if (contains(classes, token)) found.push_back(element);
+  }
+  return found;
+}
+
 std::string attribute(std::string_view element, std::string_view name) {
   const std::string_view opening = element.substr(0, tag_end(element, 0));
   std::string key = " ";

@@ -35,11 +35,15 @@ std::string plain_text(std::string_view html);
 // tag, nested elements of the same name included; empty when unclosed.
 std::string_view element_at(std::string_view html, std::size_t from);
 
-// Each element named `tag` whose opening tag contains `attribute_text` (for
-// example `class="tableau"`; empty for any).
+// Each element named `tag` whose opening tag contains `attribute_text`
+// (empty for any).
 std::vector<std::string_view> elements(std::string_view html,
                                        std::string_view tag,
                                        std::string_view attribute_text = {});
+// Each element named `tag` that has `name` among its classes.
+std::vector<std::string_view> with_class(std::string_view html,
+                                         std::string_view tag,
+                                         std::string_view name);
 
 // The value of an attribute of the element's opening tag, decoded.
 std::string attribute(std::string_view element, std::string_view name);

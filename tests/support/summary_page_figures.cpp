@@ -108,9 +108,9 @@ void read_calendars(Figures& figures, int year, const std::string& page) {
   static const std::regex kTx(R"(\bTx ([-−]?\d+(?:,\d+)?))");
   static const std::regex kRain(R"((\d+(?:,\d+)?) ?mm)");
   const std::string where = "WLL_" + std::to_string(year) + ".html";
-  for (const auto figure : elements(page, "figure", "class=\"calendar\"")) {
+  for (const auto figure : with_class(page, "figure", "calendar")) {
     const std::vector<LegendClass> legend = legend_of(figure);
-    for (const auto rect : elements(figure, "rect", "class=\"cell")) {
+    for (const auto rect : with_class(figure, "rect", "cell")) {
       const std::string title = plain_text(rect);
       std::smatch match;
       if (!std::regex_match(title, match, kTooltip)) continue;
@@ -254,14 +254,14 @@ void read_record(Figures& figures, const TableRow& row, const Record& record,
 
 void read_year(Figures& figures, int year, const std::string& page) {
   const std::string where = "WLL_" + std::to_string(year) + ".html";
-  const auto tables = elements(page, "table", "class=\"months\"");
+  const auto tables = with_class(page, "table", "months");
   if (tables.empty()) {
     figures.missing(where, "tableau des mois");
     return;
   }
   const HtmlTable table = parse_table(tables[0]);
   std::string notes;
-  for (const auto p : elements(page, "p", "class=\"sub\"")) {
+  for (const auto p : with_class(page, "p", "sub")) {
     notes += plain_text(p);
   }
   std::vector<Column> columns;
@@ -290,7 +290,7 @@ void read_year(Figures& figures, int year, const std::string& page) {
 }
 
 void read_index(Figures& figures, const std::string& page) {
-  const auto tables = elements(page, "table", "class=\"months\"");
+  const auto tables = with_class(page, "table", "months");
   if (tables.empty()) {
     figures.missing("WLL_index.html", "tableau des mois");
     return;
@@ -319,7 +319,7 @@ void read_records(Figures& figures, const std::string& page,
   int tables = 0;
   for (const auto section : elements(page, "section")) {
     const auto headings = elements(section, "h2");
-    const auto table_html = elements(section, "table", "class=\"records\"");
+    const auto table_html = with_class(section, "table", "records");
     if (headings.empty() || table_html.empty()) continue;
     ++tables;
     const std::string heading = plain_text(headings[0]);
@@ -357,7 +357,7 @@ void read_ranks(Figures& figures, Month m, const std::string& page,
       R"(sur (\d+)( \(à égalité\))?)");
   const std::string subject = month_words(m);
   int ranks = 0;
-  for (const auto list : elements(page, "ul", "class=\"standing\"")) {
+  for (const auto list : with_class(page, "ul", "standing")) {
     for (const auto li : elements(list, "li")) {
       const std::string text = plain_text(li);
       std::smatch match;
