@@ -46,7 +46,8 @@ TEST(ClimateDays, DayCountsWithAtMostFourHoursMissing) {
     DayClimate day = full_day(1);
     day.hours_covered = c.covered;
     day.hours = c.hours;
-    EXPECT_EQ(day_counts(day), c.counts) << c.covered << "/" << c.hours;
+    EXPECT_EQ(day_counts(day, DayQuantity::kTemperature), c.counts)
+        << c.covered << "/" << c.hours;
   }
 }
 
@@ -160,12 +161,15 @@ TEST(ClimateMonths, CompleteWithFiveDaysMissingAtMostThreeInARow) {
       // A day without observations and a day with too few miss alike.
       month.days[static_cast<std::size_t>(d - 1)].hours_covered = d % 2 ? 0 : 3;
     }
-    EXPECT_EQ(month_complete(month, std::nullopt), c.complete)
+    EXPECT_EQ(month_complete(month, std::nullopt, DayQuantity::kTemperature),
+              c.complete)
         << testing::PrintToString(c.missing);
   }
   const MonthClimate july = whole_month(2025, 7, 15, 25, 10);
-  EXPECT_FALSE(month_complete(july, YearMonth{2025, 7}));
-  EXPECT_TRUE(month_complete(july, YearMonth{2025, 8}));
+  EXPECT_FALSE(
+      month_complete(july, YearMonth{2025, 7}, DayQuantity::kTemperature));
+  EXPECT_TRUE(
+      month_complete(july, YearMonth{2025, 8}, DayQuantity::kTemperature));
 }
 
 // Five complete Julys, ties on 80 mm and on 22 °C, and a July in progress

@@ -7,6 +7,6 @@
 
 namespace ventrelle::report {
 
-inline constexpr int kRulesVersion = 2;
+inline constexpr int kRulesVersion = 3;
 
 }  // namespace ventrelle::report

@@ -97,7 +97,45 @@ void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
   ++rose.total;
 }
 
+// Each day's hours holding a reading of `series`. Local midnights are whole
+// hours from the month's start, as the buckets' edges are.
+std::vector<int> hours_of(const MonthSummary& summary, const Series& series) {
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::size_t kBucketsAnHour = kHour / kBucketSeconds;
+  std::vector<int> hours(static_cast<std::size_t>(summary.days));
+  for (std::size_t d = 0; d < hours.size(); ++d) {
+    const std::int64_t from = summary.midnights[d] - summary.start;
+    for (int hour = 0; hour < summary.day_hours(d); ++hour) {
+      const auto first =
+          static_cast<std::size_t>((from + hour * kHour) / kBucketSeconds);
+      const std::size_t end =
+          std::min(first + kBucketsAnHour, series.buckets.size());
+      for (std::size_t b = first; b < end; ++b) {
+        if (series.buckets[b].count > 0) {
+          ++hours[d];
+          break;
+        }
+      }
+    }
+  }
+  return hours;
+}
+
 }  // namespace
+
+bool days_complete(std::span<const bool> counted) {
+  int missing = 0;
+  int in_a_row = 0;
+  for (const bool day : counted) {
+    if (day) {
+      in_a_row = 0;
+      continue;
+    }
+    ++missing;
+    if (++in_a_row > kMaxDaysMissingInARow) return false;
+  }
+  return missing <= kMaxDaysMissing;
+}
 
 const char* sector_name(std::size_t sector) {
   // NOMVENT's sectors are 22.5 degrees wide and centred on the names.
@@ -225,6 +263,16 @@ const BlockSeries* MonthSummary::first_with(std::int32_t record_type,
   return nullptr;
 }
 
+const BlockSeries* MonthSummary::feeding(Quantity quantity) const {
+  const std::int32_t record_type = row_of(quantity).record_type;
+  for (const BlockSeries& block : blocks) {
+    if (block.record_type == record_type && readings(block, quantity)) {
+      return &block;
+    }
+  }
+  return first_with(record_type, quantity);
+}
+
 double MonthSummary::coverage(DayRange range) const {
   std::uint64_t count = 0;
   for (std::size_t d = range.first; d <= range.last; ++d) {
@@ -284,6 +332,7 @@ std::optional<std::size_t> SummarySink::first_series(std::size_t block,
           *column, reading.direction == nullptr
                        ? std::nullopt
                        : summary_.layout.column_of(block, reading.direction));
+      summary_.series[index].range = row.range;
       const auto& statistics = row.day.statistics;
       summary_.series[index].counter =
           std::find(statistics.begin(), statistics.end(), Statistic::kLast) !=
@@ -347,6 +396,10 @@ void SummarySink::observe(const Row& observation) {
   for (Series& series : summary_.series) {
     double value;
     if (!read_number(cells[series.column], value)) continue;
+    if (!series.range.holds(value)) {
+      ++summary_.out_of_range;
+      continue;
+    }
     int direction = -1;
     if (series.direction_column) {
       if (const auto sector = sector_of(cells[*series.direction_column])) {
@@ -388,6 +441,7 @@ MonthSummary SummarySink::finish() {
     series.counted =
         count_days(std::move(series.counter_readings), summary_.midnights);
     series.counter_readings = {};
+    series.hours = hours_of(summary_, series);
   }
   std::uint64_t total = 0;
   for (const auto& [length, count] : interval_counts_) total += count;
