@@ -238,5 +238,44 @@ TEST(ClimateOf, ImplausibleReadingsAndMissingSuites) {
   EXPECT_FALSE(climate.rose);
 }
 
+// With its anemometer on a transmitter of its own, the suite's gust, rose
+// and wind come from that block, its temperature and rain from the first.
+TEST(ClimateOf, EachQuantityComesFromTheFirstBlockWithItsReadings) {
+  const std::string text = compose_header_block(member(
+      member(parse_document(
+                 R"({"data":{"ts":0,"conditions":[)"
+                 R"({"lsid":7,"data_structure_type":1,"txid":1,"temp":50,)"
+                 R"("rainfall_daily":0,"wind_speed_last":null,)"
+                 R"("wind_dir_last":null},)"
+                 R"({"lsid":8,"data_structure_type":1,"txid":2,)"
+                 R"("wind_speed_last":3,"wind_dir_last":90}]}})"),
+             "data"),
+      "conditions"));
+  std::string lines = text;
+  for (int hour = 0; hour < 24; ++hour) {
+    char label[17];
+    std::snprintf(label, sizeof label, "10/03/2026 %02d:00", hour);
+    lines += std::string(label) + "; 5.0 ; 0.0 ; ---- ; ---- ; " +
+             (hour == 15 ? "46.7" : "10.0") + " ; E ;\r\n";
+  }
+  SummarySink sink(2026, 3);
+  MonthlyReader reader({&sink});
+  reader.feed(lines);
+  reader.finish();
+  const MonthSummary summary = sink.finish();
+  ASSERT_EQ(summary.blocks.size(), 2u);
+  EXPECT_EQ(summary.feeding(Quantity::kTemperature), &summary.blocks[0]);
+  EXPECT_EQ(summary.feeding(Quantity::kGust), &summary.blocks[1]);
+  EXPECT_EQ(figures_of(summary)[MonthFigure::kGust], 46.7);
+  const MonthClimate climate = climate_of(summary, {});
+  ASSERT_EQ(climate.days.size(), 1u);
+  ASSERT_TRUE(climate.days[0].gust);
+  EXPECT_EQ(climate.days[0].gust->speed, 46.7);
+  EXPECT_TRUE(day_counts(climate.days[0], DayQuantity::kGust));
+  EXPECT_TRUE(day_counts(climate.days[0], DayQuantity::kTemperature));
+  ASSERT_TRUE(climate.rose);
+  EXPECT_EQ(climate.rose->total, 24u);
+}
+
 }  // namespace
 }  // namespace ventrelle::report

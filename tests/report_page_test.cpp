@@ -16,6 +16,7 @@
 #include "format/station_time.h"
 #include "recordfile/header_block.h"
 #include "recordfile/observation_line.h"
+#include "report/climate/climate_of.h"
 #include "report/month/month_summary.h"
 #include "report/month/quantities.h"
 #include "report/pages/index_page.h"
@@ -480,6 +481,103 @@ TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
   // A counter that agrees needs no word.
   const std::string agreed = page_of(three_days("2.4"), 2026, 12).page;
   EXPECT_NE(agreed.find("<dt>Pluie du mois</dt><dd><b>2,4\xC2\xA0mm</b></dd>"),
+            std::string::npos);
+}
+
+// A day is partial exactly when the climate leaves its temperature out, its
+// rain days are the climate's, and a reading no station gives is left out of
+// every figure, and said so.
+TEST(ReportPage, DaysArePartialAndRainDaysCountedByTheClimatesRule) {
+  std::string text = compose_header_block(member(
+      member(parse_document(R"({"data":{"ts":0,"conditions":[{"lsid":7,)"
+                            R"("data_structure_type":1,"txid":1,"temp":50,)"
+                            R"("rainfall_daily":0,"rainfall_monthly":0}]}})"),
+             "data"),
+      "conditions"));
+  auto add = [&](int day, int minute, const char* temp, const char* rain) {
+    char label[17];
+    std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day,
+                  minute / 60, minute % 60);
+    text += std::string(label) + "; " + temp + " ; " + rain + " ; 0.0 ;\r\n";
+  };
+  for (int minute = 0; minute < 1440; minute += 10) {
+    add(1, minute,
+        minute == 100   ? "61.0"
+        : minute == 300 ? "-2.0"
+                        : "4.0",
+        "0.0");
+  }
+  // One reading an hour: the day counts, whatever its share of the time.
+  for (int minute = 0; minute < 1440; minute += 60) {
+    add(2, minute, "5.0", minute >= 600 ? "1.0" : "0.0");
+  }
+  // No temperature from 02:00 to 06:50 while the counter answered.
+  for (int minute = 0; minute < 1440; minute += 10) {
+    add(3, minute, minute >= 120 && minute < 420 ? "----" : "6.0",
+        minute >= 600 ? "1.5" : "0.0");
+  }
+  // Half a day: neither its temperature nor its rain count.
+  for (int minute = 0; minute < 720; minute += 10) {
+    add(4, minute, "7.0", minute >= 300 ? "2.0" : "0.0");
+  }
+  const Made made = page_of(text, 2026, 12);
+  const std::string& page = made.page;
+  const std::size_t table = page.find("<tbody>", page.find("class=\"days\""));
+  const std::string days =
+      page.substr(table, page.find("</tbody>", table) - table);
+  EXPECT_EQ(
+      matches(days, "<tr><th>(.*?)</th>"),
+      (std::vector<std::string>{
+          "01/12", "02/12",
+          "03/12 <small class=\"partial\">partiel, 100\xC2\xA0%</small>",
+          "04/12 <small class=\"partial\">partiel, 50\xC2\xA0%</small>"}));
+  const ClimateCounts counts = counts_of(climate_of(made.summary, {}));
+  EXPECT_EQ(counts.rain_days, 2);
+  EXPECT_EQ(counts.frost_days, 1);  // the 1st keeps its Tn and its real Tx
+  EXPECT_NE(page.find("<tr><th>Jours de pluie (≥ 1 mm)</th><td></td><td></td>"
+                      "<td></td><td>2</td>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("61,0"), std::string::npos);
+  EXPECT_NE(page.find("1 relevé hors des limites physiques est écarté"),
+            std::string::npos);
+  EXPECT_EQ(made.summary.out_of_range, 1u);
+  EXPECT_EQ(figures_of(made.summary)[MonthFigure::kTempMax], 7.0);
+}
+
+// A suite whose anemometer has its own transmitter: the climate says which
+// block each of its quantities comes from; one block needs no word.
+TEST(ReportPage, TheClimateSaysWhichSuiteFeedsEachQuantity) {
+  const auto page_with = [](const char* second) {
+    const std::string header = compose_header_block(member(
+        member(parse_document(
+                   std::string(R"({"data":{"ts":0,"conditions":[)"
+                               R"({"lsid":7,"data_structure_type":1,)"
+                               R"("txid":1,"temp":50,"rainfall_daily":0,)"
+                               R"("wind_speed_last":3,"wind_dir_last":90},)"
+                               R"({"lsid":8,"data_structure_type":1,)"
+                               R"("txid":2,)") +
+                   second + "}]}}"),
+               "data"),
+        "conditions"));
+    std::string text = header;
+    for (int hour = 0; hour < 24; ++hour) {
+      char label[17];
+      std::snprintf(label, sizeof label, "10/03/2026 %02d:00", hour);
+      text += std::string(label) + "; 5.0 ; 0.0 ; ---- ; ---- ; 12.0 ; E ;\r\n";
+    }
+    SummarySink sink(2026, 3);
+    MonthlyReader reader({&sink});
+    reader.feed(text);
+    reader.finish();
+    return compose_month_page(
+        sink.finish(),
+        {"WLL_test.txt", "", "9.9.9", {}, {}, {}, "<section></section>\n", ""});
+  };
+  EXPECT_NE(page_with(R"("wind_speed_last":3,"wind_dir_last":90)")
+                .find("<p class=\"sources\">Température : ISS 1 ; pluie : "
+                      "ISS 1 ; rafales : ISS 2.</p>"),
+            std::string::npos);
+  EXPECT_EQ(page_with(R"("temp":50)").find("class=\"sources\""),
             std::string::npos);
 }
 

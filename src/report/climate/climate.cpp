@@ -232,7 +232,7 @@ ClimateCounts counts_of(const MonthClimate& month) {
       counts.tropical_nights += tn >= 20;
       counts.heating_degree_days += std::max(0.0, 18 - (tn + tx) / 2);
     }
-    if (rain_of(day)) counts.rain_days += *day.rain >= 1;
+    if (rain_of(day)) counts.rain_days += rain_day(*day.rain);
   }
   counts.left_out_days = std::max(0, last_day - counts.counted_days);
   return counts;

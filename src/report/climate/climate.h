@@ -131,6 +131,10 @@ struct ClimateCounts {
 
 ClimateCounts counts_of(const MonthClimate& month);
 
+// Whether a day's rain makes it a jour de pluie (RR >= 1 mm), for every
+// page that counts them.
+constexpr bool rain_day(double rain) { return rain >= 1; }
+
 // A value and its date; `day` is 0 for a month's value, and `instant` is set
 // for a reading.
 struct DatedValue {

@@ -226,23 +226,11 @@ MonthFigures figures_of(const MonthSummary& summary) {
   figures.observations = summary.observations;
   figures.coverage =
       summary.coverage({0, static_cast<std::size_t>(summary.days) - 1});
-  // The figures of a record type come from its blocks in order, until one
-  // has the first of them.
-  std::vector<std::int32_t> done;
-  for (const BlockSeries& block : summary.blocks) {
-    if (std::find(done.begin(), done.end(), block.record_type) != done.end()) {
-      continue;
-    }
-    const MonthFigureRow* lead = nullptr;
-    for (const MonthFigureRow& row : kMonthFigures) {
-      if (row_of(row.quantity).record_type != block.record_type) continue;
-      if (lead == nullptr) lead = &row;
-      if (const Series* series = summary.readings(block, row.quantity)) {
-        figures[row.figure] = month_value(*series, row.statistic);
-      }
-    }
-    if (lead != nullptr && figures[lead->figure]) {
-      done.push_back(block.record_type);
+  for (const MonthFigureRow& row : kMonthFigures) {
+    const BlockSeries* block = summary.feeding(row.quantity);
+    if (block == nullptr) continue;
+    if (const Series* series = summary.readings(*block, row.quantity)) {
+      figures[row.figure] = month_value(*series, row.statistic);
     }
   }
   return figures;
@@ -271,6 +259,21 @@ const BlockSeries* MonthSummary::feeding(Quantity quantity) const {
     }
   }
   return first_with(record_type, quantity);
+}
+
+bool MonthSummary::complete() const {
+  const BlockSeries* block = feeding(Quantity::kTemperature);
+  const Series* lead =
+      block == nullptr ? nullptr : readings(*block, Quantity::kTemperature);
+  if (lead == nullptr) {
+    return coverage({0, static_cast<std::size_t>(days) - 1}) >= kFullCoverage;
+  }
+  std::array<bool, 31> counted{};
+  for (std::size_t d = 0; d < static_cast<std::size_t>(days); ++d) {
+    counted[d] = day_counts(*lead, d);
+  }
+  return days_complete(
+      std::span<const bool>(counted).first(static_cast<std::size_t>(days)));
 }
 
 double MonthSummary::coverage(DayRange range) const {

@@ -197,6 +197,10 @@ struct MonthSummary {
   bool day_counts(const Series& of, std::size_t day) const {
     return hours_count(of.hours[day], day_hours(day));
   }
+  // Whether the month stands whole as the climate judges it: its days
+  // counting for the temperature `days_complete`; by its coverage when it has
+  // no temperature.
+  bool complete() const;
   // The days from the first observation to the last.
   DayRange observed_days() const { return {day_of(first), day_of(last)}; }
   const std::string& label_of(const BlockSeries& block) const {

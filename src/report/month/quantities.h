@@ -145,9 +145,8 @@ enum class MonthFigure : std::size_t {
   kPressureMax,
 };
 
-// A figure of the month on the index and in the page's stamp. Of each record
-// type, the figures come from its first block whose first figure has a
-// value, or from the blocks before it.
+// A figure of the month on the index and in the page's stamp, from the block
+// that feeds its quantity (`MonthSummary::feeding`).
 struct MonthFigureRow {
   MonthFigure figure;
   const char* name;     // in the stamp: "temp_min"

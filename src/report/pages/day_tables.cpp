@@ -4,6 +4,7 @@
 
 #include "format/cell_text.h"
 #include "recordfile/line_format.h"
+#include "report/climate/climate.h"
 #include "report/month/quantities.h"
 #include "report/read/column_labels.h"
 #include "report/text/text.h"
@@ -70,11 +71,8 @@ std::string day_cell(const Series& series, std::size_t d, Statistic statistic,
 // The month's rows below the days.
 enum class MonthRow { kMean, kExtreme, kTotal, kRainDays };
 
-// A rain day has at least this much rain.
-constexpr double kRainDay = 1.0;
-
-std::string month_cell(const ColumnGroup& column, Statistic statistic,
-                       MonthRow row, DayRange days) {
+std::string month_cell(const MonthSummary& summary, const ColumnGroup& column,
+                       Statistic statistic, MonthRow row, DayRange days) {
   const Series& series = *column.series;
   const int decimals = column.row->decimals;
   if (series.month.count == 0) return kDash;
@@ -113,10 +111,12 @@ std::string month_cell(const ColumnGroup& column, Statistic statistic,
       }
       break;
     case MonthRow::kRainDays:
+      // Over the days that count for the rain, as the climate's.
       if (statistic == Statistic::kLast) {
         std::uint64_t count = 0;
         for (std::size_t d = days.first; d <= days.last; ++d) {
-          if (series.amount(d).value_or(0) >= kRainDay) ++count;
+          const std::optional<double>& amount = series.amount(d);
+          count += summary.day_counts(series, d) && amount && rain_day(*amount);
         }
         return count_text(count);
       }
@@ -147,6 +147,9 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
                    [](const ColumnGroup& a, const ColumnGroup& b) {
                      return a.row->day.rank < b.row->day.rank;
                    });
+  // A day is partial when it does not count for the climate's temperature,
+  // or without one, for the table's first quantity.
+  const Series* lead = columns.empty() ? nullptr : columns.front().series;
   std::string out =
       "<table class=\"days\"><thead><tr><th rowspan=\"2\">Jour</th>";
   std::string second;
@@ -176,10 +179,9 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
              "\">aucun relevé</td></tr>";
       continue;
     }
-    const double coverage = summary.coverage({d, d});
-    if (coverage < kFullCoverage) {
-      out += " <small class=\"partial\">partiel, " + share_text(coverage) +
-             "</small>";
+    if (lead != nullptr && !summary.day_counts(*lead, d)) {
+      out += " <small class=\"partial\">partiel, " +
+             share_text(summary.coverage({d, d})) + "</small>";
     }
     out += "</th>";
     for (const ColumnGroup& column : columns) {
@@ -225,8 +227,9 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
     for (const ColumnGroup& column : columns) {
       for (const Statistic statistic : column.row->day.statistics) {
         if (statistic == Statistic::kNone) continue;
-        out +=
-            "<td>" + month_cell(column, statistic, footer.row, days) + "</td>";
+        out += "<td>" +
+               month_cell(summary, column, statistic, footer.row, days) +
+               "</td>";
       }
     }
     out += "</tr>";
