@@ -581,6 +581,40 @@ TEST(ReportPage, TheClimateSaysWhichSuiteFeedsEachQuantity) {
             std::string::npos);
 }
 
+// A month is partial by the climate's rule on its days, not by its share of
+// the time: a month read every ten minutes, then every hour, is whole; one
+// with four days in a row missing is not.
+TEST(ReportPage, AMonthIsPartialByTheDaysThatCount) {
+  const std::string header = compose_header_block(member(
+      member(parse_document(R"({"data":{"ts":0,"conditions":[{"lsid":7,)"
+                            R"("data_structure_type":1,"txid":1,"temp":50,)"
+                            R"("rainfall_daily":0,"rainfall_monthly":0}]}})"),
+             "data"),
+      "conditions"));
+  struct Case {
+    int missing_from, missing_to;  // days without readings, the last included
+    bool complete;
+  } const cases[] = {{0, -1, true}, {20, 22, true}, {20, 23, false}};
+  for (const Case& c : cases) {
+    std::string text = header;
+    for (int day = 1; day <= 31; ++day) {
+      if (day >= c.missing_from && day <= c.missing_to) continue;
+      for (int minute = 0; minute < 1440; minute += day <= 16 ? 10 : 60) {
+        char label[17];
+        std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day,
+                      minute / 60, minute % 60);
+        text += std::string(label) + "; 10.0 ; 0.0 ; 0.0 ;\r\n";
+      }
+    }
+    const Made made = page_of(text, 2026, 12);
+    EXPECT_EQ(made.summary.complete(), c.complete) << c.missing_from;
+    EXPECT_EQ(figures_of(made.summary).complete, c.complete) << c.missing_from;
+    EXPECT_EQ(made.page.find("<dt>Couverture</dt>") == std::string::npos,
+              c.complete)
+        << c.missing_from;
+  }
+}
+
 TEST(ReportPage, LinksToTheNeighbouringMonthsThatHaveFiles) {
   const Made made = page_of(fixture_month(), 2026, 12);
   PageFacts facts{"WLL_2026-12.txt", "", "9.9.9", made.counts, {}, {}, "", ""};
@@ -686,6 +720,7 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   stamp.figures.month = 3;
   stamp.figures.observations = 144;
   stamp.figures.coverage = 0.0967741935483871;
+  stamp.figures.complete = false;
   stamp.previous = FileMonth{2026, 1};
   stamp.next = FileMonth{2027, 11};
   stamp.figures[MonthFigure::kTempMin] = -1.4;
@@ -701,6 +736,7 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->figures.month, 3);
   EXPECT_EQ(read->figures.observations, 144u);
   EXPECT_EQ(read->figures.coverage, stamp.figures.coverage);
+  EXPECT_FALSE(read->figures.complete);
   ASSERT_TRUE(read->previous && read->next);
   EXPECT_EQ(read->previous->month, 1);
   EXPECT_EQ(read->next->year, 2027);
@@ -865,6 +901,8 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   december.year = 2026;
   december.month = 12;
   december.observations = 44640;
+  // One reading an hour: every day counts, whatever the share of the time.
+  december.coverage = 0.5;
   december[MonthFigure::kTempMin] = -1.4;
   december[MonthFigure::kTempMax] = 10.2;
   december[MonthFigure::kTempMean] = 4.5;
@@ -872,6 +910,7 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   MonthFigures november = december;
   november.month = 11;
   november.coverage = 0.345;
+  november.complete = false;
   november[MonthFigure::kTempMin] = 2.5;
   november[MonthFigure::kTempMax] = 15.0;
   november[MonthFigure::kRain] = 20.2;
@@ -897,7 +936,7 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   // Of 2026: the lowest minimum, the highest maximum, the rain summed; no
   // mean of the months' means.
   EXPECT_NE(three.find("<th>Année 2026 <small class=\"partial\">partiel, "
-                       "11\xC2\xA0%</small></th><td>89\u202F280</td>"
+                       "7\xC2\xA0%</small></th><td>89\u202F280</td>"
                        "<td>-1,4</td><td>15,0</td><td>–</td><td>33,6</td>"),
             std::string::npos);
   EXPECT_NE(three.find("novembre 2026</a> <small class=\"partial\">partiel, "

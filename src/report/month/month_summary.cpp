@@ -226,6 +226,7 @@ MonthFigures figures_of(const MonthSummary& summary) {
   figures.observations = summary.observations;
   figures.coverage =
       summary.coverage({0, static_cast<std::size_t>(summary.days) - 1});
+  figures.complete = summary.complete();
   for (const MonthFigureRow& row : kMonthFigures) {
     const BlockSeries* block = summary.feeding(row.quantity);
     if (block == nullptr) continue;

@@ -150,8 +150,8 @@ inline constexpr int kMaxDaysMissing = 5;
 inline constexpr int kMaxDaysMissingInARow = 3;
 bool days_complete(std::span<const bool> counted);
 
-// A month whose observations cover less than this of its time is shown as
-// partial on the index, which has no days to judge it by.
+// A month without temperatures is partial when its observations cover less
+// than this of its time.
 inline constexpr double kFullCoverage = 0.95;
 
 struct MonthSummary {
@@ -278,7 +278,8 @@ struct MonthFigures {
   int year = 0;
   int month = 0;
   std::uint64_t observations = 0;
-  double coverage = 1;  // of the whole month, as MonthSummary::coverage
+  double coverage = 1;   // of the whole month, as MonthSummary::coverage
+  bool complete = true;  // as MonthSummary::complete
   std::array<std::optional<double>, kMonthFigureCount> values{};
 
   std::optional<double>& operator[](MonthFigure figure) {
