@@ -303,6 +303,7 @@ MonthClimate kept_month() {
   second.gust = DayGust{0, at(2026, 7, 2, 1), -1};
   DayClimate last = temperatures(2026, 7, 31, -89.99999999999999, 60);
   last.rain = 2000;
+  last.hours_without = {0, 5, 24, 24, 24};  // a rain gauge silent 5 hours
   month.days = {first, second, last};
   ClimateRose& rose = month.rose.emplace();
   rose.counts[0] = {1, 2, 3, 4, 5};
@@ -427,6 +428,13 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
       {"hours=24/24", "hours=24/24 "},
       {"hours=24/24", "hours=24/24  tn=1@1782856800"},
       {"hours=24/24", "hours=24/24 wind=3"},
+      {"without=0,5,24,24,24", "without=0,0,0,0,0"},  // never written
+      {"without=0,5,24,24,24", "without=0,5,24,24"},
+      {"without=0,5,24,24,24", "without=0,5,24,24,24,0"},
+      {"without=0,5,24,24,24", "without=0,5,25,24,24"},  // above the covered
+      {"without=0,5,24,24,24", "without=0,-5,24,24,24"},
+      {"without=0,5,24,24,24", "without=0,5,,24,24"},
+      {"rain=2000", "rain=2000 without=1,1,1,1,1"},  // after a reading
       {"day 1 ", "day 0 "},
       {"day 1 ", "day  1 "},
       {"day 31 ", "day 32 "},

@@ -531,7 +531,11 @@ TEST(ReportPage, DaysArePartialAndRainDaysCountedByTheClimatesRule) {
           "01/12", "02/12",
           "03/12 <small class=\"partial\">partiel, 100\xC2\xA0%</small>",
           "04/12 <small class=\"partial\">partiel, 50\xC2\xA0%</small>"}));
-  const ClimateCounts counts = counts_of(climate_of(made.summary, {}));
+  const MonthClimate climate = climate_of(made.summary, {});
+  ASSERT_EQ(climate.days.size(), 4u);
+  ASSERT_TRUE(climate.days[0].tx);
+  EXPECT_EQ(climate.days[0].tx->value, 4.0);
+  const ClimateCounts counts = counts_of(climate);
   EXPECT_EQ(counts.rain_days, 2);
   EXPECT_EQ(counts.frost_days, 1);  // the 1st keeps its Tn and its real Tx
   EXPECT_NE(page.find("<tr><th>Jours de pluie (≥ 1 mm)</th><td></td><td></td>"
