@@ -1,8 +1,7 @@
 #include "report/climate/climate_of.h"
 
-#include <algorithm>
+#include <array>
 #include <iterator>
-#include <vector>
 
 namespace ventrelle::report {
 
@@ -41,31 +40,6 @@ DayReading reading_of(const Extreme& extreme) {
   return {extreme.value, extreme.instant};
 }
 
-// The hours of `day` holding a reading of any of `series`.
-int hours_covered(const MonthSummary& summary,
-                  const std::array<const Series*, kDayQuantityCount>& series,
-                  std::size_t day) {
-  constexpr std::int64_t kHour = 3600;
-  constexpr std::size_t kBucketsAnHour = kHour / kBucketSeconds;
-  const std::int64_t from = summary.midnights[day] - summary.start;
-  int covered = 0;
-  for (int hour = 0; hour < summary.day_hours(day); ++hour) {
-    const auto first =
-        static_cast<std::size_t>((from + hour * kHour) / kBucketSeconds);
-    covered +=
-        std::any_of(series.begin(), series.end(), [&](const Series* one) {
-          if (one == nullptr) return false;
-          const std::size_t end =
-              std::min(first + kBucketsAnHour, one->buckets.size());
-          for (std::size_t b = first; b < end; ++b) {
-            if (one->buckets[b].count > 0) return true;
-          }
-          return false;
-        });
-  }
-  return covered;
-}
-
 void add_rose(MonthClimate& climate, const WindRose& from) {
   ClimateRose& rose = climate.rose.emplace();
   for (std::size_t sector = 0; sector < kSectors; ++sector) {
@@ -99,7 +73,7 @@ MonthClimate climate_of(const MonthSummary& summary,
     DayClimate day;
     day.day = static_cast<int>(d + 1);
     day.hours = summary.day_hours(d);
-    day.hours_covered = hours_covered(summary, series, d);
+    day.hours_covered = summary.hours_with(series, d);
     if (day.hours_covered == 0) continue;
     for (std::size_t q = 0; q < kDayQuantityCount; ++q) {
       day.hours_without[q] =

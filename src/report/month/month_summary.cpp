@@ -97,30 +97,6 @@ void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
   ++rose.total;
 }
 
-// Each day's hours holding a reading of `series`. Local midnights are whole
-// hours from the month's start, as the buckets' edges are.
-std::vector<int> hours_of(const MonthSummary& summary, const Series& series) {
-  constexpr std::int64_t kHour = 3600;
-  constexpr std::size_t kBucketsAnHour = kHour / kBucketSeconds;
-  std::vector<int> hours(static_cast<std::size_t>(summary.days));
-  for (std::size_t d = 0; d < hours.size(); ++d) {
-    const std::int64_t from = summary.midnights[d] - summary.start;
-    for (int hour = 0; hour < summary.day_hours(d); ++hour) {
-      const auto first =
-          static_cast<std::size_t>((from + hour * kHour) / kBucketSeconds);
-      const std::size_t end =
-          std::min(first + kBucketsAnHour, series.buckets.size());
-      for (std::size_t b = first; b < end; ++b) {
-        if (series.buckets[b].count > 0) {
-          ++hours[d];
-          break;
-        }
-      }
-    }
-  }
-  return hours;
-}
-
 }  // namespace
 
 bool days_complete(std::span<const bool> counted) {
@@ -275,6 +251,30 @@ bool MonthSummary::complete() const {
   }
   return days_complete(
       std::span<const bool>(counted).first(static_cast<std::size_t>(days)));
+}
+
+int MonthSummary::hours_with(std::span<const Series* const> of,
+                             std::size_t day) const {
+  // Local midnights are whole hours from the month's start, as the buckets'
+  // edges are.
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::size_t kBucketsAnHour = kHour / kBucketSeconds;
+  const std::int64_t from = midnights[day] - start;
+  int covered = 0;
+  for (int hour = 0; hour < day_hours(day); ++hour) {
+    const auto hour_start =
+        static_cast<std::size_t>((from + hour * kHour) / kBucketSeconds);
+    covered += std::any_of(of.begin(), of.end(), [&](const Series* one) {
+      if (one == nullptr) return false;
+      const std::size_t hour_end =
+          std::min(hour_start + kBucketsAnHour, one->buckets.size());
+      for (std::size_t b = hour_start; b < hour_end; ++b) {
+        if (one->buckets[b].count > 0) return true;
+      }
+      return false;
+    });
+  }
+  return covered;
 }
 
 double MonthSummary::coverage(DayRange range) const {
@@ -445,7 +445,11 @@ MonthSummary SummarySink::finish() {
     series.counted =
         count_days(std::move(series.counter_readings), summary_.midnights);
     series.counter_readings = {};
-    series.hours = hours_of(summary_, series);
+    const Series* const of[] = {&series};
+    series.hours.resize(static_cast<std::size_t>(summary_.days));
+    for (std::size_t d = 0; d < series.hours.size(); ++d) {
+      series.hours[d] = summary_.hours_with(of, d);
+    }
   }
   std::uint64_t total = 0;
   for (const auto& [length, count] : interval_counts_) total += count;

@@ -138,7 +138,7 @@ struct DayRange {
 inline constexpr int kMaxHoursMissing = 4;
 
 // Whether a day of `hours` hours, `covered` of them with a reading of a
-// quantity, counts for that quantity; every page marks it partial otherwise.
+// quantity, counts for that quantity.
 constexpr bool hours_count(int covered, int hours) {
   return hours - covered <= kMaxHoursMissing;
 }
@@ -193,6 +193,9 @@ struct MonthSummary {
   int day_hours(std::size_t day) const {
     return static_cast<int>((midnights[day + 1] - midnights[day]) / 3600);
   }
+  // The hours of `day` (from its local midnight) holding a reading of any of
+  // `of`; none of those that are null.
+  int hours_with(std::span<const Series* const> of, std::size_t day) const;
   // Whether `of` has enough readings on `day` for it to count.
   bool day_counts(const Series& of, std::size_t day) const {
     return hours_count(of.hours[day], day_hours(day));

@@ -148,8 +148,14 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
                      return a.row->day.rank < b.row->day.rank;
                    });
   // A day is partial when it does not count for the climate's temperature,
-  // or without one, for the table's first quantity.
-  const Series* lead = columns.empty() ? nullptr : columns.front().series;
+  // or without one, for the suite's first quantity in the table.
+  const Series* lead = nullptr;
+  for (const ColumnGroup& column : columns) {
+    if (column.row->record_type == suite.record_type) {
+      lead = column.series;
+      break;
+    }
+  }
   std::string out =
       "<table class=\"days\"><thead><tr><th rowspan=\"2\">Jour</th>";
   std::string second;
