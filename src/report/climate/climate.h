@@ -111,8 +111,9 @@ struct MonthClimate {
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
 };
 
-// The usual French counts, over the days that count (those with Tn and Tx for
-// the temperature ones, with a rain for the rain days); thresholds inclusive.
+// The usual French counts, over the days that count for their quantity (with
+// Tn and Tx for the temperature ones, with a rain for the rain days);
+// thresholds inclusive.
 struct ClimateCounts {
   int frost_days = 0;       // jours de gel, Tn <= 0 °C
   int ice_days = 0;         // jours sans dégel, Tx <= 0 °C
@@ -122,9 +123,10 @@ struct ClimateCounts {
   int rain_days = 0;        // jours de pluie, RR >= 1 mm
   // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day.
   double heating_degree_days = 0;
-  int counted_days = 0;
-  // Days with too few observations or none, up to the last day that has any:
-  // the days not yet come of a month in progress are not left out.
+  int counted_days = 0;  // that count for the temperature
+  // Days whose temperature has too few readings or none, up to the last day
+  // that has any: the days not yet come of a month in progress are not left
+  // out.
   int left_out_days = 0;
   friend bool operator==(const ClimateCounts&, const ClimateCounts&) = default;
 };
