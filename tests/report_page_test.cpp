@@ -529,7 +529,7 @@ TEST(ReportPage, DaysArePartialAndRainDaysCountedByTheClimatesRule) {
       matches(days, "<tr><th>(.*?)</th>"),
       (std::vector<std::string>{
           "01/12", "02/12",
-          "03/12 <small class=\"partial\">partiel, 100\xC2\xA0%</small>",
+          "03/12 <small class=\"partial\">partiel, 79\xC2\xA0%</small>",
           "04/12 <small class=\"partial\">partiel, 50\xC2\xA0%</small>"}));
   const MonthClimate climate = climate_of(made.summary, {});
   ASSERT_EQ(climate.days.size(), 4u);

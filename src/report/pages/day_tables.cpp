@@ -185,9 +185,12 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
              "\">aucun relevé</td></tr>";
       continue;
     }
+    // Marked with the share of its hours that have a reading of it.
     if (lead != nullptr && !summary.day_counts(*lead, d)) {
       out += " <small class=\"partial\">partiel, " +
-             share_text(summary.coverage({d, d})) + "</small>";
+             share_text(static_cast<double>(lead->hours[d]) /
+                        summary.day_hours(d)) +
+             "</small>";
     }
     out += "</th>";
     for (const ColumnGroup& column : columns) {
