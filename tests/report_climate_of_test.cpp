@@ -105,11 +105,11 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
   EXPECT_EQ(first.solar_max, 512);
   EXPECT_EQ(first.pressure_min, (DayReading{1001.5, at(1, 3)}));
   EXPECT_EQ(first.pressure_max, (DayReading{1012.0, at(1, 22)}));
-  EXPECT_TRUE(day_counts(first));
+  EXPECT_TRUE(day_counts(first, DayQuantity::kTemperature));
 
   EXPECT_EQ(climate.days[1].day, 2);
   EXPECT_EQ(climate.days[1].hours_covered, 19);
-  EXPECT_FALSE(day_counts(climate.days[1]));
+  EXPECT_FALSE(day_counts(climate.days[1], DayQuantity::kTemperature));
   EXPECT_EQ(climate.days[1].tx, (DayReading{5.0, at(2, 0)}));
 
   const DayClimate& short_day = climate.days[2];
@@ -141,24 +141,64 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
 
 // The outdoor suite silent from noon while the barometer still answers: the
 // day is covered by the suite's hours alone, too few for its Tn and Tx.
-TEST(ClimateOf, HoursCoveredAreTheOutdoorSuites) {
-  std::string text = header();
-  for (int minute = 0; minute < 1440; minute += 30) {
-    Observation o{5, minute};
-    if (minute >= 12 * 60) {
-      o.temp = o.wind = o.gust = o.solar = o.rain = "----";
-      o.wind_direction = o.gust_direction = "----";
+// A day counts for a quantity by the hours its readings cover: a night
+// without temperatures, while the rain counter and the barometer answered,
+// takes the day out of the temperature's counts and leaves it in the rain's.
+TEST(ClimateOf, ADayCountsForEachQuantityByItsOwnHours) {
+  struct Case {
+    const char* what;
+    int silent_from, silent_to;  // minutes of the day, the last included
+    bool whole_suite;            // else only the temperature
+    int temperature_hours, rain_hours;
+  } const cases[] = {
+      {"temperature 02:00-06:30", 2 * 60, 6 * 60 + 30, false, 19, 24},
+      {"temperature 02:00-05:30", 2 * 60, 5 * 60 + 30, false, 20, 24},
+      {"outdoor suite from noon", 12 * 60, 23 * 60 + 30, true, 12, 12},
+  };
+  for (const Case& c : cases) {
+    std::string text = header();
+    for (int minute = 0; minute < 1440; minute += 30) {
+      Observation o{10, minute};
+      o.temp = minute == 23 * 60 + 30 ? "-1.0" : "5.0";
+      o.rain = minute >= 20 * 60 ? "1.2" : "0.0";
+      if (minute >= c.silent_from && minute <= c.silent_to) {
+        o.temp = "----";
+        if (c.whole_suite) {
+          o.wind = o.gust = o.solar = o.rain = "----";
+          o.wind_direction = o.gust_direction = "----";
+        }
+      }
+      text += line_of(o);
     }
-    text += line_of(o);
+    SummarySink sink({2026, 3});
+    MonthlyReader reader({&sink});
+    reader.feed(text);
+    reader.finish();
+    const MonthClimate climate = climate_of(sink.finish(), {});
+    ASSERT_EQ(climate.days.size(), 1u) << c.what;
+    const DayClimate& day = climate.days[0];
+    EXPECT_EQ(day.hours_covered, 24) << c.what;  // the barometer's
+    EXPECT_EQ(day.hours_of(DayQuantity::kTemperature), c.temperature_hours)
+        << c.what;
+    EXPECT_EQ(day.hours_of(DayQuantity::kRain), c.rain_hours) << c.what;
+    EXPECT_TRUE(day_counts(day, DayQuantity::kPressure)) << c.what;
+    const bool temperature = c.temperature_hours >= 20;
+    const bool rain = c.rain_hours >= 20;
+    EXPECT_EQ(day_counts(day, DayQuantity::kTemperature), temperature)
+        << c.what;
+    EXPECT_EQ(day_counts(day, DayQuantity::kRain), rain) << c.what;
+    const ClimateCounts counts = counts_of(climate);
+    EXPECT_EQ(counts.frost_days, temperature ? 1 : 0) << c.what;
+    EXPECT_EQ(rounded_tenths(counts.heating_degree_days), temperature ? 160 : 0)
+        << c.what;
+    EXPECT_EQ(counts.rain_days, rain ? 1 : 0) << c.what;
+    EXPECT_EQ(counts.counted_days, temperature ? 1 : 0) << c.what;
+    // What decides it is kept.
+    const std::vector<MonthClimate> kept =
+        parse_climate_lines(compose_climate_lines(climate));
+    ASSERT_EQ(kept.size(), 1u) << c.what;
+    EXPECT_EQ(kept[0], climate) << c.what;
   }
-  SummarySink sink({2026, 3});
-  MonthlyReader reader({&sink});
-  reader.feed(text);
-  reader.finish();
-  const MonthClimate climate = climate_of(sink.finish(), {});
-  ASSERT_EQ(climate.days.size(), 1u);
-  EXPECT_EQ(climate.days[0].hours_covered, 12);
-  EXPECT_FALSE(day_counts(climate.days[0]));
 }
 
 // Readings no station gives are left out; a file without an outdoor suite
@@ -197,6 +237,45 @@ TEST(ClimateOf, ImplausibleReadingsAndMissingSuites) {
   EXPECT_EQ(climate.days[0].pressure_min->value, 1013.2);
   EXPECT_FALSE(climate.days[0].tn);
   EXPECT_FALSE(climate.rose);
+}
+
+// With its anemometer on a transmitter of its own, the suite's gust, rose
+// and wind come from that block, its temperature and rain from the first.
+TEST(ClimateOf, EachQuantityComesFromTheFirstBlockWithItsReadings) {
+  const std::string text = compose_header_block(member(
+      member(parse_document(
+                 R"({"data":{"ts":0,"conditions":[)"
+                 R"({"lsid":7,"data_structure_type":1,"txid":1,"temp":50,)"
+                 R"("rainfall_daily":0,"wind_speed_last":null,)"
+                 R"("wind_dir_last":null},)"
+                 R"({"lsid":8,"data_structure_type":1,"txid":2,)"
+                 R"("wind_speed_last":3,"wind_dir_last":90}]}})"),
+             "data"),
+      "conditions"));
+  std::string lines = text;
+  for (int hour = 0; hour < 24; ++hour) {
+    char label[17];
+    std::snprintf(label, sizeof label, "10/03/2026 %02d:00", hour);
+    lines += std::string(label) + "; 5.0 ; 0.0 ; ---- ; ---- ; " +
+             (hour == 15 ? "46.7" : "10.0") + " ; E ;\r\n";
+  }
+  SummarySink sink({2026, 3});
+  MonthlyReader reader({&sink});
+  reader.feed(lines);
+  reader.finish();
+  const MonthSummary summary = sink.finish();
+  ASSERT_EQ(summary.blocks.size(), 2u);
+  EXPECT_EQ(summary.feeding(Quantity::kTemperature), &summary.blocks[0]);
+  EXPECT_EQ(summary.feeding(Quantity::kGust), &summary.blocks[1]);
+  EXPECT_EQ(figures_of(summary)[MonthFigure::kGust], 46.7);
+  const MonthClimate climate = climate_of(summary, {});
+  ASSERT_EQ(climate.days.size(), 1u);
+  ASSERT_TRUE(climate.days[0].gust);
+  EXPECT_EQ(climate.days[0].gust->speed, 46.7);
+  EXPECT_TRUE(day_counts(climate.days[0], DayQuantity::kGust));
+  EXPECT_TRUE(day_counts(climate.days[0], DayQuantity::kTemperature));
+  ASSERT_TRUE(climate.rose);
+  EXPECT_EQ(climate.rose->total, 24u);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(ClimateDays, DayCountsWithAtMostFourHoursMissing) {
     DayClimate day = full_day(1);
     day.hours_covered = c.covered;
     day.hours = c.hours;
-    EXPECT_EQ(day_counts(day), c.counts) << c.covered << "/" << c.hours;
+    EXPECT_EQ(day_counts(day, DayQuantity::kTemperature), c.counts)
+        << c.covered << "/" << c.hours;
   }
 }
 
@@ -163,12 +164,15 @@ TEST(ClimateMonths, CompleteWithFiveDaysMissingAtMostThreeInARow) {
       // A day without observations and a day with too few miss alike.
       month.days[static_cast<std::size_t>(d - 1)].hours_covered = d % 2 ? 0 : 3;
     }
-    EXPECT_EQ(month_complete(month, std::nullopt), c.complete)
+    EXPECT_EQ(month_complete(month, std::nullopt, DayQuantity::kTemperature),
+              c.complete)
         << testing::PrintToString(c.missing);
   }
   const MonthClimate july = whole_month(2025, 7, 15, 25, 10);
-  EXPECT_FALSE(month_complete(july, YearMonth{2025, 7}));
-  EXPECT_TRUE(month_complete(july, YearMonth{2025, 8}));
+  EXPECT_FALSE(
+      month_complete(july, YearMonth{2025, 7}, DayQuantity::kTemperature));
+  EXPECT_TRUE(
+      month_complete(july, YearMonth{2025, 8}, DayQuantity::kTemperature));
 }
 
 // Five complete Julys, ties on 80 mm and on 22 °C, and a July in progress
@@ -334,6 +338,7 @@ MonthClimate kept_month() {
   second.gust = DayGust{0, at(2026, 7, 2, 1), -1};
   DayClimate last = temperatures(2026, 7, 31, -89.99999999999999, 60);
   last.rain = 2000;
+  last.hours_without = {0, 5, 24, 24, 24};  // a rain gauge silent 5 hours
   month.days = {first, second, last};
   ClimateRose& rose = month.rose.emplace();
   rose.counts[0] = {1, 2, 3, 4, 5};
@@ -458,6 +463,13 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
       {"hours=24/24", "hours=24/24 "},
       {"hours=24/24", "hours=24/24  tn=1@1782856800"},
       {"hours=24/24", "hours=24/24 wind=3"},
+      {"without=0,5,24,24,24", "without=0,0,0,0,0"},  // never written
+      {"without=0,5,24,24,24", "without=0,5,24,24"},
+      {"without=0,5,24,24,24", "without=0,5,24,24,24,0"},
+      {"without=0,5,24,24,24", "without=0,5,25,24,24"},  // above the covered
+      {"without=0,5,24,24,24", "without=0,-5,24,24,24"},
+      {"without=0,5,24,24,24", "without=0,5,,24,24"},
+      {"rain=2000", "rain=2000 without=1,1,1,1,1"},  // after a reading
       {"day 1 ", "day 0 "},
       {"day 1 ", "day  1 "},
       {"day 31 ", "day 32 "},

@@ -192,13 +192,16 @@ TEST(ReportEdges, TheMonthInProgressEndsWithItsLastHour) {
         << c.covered << "/" << c.hours;
     if (in_progress) {
       EXPECT_EQ(*in_progress, c.key);
-      EXPECT_FALSE(month_complete(latest, in_progress));
+      EXPECT_FALSE(
+          month_complete(latest, in_progress, DayQuantity::kTemperature));
       EXPECT_FALSE(rank_of(c.key, months, RankedBy::rain, in_progress));
     }
   }
   const MonthClimate whole = whole_month({2026, 1}, 5, 1);
-  EXPECT_TRUE(month_complete(whole, YearMonth{2026, 2}));
-  EXPECT_FALSE(month_complete(whole, YearMonth{2026, 1}));
+  EXPECT_TRUE(
+      month_complete(whole, YearMonth{2026, 2}, DayQuantity::kTemperature));
+  EXPECT_FALSE(
+      month_complete(whole, YearMonth{2026, 1}, DayQuantity::kTemperature));
 }
 
 // The wind in a file: below 1 km/h is calm, 1,0 is not; each fixed class of
@@ -266,8 +269,7 @@ TEST(ReportEdges, MeansAreOverTheDaysWithTemperatures) {
   month.days[1].rain = 1.2;
   for (const ClimateFigures& figures :
        {figures_of(month), year_figures({&month, 1}, 2026)}) {
-    ASSERT_TRUE(figures.mean_tn && figures.mean_tx &&
-                figures.mean_temperature);
+    ASSERT_TRUE(figures.mean_tn && figures.mean_tx && figures.mean_temperature);
     EXPECT_EQ(rounded_tenths(*figures.mean_tn), 50);
     EXPECT_EQ(rounded_tenths(*figures.mean_tx), 150);
     EXPECT_EQ(rounded_tenths(*figures.mean_temperature), 100);

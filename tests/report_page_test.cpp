@@ -16,6 +16,7 @@
 #include "format/station_time.h"
 #include "recordfile/header_block.h"
 #include "recordfile/observation_line.h"
+#include "report/climate/climate_of.h"
 #include "report/month/month_summary.h"
 #include "report/month/quantities.h"
 #include "report/pages/index_page.h"
@@ -506,6 +507,141 @@ TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
             std::string::npos);
 }
 
+// A day is partial exactly when the climate leaves its temperature out, its
+// rain days are the climate's, and a reading no station gives is left out of
+// every figure, and said so.
+TEST(ReportPage, DaysArePartialAndRainDaysCountedByTheClimatesRule) {
+  std::string text = compose_header_block(member(
+      member(parse_document(R"({"data":{"ts":0,"conditions":[{"lsid":7,)"
+                            R"("data_structure_type":1,"txid":1,"temp":50,)"
+                            R"("rainfall_daily":0,"rainfall_monthly":0}]}})"),
+             "data"),
+      "conditions"));
+  auto add = [&](int day, int minute, const char* temp, const char* rain) {
+    char label[17];
+    std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day,
+                  minute / 60, minute % 60);
+    text += std::string(label) + "; " + temp + " ; " + rain + " ; 0.0 ;\r\n";
+  };
+  for (int minute = 0; minute < 1440; minute += 10) {
+    add(1, minute,
+        minute == 100   ? "61.0"
+        : minute == 300 ? "-2.0"
+                        : "4.0",
+        "0.0");
+  }
+  // One reading an hour: the day counts, whatever its share of the time.
+  for (int minute = 0; minute < 1440; minute += 60) {
+    add(2, minute, "5.0", minute >= 600 ? "1.0" : "0.0");
+  }
+  // No temperature from 02:00 to 06:50 while the counter answered.
+  for (int minute = 0; minute < 1440; minute += 10) {
+    add(3, minute, minute >= 120 && minute < 420 ? "----" : "6.0",
+        minute >= 600 ? "1.5" : "0.0");
+  }
+  // Half a day: neither its temperature nor its rain count.
+  for (int minute = 0; minute < 720; minute += 10) {
+    add(4, minute, "7.0", minute >= 300 ? "2.0" : "0.0");
+  }
+  const Made made = page_of(text, 2026, 12);
+  const std::string& page = made.page;
+  const std::size_t table = page.find("<tbody>", page.find("class=\"days\""));
+  const std::string days =
+      page.substr(table, page.find("</tbody>", table) - table);
+  EXPECT_EQ(
+      matches(days, "<tr><th>(.*?)</th>"),
+      (std::vector<std::string>{
+          "01/12", "02/12",
+          "03/12 <small class=\"partial\">partiel, 79\xC2\xA0%</small>",
+          "04/12 <small class=\"partial\">partiel, 50\xC2\xA0%</small>"}));
+  const MonthClimate climate = climate_of(made.summary, {});
+  ASSERT_EQ(climate.days.size(), 4u);
+  ASSERT_TRUE(climate.days[0].tx);
+  EXPECT_EQ(climate.days[0].tx->value, 4.0);
+  const ClimateCounts counts = counts_of(climate);
+  EXPECT_EQ(counts.rain_days, 2);
+  EXPECT_EQ(counts.frost_days, 1);  // the 1st keeps its Tn and its real Tx
+  EXPECT_NE(page.find("<tr><th>Jours de pluie (≥ 1 mm)</th><td></td><td></td>"
+                      "<td></td><td>2</td>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("61,0"), std::string::npos);
+  EXPECT_NE(page.find("1 relevé hors des limites physiques est écarté"),
+            std::string::npos);
+  EXPECT_EQ(made.summary.out_of_range, 1u);
+  EXPECT_EQ(figures_of(made.summary)[MonthFigure::kTempMax], 7.0);
+}
+
+// A suite whose anemometer has its own transmitter: the climate says which
+// block each of its quantities comes from; one block needs no word.
+TEST(ReportPage, TheClimateSaysWhichSuiteFeedsEachQuantity) {
+  const auto page_with = [](const char* second) {
+    const std::string header = compose_header_block(member(
+        member(parse_document(
+                   std::string(R"({"data":{"ts":0,"conditions":[)"
+                               R"({"lsid":7,"data_structure_type":1,)"
+                               R"("txid":1,"temp":50,"rainfall_daily":0,)"
+                               R"("wind_speed_last":3,"wind_dir_last":90},)"
+                               R"({"lsid":8,"data_structure_type":1,)"
+                               R"("txid":2,)") +
+                   second + "}]}}"),
+               "data"),
+        "conditions"));
+    std::string text = header;
+    for (int hour = 0; hour < 24; ++hour) {
+      char label[17];
+      std::snprintf(label, sizeof label, "10/03/2026 %02d:00", hour);
+      text += std::string(label) + "; 5.0 ; 0.0 ; ---- ; ---- ; 12.0 ; E ;\r\n";
+    }
+    SummarySink sink({2026, 3});
+    MonthlyReader reader({&sink});
+    reader.feed(text);
+    reader.finish();
+    return compose_month_page(
+        sink.finish(),
+        {"WLL_test.txt", "", "9.9.9", {}, {}, {}, "<section></section>\n", ""});
+  };
+  EXPECT_NE(page_with(R"("wind_speed_last":3,"wind_dir_last":90)")
+                .find("<p class=\"sources\">Température : ISS 1 ; pluie : "
+                      "ISS 1 ; rafales : ISS 2.</p>"),
+            std::string::npos);
+  EXPECT_EQ(page_with(R"("temp":50)").find("class=\"sources\""),
+            std::string::npos);
+}
+
+// A month is partial by the climate's rule on its days, not by its share of
+// the time: a month read every ten minutes, then every hour, is whole; one
+// with four days in a row missing is not.
+TEST(ReportPage, AMonthIsPartialByTheDaysThatCount) {
+  const std::string header = compose_header_block(member(
+      member(parse_document(R"({"data":{"ts":0,"conditions":[{"lsid":7,)"
+                            R"("data_structure_type":1,"txid":1,"temp":50,)"
+                            R"("rainfall_daily":0,"rainfall_monthly":0}]}})"),
+             "data"),
+      "conditions"));
+  struct Case {
+    int missing_from, missing_to;  // days without readings, the last included
+    bool complete;
+  } const cases[] = {{0, -1, true}, {20, 22, true}, {20, 23, false}};
+  for (const Case& c : cases) {
+    std::string text = header;
+    for (int day = 1; day <= 31; ++day) {
+      if (day >= c.missing_from && day <= c.missing_to) continue;
+      for (int minute = 0; minute < 1440; minute += day <= 16 ? 10 : 60) {
+        char label[17];
+        std::snprintf(label, sizeof label, "%02d/12/2026 %02d:%02d", day,
+                      minute / 60, minute % 60);
+        text += std::string(label) + "; 10.0 ; 0.0 ; 0.0 ;\r\n";
+      }
+    }
+    const Made made = page_of(text, 2026, 12);
+    EXPECT_EQ(made.summary.complete(), c.complete) << c.missing_from;
+    EXPECT_EQ(figures_of(made.summary).complete, c.complete) << c.missing_from;
+    EXPECT_EQ(made.page.find("<dt>Couverture</dt>") == std::string::npos,
+              c.complete)
+        << c.missing_from;
+  }
+}
+
 TEST(ReportPage, LinksToTheNeighbouringMonthsThatHaveFiles) {
   const Made made = page_of(fixture_month(), 2026, 12);
   PageFacts facts{"WLL_2026-12.txt", "", "9.9.9", made.counts, {}, {}, "", ""};
@@ -611,6 +747,7 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   stamp.figures.month = 3;
   stamp.figures.observations = 144;
   stamp.figures.coverage = 0.0967741935483871;
+  stamp.figures.complete = false;
   stamp.previous = YearMonth{2026, 1};
   stamp.next = YearMonth{2027, 11};
   stamp.figures[MonthFigure::kTempMin] = -1.4;
@@ -626,6 +763,7 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->figures.month, 3);
   EXPECT_EQ(read->figures.observations, 144u);
   EXPECT_EQ(read->figures.coverage, stamp.figures.coverage);
+  EXPECT_FALSE(read->figures.complete);
   ASSERT_TRUE(read->previous && read->next);
   EXPECT_EQ(read->previous->month, 1);
   EXPECT_EQ(read->next->year, 2027);
@@ -816,6 +954,8 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   december.year = 2026;
   december.month = 12;
   december.observations = 44640;
+  // One reading an hour: every day counts, whatever the share of the time.
+  december.coverage = 0.5;
   december[MonthFigure::kTempMin] = -1.4;
   december[MonthFigure::kTempMax] = 10.2;
   december[MonthFigure::kTempMean] = 4.5;
@@ -823,6 +963,7 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   MonthFigures november = december;
   november.month = 11;
   november.coverage = 0.345;
+  november.complete = false;
   november[MonthFigure::kTempMin] = 2.5;
   november[MonthFigure::kTempMax] = 15.0;
   november[MonthFigure::kRain] = 20.2;
@@ -848,7 +989,7 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   // Of 2026: the lowest minimum, the highest maximum, the rain summed; no
   // mean of the months' means.
   EXPECT_NE(three.find("<th>Année 2026 <small class=\"partial\">partiel, "
-                       "11\xC2\xA0%</small></th><td>89\u202F280</td>"
+                       "7\xC2\xA0%</small></th><td>89\u202F280</td>"
                        "<td>-1,4</td><td>15,0</td><td>–</td><td>33,6</td>"),
             std::string::npos);
   EXPECT_NE(three.find("novembre 2026</a> <small class=\"partial\">partiel, "

@@ -265,6 +265,33 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   EXPECT_EQ(climate_of_page({2023, 7}, months, std::nullopt), "");
 }
 
+// A night without temperatures while the rain counter answered: the day is
+// marked and left out of the temperature's counts and ranks, not the rain's.
+TEST(ClimateSection, ADayCountsForTheQuantitiesItsReadingsCover) {
+  std::vector<MonthClimate> months = recorded_months();
+  MonthClimate& july = months[2];
+  set_temperatures(july, 10, 19.5, 40);  // a frost-free hot day, were it seen
+  day_of(july, 10).rain = 2;
+  day_of(july, 10)
+      .hours_without[static_cast<std::size_t>(DayQuantity::kTemperature)] = 5;
+  const std::string page = climate_of_page({2025, 7}, months, std::nullopt);
+  for (const char* part : {"jours de forte chaleur (Tx ≥ 30 °C) : <b>2</b>",
+                           "jours de pluie (RR ≥ 1 mm) : <b>2</b>",
+                           "<tr><th>10*</th>", "1 jour laissé de côté"}) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  // Four such days in a row take the month out of the temperature's ranks.
+  for (const int d : {11, 12, 13}) {
+    day_of(july, d)
+        .hours_without[static_cast<std::size_t>(DayQuantity::kTemperature)] = 5;
+  }
+  EXPECT_FALSE(month_complete(july, std::nullopt, DayQuantity::kTemperature));
+  EXPECT_TRUE(month_complete(july, std::nullopt, DayQuantity::kRain));
+  EXPECT_FALSE(
+      rank_of({2025, 7}, months, RankedBy::mean_temperature, std::nullopt));
+  EXPECT_TRUE(rank_of({2025, 7}, months, RankedBy::rain, std::nullopt));
+}
+
 TEST(ClimateSection, LastDaysWithoutReadingAreLeftOutOnceTheMonthHasEnded) {
   std::vector<MonthClimate> months = recorded_months();
   months[2].days.resize(28);  // July 2025 up to the 28th

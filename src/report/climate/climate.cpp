@@ -19,10 +19,6 @@ std::int64_t day_start(YearMonth key, int day) {
                         static_cast<unsigned>(day));
 }
 
-bool in_range(double value, ReadingRange range) {
-  return value >= range.low && value <= range.high;
-}
-
 struct DayBounds {
   std::int64_t from;
   std::int64_t to;
@@ -34,16 +30,22 @@ struct DayBounds {
 void keep_if(std::optional<DayReading>& reading, ReadingRange range,
              DayBounds bounds) {
   if (reading &&
-      !(in_range(reading->value, range) && bounds.holds(reading->instant))) {
+      !(range.holds(reading->value) && bounds.holds(reading->instant))) {
     reading.reset();
   }
 }
 
 bool temperatures_of(const DayClimate& day) {
-  return day_counts(day) && day.tn && day.tx;
+  return day_counts(day, DayQuantity::kTemperature) && day.tn && day.tx;
 }
 
-bool rain_of(const DayClimate& day) { return day_counts(day) && day.rain; }
+bool rain_of(const DayClimate& day) {
+  return day_counts(day, DayQuantity::kRain) && day.rain;
+}
+
+DayQuantity ranked_quantity(RankedBy by) {
+  return by == RankedBy::rain ? DayQuantity::kRain : DayQuantity::kTemperature;
+}
 
 void consider(std::optional<DatedValue>& best, Tenths value, YearMonth key,
               int day, std::optional<std::int64_t> instant, int sector,
@@ -206,19 +208,23 @@ bool valid_month(YearMonth key) {
   return key.year >= 1 && key.year <= 9999 && key.month >= 1 && key.month <= 12;
 }
 
-bool day_counts(const DayClimate& day) {
-  return day.hours - day.hours_covered <= kMaxHoursMissing;
+bool day_counts(const DayClimate& day, DayQuantity quantity) {
+  return hours_count(day.hours_of(quantity), day.hours);
 }
 
 DayClimate plausible(DayClimate day, YearMonth month) {
   day.hours = std::clamp(day.hours, 23, 25);
   day.hours_covered = std::clamp(day.hours_covered, 0, day.hours);
+  for (int& without : day.hours_without) {
+    without = std::clamp(without, 0, day.hours_covered);
+  }
   if (!valid_month(month) || day.day < 1 ||
       day.day > days_in_month(month.year, month.month)) {
     DayClimate bare;
     bare.day = day.day;
     bare.hours_covered = day.hours_covered;
     bare.hours = day.hours;
+    bare.hours_without = day.hours_without;
     return bare;
   }
   const DayBounds bounds{day_start(month, day.day),
@@ -229,16 +235,15 @@ DayClimate plausible(DayClimate day, YearMonth month) {
     day.tn.reset();
     day.tx.reset();
   }
-  if (day.mean_temperature &&
-      !in_range(*day.mean_temperature, kTemperatureRange)) {
+  if (day.mean_temperature && !kTemperatureRange.holds(*day.mean_temperature)) {
     day.mean_temperature.reset();
   }
-  if (day.rain && !in_range(*day.rain, kRainRange)) day.rain.reset();
-  if (day.solar_max && !in_range(*day.solar_max, kSolarRange)) {
+  if (day.rain && !kRainRange.holds(*day.rain)) day.rain.reset();
+  if (day.solar_max && !kSolarRange.holds(*day.solar_max)) {
     day.solar_max.reset();
   }
   if (day.gust) {
-    if (!in_range(day.gust->speed, kGustRange) ||
+    if (!kGustRange.holds(day.gust->speed) ||
         !bounds.holds(day.gust->instant)) {
       day.gust.reset();
     } else if (day.gust->sector < -1 || day.gust->sector >= 16) {
@@ -255,13 +260,21 @@ DayClimate plausible(DayClimate day, YearMonth month) {
   return day;
 }
 
+bool rain_day(double rain) {
+  for (const CountRule& rule : kCountRules) {
+    if (rule.count == &ClimateCounts::rain_days) {
+      return counted_by(rule, tenths_of(rain).numerator);
+    }
+  }
+  return false;
+}
+
 ClimateCounts counts_of(const MonthClimate& month) {
   ClimateCounts counts;
   int last_day = 0;
   for (const DayClimate& day : month.days) {
     last_day = std::max(last_day, day.day);
-    if (!day_counts(day)) continue;
-    ++counts.counted_days;
+    counts.counted_days += day_counts(day, DayQuantity::kTemperature);
     std::optional<std::int64_t> figures[3];
     if (temperatures_of(day)) {
       const std::int64_t tn = tenths_of(day.tn->value).numerator;
@@ -300,27 +313,19 @@ ClimateFigures year_figures(std::span<const MonthClimate> months, int year) {
 }
 
 bool month_complete(const MonthClimate& month,
-                    std::optional<YearMonth> in_progress) {
+                    std::optional<YearMonth> in_progress,
+                    DayQuantity quantity) {
   const YearMonth key{month.year, month.month};
   if (!valid_month(key) || (in_progress && *in_progress == key)) return false;
   const int length = days_in_month(month.year, month.month);
-  std::array<bool, 32> counted{};
+  std::array<bool, 31> counted{};
   for (const DayClimate& day : month.days) {
-    if (day.day >= 1 && day.day <= length && day_counts(day)) {
-      counted[static_cast<std::size_t>(day.day)] = true;
+    if (day.day >= 1 && day.day <= length && day_counts(day, quantity)) {
+      counted[static_cast<std::size_t>(day.day - 1)] = true;
     }
   }
-  int missing = 0;
-  int in_a_row = 0;
-  for (int day = 1; day <= length; ++day) {
-    if (counted[static_cast<std::size_t>(day)]) {
-      in_a_row = 0;
-      continue;
-    }
-    ++missing;
-    if (++in_a_row > kMaxDaysMissingInARow) return false;
-  }
-  return missing <= kMaxDaysMissing;
+  return days_complete(
+      std::span<const bool>(counted).first(static_cast<std::size_t>(length)));
 }
 
 ClimateRecords records_of(std::span<const MonthClimate> months,
@@ -330,16 +335,17 @@ ClimateRecords records_of(std::span<const MonthClimate> months,
   for (const MonthClimate* month : by_time(months)) {
     if (calendar_month && month->month != *calendar_month) continue;
     widen(records.days, *month);
-    if (!month_complete(*month, in_progress)) continue;
     const ClimateFigures figures = figures_of(*month);
     const YearMonth key{month->year, month->month};
-    if (figures.rain) {
+    if (figures.rain &&
+        month_complete(*month, in_progress, DayQuantity::kRain)) {
       consider(records.wettest_month, *figures.rain, key, 0, std::nullopt, -1,
                true);
       consider(records.driest_month, *figures.rain, key, 0, std::nullopt, -1,
                false);
     }
-    if (figures.mean_temperature) {
+    if (figures.mean_temperature &&
+        month_complete(*month, in_progress, DayQuantity::kTemperature)) {
       consider(records.warmest_month, *figures.mean_temperature, key, 0,
                std::nullopt, -1, true);
       consider(records.coldest_month, *figures.mean_temperature, key, 0,
@@ -356,7 +362,8 @@ std::optional<MonthRank> rank_of(YearMonth subject,
   std::optional<std::int64_t> own;
   std::vector<std::int64_t> values;
   for (const MonthClimate& month : months) {
-    if (month.month != subject.month || !month_complete(month, in_progress)) {
+    if (month.month != subject.month ||
+        !month_complete(month, in_progress, ranked_quantity(by))) {
       continue;
     }
     const std::optional<Tenths> value = ranked_value(figures_of(month), by);
@@ -386,29 +393,32 @@ ClimateAnomaly anomaly_of(YearMonth subject,
   SumOfMeans temperatures;
   double rain_sum = 0;
   for (const MonthClimate& month : months) {
-    if (month.month != subject.month || month.year > subject.year ||
-        !month_complete(month, in_progress)) {
-      continue;
-    }
+    if (month.month != subject.month || month.year > subject.year) continue;
     if (month.year == subject.year) {
       own = &month;
       continue;
     }
     const ClimateFigures figures = figures_of(month);
-    if (figures.mean_temperature) temperatures.add(*figures.mean_temperature);
-    if (figures.rain) {
+    if (figures.mean_temperature &&
+        month_complete(month, in_progress, DayQuantity::kTemperature)) {
+      temperatures.add(*figures.mean_temperature);
+    }
+    if (figures.rain &&
+        month_complete(month, in_progress, DayQuantity::kRain)) {
       rain_sum += value_of(*figures.rain);
       ++anomaly.rain_years;
     }
   }
   if (own == nullptr) return {};
   const ClimateFigures figures = figures_of(*own);
-  if (figures.mean_temperature && temperatures.count > 0) {
+  if (figures.mean_temperature && temperatures.count > 0 &&
+      month_complete(*own, in_progress, DayQuantity::kTemperature)) {
     anomaly.temperature_difference =
         difference_of(*figures.mean_temperature, temperatures);
     anomaly.temperature_years = temperatures.count;
   }
-  if (figures.rain && anomaly.rain_years > 0 && rain_sum > 0) {
+  if (figures.rain && anomaly.rain_years > 0 && rain_sum > 0 &&
+      month_complete(*own, in_progress, DayQuantity::kRain)) {
     anomaly.rain_ratio =
         value_of(*figures.rain) / (rain_sum / anomaly.rain_years);
   } else {

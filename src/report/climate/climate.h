@@ -16,6 +16,7 @@
 #include "format/station_time.h"
 #include "format/year_month.h"
 #include "platform/files.h"
+#include "report/month/month_summary.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -37,6 +38,17 @@ struct DayGust {
   friend bool operator==(const DayGust&, const DayGust&) = default;
 };
 
+// What a kept day is counted by, each by the hours holding a reading of it:
+// a sensor may be silent while the others of its suite answer.
+enum class DayQuantity : std::size_t {
+  kTemperature,  // Tn, Tx, the mean, the temperature counts and DJU
+  kRain,         // the day's rain and the rain days
+  kGust,
+  kPressure,
+  kSolar,
+};
+inline constexpr std::size_t kDayQuantityCount = 5;
+
 // One local day (French legal time, as on the month pages).
 struct DayClimate {
   int day = 0;                       // of the month, from 1
@@ -46,41 +58,30 @@ struct DayClimate {
   std::optional<DayGust> gust;
   std::optional<double> solar_max;
   std::optional<DayReading> pressure_min, pressure_max;  // sea level, hPa
-  // Hours of the day (from its local midnight, an hour each) holding at least
-  // one observation, and the day's length: 23 or 25 when the clocks change.
+  // Hours of the day (from its local midnight, an hour each) holding a
+  // reading of any of its quantities, and the day's length: 23 or 25 when
+  // the clocks change.
   int hours_covered = 0;
   int hours = 24;
+  // Of the hours covered, those without a reading of each quantity.
+  std::array<int, kDayQuantityCount> hours_without{};
+
+  int hours_of(DayQuantity quantity) const {
+    return hours_covered - hours_without[static_cast<std::size_t>(quantity)];
+  }
   friend bool operator==(const DayClimate&, const DayClimate&) = default;
 };
 
-// A day counts when no more than this many of its hours lack an observation.
-// Tn and Tx are the lowest and highest readings: a hole of a few hours rarely
-// hides the day's extreme, a longer one (an evening, a night) easily does, and
-// the day's rain, from the day's counter, loses what fell after it. Hours,
-// not a number of observations, so that the rule holds whatever the cadence
-// and however it changes within a month; it needs at least hourly readings.
-inline constexpr int kMaxHoursMissing = 4;
-
-// Whether the day's readings are enough for it to be counted.
-bool day_counts(const DayClimate& day);
-
-// Readings no station on earth gives are left out before anything is drawn
-// from a day, and never stored.
-struct ReadingRange {
-  double low;
-  double high;
-};
-inline constexpr ReadingRange kTemperatureRange{-90, 60};  // °C
-inline constexpr ReadingRange kRainRange{0, 2000};         // mm in a day
-inline constexpr ReadingRange kGustRange{0, 500};          // km/h
-inline constexpr ReadingRange kPressureRange{850, 1100};   // hPa
-inline constexpr ReadingRange kSolarRange{0, 2000};        // W/m²
+// Whether the day's readings of `quantity` are enough for it to be counted
+// (`hours_count`).
+bool day_counts(const DayClimate& day, DayQuantity quantity);
 
 // The day of `month` without its readings out of range or out of the day
 // (an instant before its local midnight or from the next), without Tn and Tx
 // when Tn is above Tx, nor the pressures when the lowest is above the highest,
-// with its length brought within 23 to 25 hours and its hours covered within
-// 0 to its length.
+// with its length brought within 23 to 25 hours, its hours covered within
+// 0 to its length and each quantity's hours without within 0 to those: what
+// a kept day read back must already be.
 DayClimate plausible(DayClimate day, YearMonth month);
 
 // A month's wind rose of its first outdoor suite: counts per sector (0 = N,
@@ -106,9 +107,9 @@ struct MonthClimate {
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
 };
 
-// The usual French counts, over the days that count (those with Tn and Tx for
-// the temperature ones, with a rain for the rain days); each a row of
-// kCountRules, which decides it and names it on every page.
+// The usual French counts, over the days that count for their quantity (with
+// Tn and Tx for the temperature ones, with a rain for the rain days); each a
+// row of kCountRules, which decides it and names it on every page.
 struct ClimateCounts {
   int frost_days = 0;
   int ice_days = 0;
@@ -119,9 +120,10 @@ struct ClimateCounts {
   // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day, exact, in
   // twentieths.
   Tenths heating_degree_days{0, 2};
-  int counted_days = 0;
-  // Days with too few observations or none, up to the last day that has any:
-  // the days not yet come of a month in progress are not left out.
+  int counted_days = 0;  // that count for the temperature
+  // Days whose temperature has too few readings or none, up to the last day
+  // that has any: the days not yet come of a month in progress are not left
+  // out.
   int left_out_days = 0;
   friend bool operator==(const ClimateCounts&, const ClimateCounts&) = default;
 };
@@ -161,6 +163,10 @@ constexpr bool counted_by(const CountRule& rule, std::int64_t tenths) {
 }
 
 ClimateCounts counts_of(const MonthClimate& month);
+
+// Whether a day's rain makes it a jour de pluie, by its row of kCountRules,
+// for every page that counts them.
+bool rain_day(double rain);
 
 // Another day or month with a record's value as shown.
 struct TiedDate {
@@ -210,14 +216,11 @@ ClimateFigures figures_of(const MonthClimate& month);
 // over.
 ClimateFigures year_figures(std::span<const MonthClimate> months, int year);
 
-// Whether a month's figures stand for the whole month, so that it can rank
-// among others or serve as a past to compare with: not the month in progress,
-// and, as the usual rule for monthly climate values has it, no more than five
-// of its days missing or not counted, nor more than three in a row.
-inline constexpr int kMaxDaysMissing = 5;
-inline constexpr int kMaxDaysMissingInARow = 3;
+// Whether a month's figures of `quantity` stand for the whole month, so that
+// it can rank among others or serve as a past to compare with: not the month
+// in progress, and its days counting for `quantity` `days_complete`.
 bool month_complete(const MonthClimate& month,
-                    std::optional<YearMonth> in_progress);
+                    std::optional<YearMonth> in_progress, DayQuantity quantity);
 
 struct ClimateRecords {
   DayExtremes days;

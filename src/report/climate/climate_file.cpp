@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace ventrelle::report {
 
@@ -46,6 +47,14 @@ std::string day_line(const DayClimate& day) {
   append_integer(out, day.hours_covered);
   out += '/';
   append_integer(out, day.hours);
+  if (std::any_of(day.hours_without.begin(), day.hours_without.end(),
+                  [](int hours) { return hours != 0; })) {
+    out += " without=";
+    for (std::size_t q = 0; q < day.hours_without.size(); ++q) {
+      if (q > 0) out += ',';
+      append_integer(out, day.hours_without[q]);
+    }
+  }
   if (day.tn) append_reading(out, "tn", *day.tn);
   if (day.tx) append_reading(out, "tx", *day.tx);
   if (day.mean_temperature) {
@@ -171,6 +180,20 @@ bool parse_field(std::size_t field, std::string_view value, DayClimate& day) {
   }
 }
 
+// "T,R,G,P,S": the hours without each quantity, in DayQuantity's order.
+bool parse_without(std::string_view text, DayClimate& day) {
+  for (std::size_t q = 0; q < day.hours_without.size(); ++q) {
+    std::string_view head = text;
+    const bool more = split(text, ',', head, text);
+    if (more != (q + 1 < day.hours_without.size()) ||
+        !parse_whole(head, day.hours_without[q])) {
+      return false;
+    }
+  }
+  return std::any_of(day.hours_without.begin(), day.hours_without.end(),
+                     [](int hours) { return hours != 0; });
+}
+
 constexpr std::string_view kFields[] = {"tn",   "tx",    "mean", "rain",
                                         "gust", "solar", "pmin", "pmax"};
 
@@ -197,10 +220,15 @@ std::optional<DayClimate> parse_day(std::string_view line, YearMonth key) {
     return std::nullopt;
   }
   std::size_t next = 0;
+  bool first = true;
   while (!last) {
     last = !split(rest, ' ', token, rest);
     if (last) token = rest;
     if (!split(token, '=', name, value)) return std::nullopt;
+    if (std::exchange(first, false) && name == "without") {
+      if (!parse_without(value, day)) return std::nullopt;
+      continue;
+    }
     while (next < std::size(kFields) && kFields[next] != name) ++next;
     if (next == std::size(kFields) || !parse_field(next, value, day)) {
       return std::nullopt;

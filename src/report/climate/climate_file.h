@@ -14,9 +14,11 @@ namespace ventrelle::report {
 // The text kept of the months, independent of the locale:
 //   month 2026-07 source=SIZE:NANOSECONDS days=N
 // then N lines, one a day:
-//   day 14 hours=24/24 tn=V@T tx=V@T mean=V rain=V gust=V@T[@SECTOR]
-//       solar=V pmin=V@T pmax=V@T
-// each reading only when there is one, in this order; numbers in their
+//   day 14 hours=24/24 without=T,R,G,P,S tn=V@T tx=V@T mean=V rain=V
+//       gust=V@T[@SECTOR] solar=V pmin=V@T pmax=V@T
+// "without" (the hours covered lacking each quantity, in DayQuantity's
+// order) only when one is not 0, each reading only when there is one, in
+// this order; numbers in their
 // shortest form that reads back as the same double. The days are written as
 // `plausible` leaves them, days out of the month or out of order left out.
 // Then, when the month has a rose whose counts add up to its total, marked

@@ -1,6 +1,6 @@
-// A month's climate drawn from its summary: each local day's figures of the
-// first outdoor suite and barometer that have readings, the hours it has
-// observations in, and the month's wind rose.
+// A month's climate drawn from its summary: each local day's figures, each
+// quantity from the block that feeds it (`MonthSummary::feeding`), the hours
+// it has readings of each in, and the wind rose of the suite of its gusts.
 #pragma once
 
 #include "platform/files.h"

@@ -99,6 +99,20 @@ void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
 
 }  // namespace
 
+bool days_complete(std::span<const bool> counted) {
+  int missing = 0;
+  int in_a_row = 0;
+  for (const bool day : counted) {
+    if (day) {
+      in_a_row = 0;
+      continue;
+    }
+    ++missing;
+    if (++in_a_row > kMaxDaysMissingInARow) return false;
+  }
+  return missing <= kMaxDaysMissing;
+}
+
 const char* sector_name(std::size_t sector) {
   // NOMVENT's sectors are 22.5 degrees wide and centred on the names.
   return NOMVENT(static_cast<std::int32_t>(sector * 45 / 2));
@@ -188,23 +202,12 @@ MonthFigures figures_of(const MonthSummary& summary) {
   figures.observations = summary.observations;
   figures.coverage =
       summary.coverage({0, static_cast<std::size_t>(summary.days) - 1});
-  // The figures of a record type come from its blocks in order, until one
-  // has the first of them.
-  std::vector<std::int32_t> done;
-  for (const BlockSeries& block : summary.blocks) {
-    if (std::find(done.begin(), done.end(), block.record_type) != done.end()) {
-      continue;
-    }
-    const MonthFigureRow* lead = nullptr;
-    for (const MonthFigureRow& row : kMonthFigures) {
-      if (row_of(row.quantity).record_type != block.record_type) continue;
-      if (lead == nullptr) lead = &row;
-      if (const Series* series = summary.readings(block, row.quantity)) {
-        figures[row.figure] = month_value(*series, row.statistic);
-      }
-    }
-    if (lead != nullptr && figures[lead->figure]) {
-      done.push_back(block.record_type);
+  figures.complete = summary.complete();
+  for (const MonthFigureRow& row : kMonthFigures) {
+    const BlockSeries* block = summary.feeding(row.quantity);
+    if (block == nullptr) continue;
+    if (const Series* series = summary.readings(*block, row.quantity)) {
+      figures[row.figure] = month_value(*series, row.statistic);
     }
   }
   return figures;
@@ -223,6 +226,55 @@ const BlockSeries* MonthSummary::first_with(std::int32_t record_type,
     if (block.record_type == record_type && block.of(quantity)) return &block;
   }
   return nullptr;
+}
+
+const BlockSeries* MonthSummary::feeding(Quantity quantity) const {
+  const std::int32_t record_type = row_of(quantity).record_type;
+  for (const BlockSeries& block : blocks) {
+    if (block.record_type == record_type && readings(block, quantity)) {
+      return &block;
+    }
+  }
+  return first_with(record_type, quantity);
+}
+
+bool MonthSummary::complete() const {
+  const BlockSeries* block = feeding(Quantity::kTemperature);
+  const Series* lead =
+      block == nullptr ? nullptr : readings(*block, Quantity::kTemperature);
+  if (lead == nullptr) {
+    return coverage({0, static_cast<std::size_t>(days) - 1}) >= kFullCoverage;
+  }
+  std::array<bool, 31> counted{};
+  for (std::size_t d = 0; d < static_cast<std::size_t>(days); ++d) {
+    counted[d] = day_counts(*lead, d);
+  }
+  return days_complete(
+      std::span<const bool>(counted).first(static_cast<std::size_t>(days)));
+}
+
+int MonthSummary::hours_with(std::span<const Series* const> of,
+                             std::size_t day) const {
+  // Local midnights are whole hours from the month's start, as the buckets'
+  // edges are.
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::size_t kBucketsAnHour = kHour / kBucketSeconds;
+  const std::int64_t from = midnights[day] - start;
+  int covered = 0;
+  for (int hour = 0; hour < day_hours(day); ++hour) {
+    const auto hour_start =
+        static_cast<std::size_t>((from + hour * kHour) / kBucketSeconds);
+    covered += std::any_of(of.begin(), of.end(), [&](const Series* one) {
+      if (one == nullptr) return false;
+      const std::size_t hour_end =
+          std::min(hour_start + kBucketsAnHour, one->buckets.size());
+      for (std::size_t b = hour_start; b < hour_end; ++b) {
+        if (one->buckets[b].count > 0) return true;
+      }
+      return false;
+    });
+  }
+  return covered;
 }
 
 double MonthSummary::coverage(DayRange range) const {
@@ -285,6 +337,7 @@ std::optional<std::size_t> SummarySink::first_series(std::size_t block,
           *column, reading.direction == nullptr
                        ? std::nullopt
                        : summary_.layout.column_of(block, reading.direction));
+      summary_.series[index].range = row.range;
       const auto& statistics = row.day.statistics;
       summary_.series[index].counter =
           std::find(statistics.begin(), statistics.end(), Statistic::kLast) !=
@@ -348,6 +401,10 @@ void SummarySink::observe(const Row& observation) {
   for (Series& series : summary_.series) {
     double value;
     if (!read_number(cells[series.column], value)) continue;
+    if (!series.range.holds(value)) {
+      ++summary_.out_of_range;
+      continue;
+    }
     int direction = -1;
     if (series.direction_column) {
       if (const auto sector = sector_of(cells[*series.direction_column])) {
@@ -389,6 +446,11 @@ MonthSummary SummarySink::finish() {
     series.counted =
         count_days(std::move(series.counter_readings), summary_.midnights);
     series.counter_readings = {};
+    const Series* const of[] = {&series};
+    series.hours.resize(static_cast<std::size_t>(summary_.days));
+    for (std::size_t d = 0; d < series.hours.size(); ++d) {
+      series.hours[d] = summary_.hours_with(of, d);
+    }
   }
   std::uint64_t total = 0;
   for (const auto& [length, count] : interval_counts_) total += count;

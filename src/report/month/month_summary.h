@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct Series {
   Aggregate month;
   std::vector<Aggregate> days;    // index 0 is the 1st of the month
   std::vector<Envelope> buckets;  // ten minutes each from the month's start
+  // Of each day, the hours (from its local midnight) holding a reading.
+  std::vector<int> hours;
+  ReadingRange range;
   // Of a counter of the day's amount, each day's: the day's own figure for
   // every page, in place of its latest reading.
   bool counter = false;
@@ -125,7 +129,30 @@ struct DayRange {
   std::size_t last = 0;  // inclusive
 };
 
-// A day or month whose coverage is below this is shown as partial.
+// A day counts for a quantity when no more than this many of its hours lack
+// a reading of it. Tn and Tx are the lowest and highest readings: a hole of a
+// few hours rarely hides the day's extreme, a longer one (an evening, a
+// night) easily does, and the day's rain, from the day's counter, loses what
+// fell after it. Hours, not a number of observations, so that the rule holds
+// whatever the cadence and however it changes within a month; it needs at
+// least hourly readings.
+inline constexpr int kMaxHoursMissing = 4;
+
+// Whether a day of `hours` hours, `covered` of them with a reading of a
+// quantity, counts for that quantity.
+constexpr bool hours_count(int covered, int hours) {
+  return hours - covered <= kMaxHoursMissing;
+}
+
+// Whether a month's figures stand for the whole month, as the usual rule for
+// monthly climate values has it: no more than five of its days not counted,
+// nor more than three in a row. `counted` holds each day of the month.
+inline constexpr int kMaxDaysMissing = 5;
+inline constexpr int kMaxDaysMissingInARow = 3;
+bool days_complete(std::span<const bool> counted);
+
+// A month without temperatures is partial when its observations cover less
+// than this of its time.
 inline constexpr double kFullCoverage = 0.95;
 
 struct MonthSummary {
@@ -145,6 +172,7 @@ struct MonthSummary {
   std::uint64_t observations = 0;
   std::vector<std::uint64_t> day_observations;  // of each day
   std::uint64_t outside_month = 0;              // dated in another month
+  std::uint64_t out_of_range = 0;  // readings left out, as no station gives
   std::int64_t first = 0;
   std::int64_t last = 0;
   std::string last_line;  // the latest observation, as written
@@ -162,6 +190,21 @@ struct MonthSummary {
   // The share of the days' time that the observations cover, each standing
   // for a usual interval: from 0 to 1.
   double coverage(DayRange range) const;
+  // The day's length in hours: 23 or 25 when the clocks change.
+  int day_hours(std::size_t day) const {
+    return static_cast<int>((midnights[day + 1] - midnights[day]) / 3600);
+  }
+  // The hours of `day` (from its local midnight) holding a reading of any of
+  // `of`; none of those that are null.
+  int hours_with(std::span<const Series* const> of, std::size_t day) const;
+  // Whether `of` has enough readings on `day` for it to count.
+  bool day_counts(const Series& of, std::size_t day) const {
+    return hours_count(of.hours[day], day_hours(day));
+  }
+  // Whether the month stands whole as the climate judges it: its days
+  // counting for the temperature `days_complete`; by its coverage when it has
+  // no temperature.
+  bool complete() const;
   // The days from the first observation to the last.
   DayRange observed_days() const { return {day_of(first), day_of(last)}; }
   const std::string& label_of(const BlockSeries& block) const {
@@ -181,6 +224,10 @@ struct MonthSummary {
   // The first block of `record_type` that has a column for `quantity`.
   const BlockSeries* first_with(std::int32_t record_type,
                                 Quantity quantity) const;
+  // The block whose readings of `quantity` the climate and the index take:
+  // the first of its record type with readings of it, else the first with
+  // its column. A suite may have its anemometer on a transmitter of its own.
+  const BlockSeries* feeding(Quantity quantity) const;
 };
 
 // Gathers the summary of the month `year`-`month`; observations dated in
@@ -235,7 +282,8 @@ struct MonthFigures {
   int year = 0;
   int month = 0;
   std::uint64_t observations = 0;
-  double coverage = 1;  // of the whole month, as MonthSummary::coverage
+  double coverage = 1;   // of the whole month, as MonthSummary::coverage
+  bool complete = true;  // as MonthSummary::complete
   std::array<std::optional<double>, kMonthFigureCount> values{};
 
   std::optional<double>& operator[](MonthFigure figure) {

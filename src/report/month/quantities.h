@@ -72,6 +72,19 @@ enum class CardForm {
   kTotal,         // the month's total
 };
 
+// The readings no station on earth gives: left out as the month is read, so
+// that no page, chart or figure draws anything from them.
+struct ReadingRange {
+  double low = -1e9;
+  double high = 1e9;
+  bool holds(double value) const { return value >= low && value <= high; }
+};
+inline constexpr ReadingRange kTemperatureRange{-90, 60};  // °C
+inline constexpr ReadingRange kRainRange{0, 2000};         // mm in a day
+inline constexpr ReadingRange kGustRange{0, 500};          // km/h
+inline constexpr ReadingRange kPressureRange{850, 1100};   // hPa
+inline constexpr ReadingRange kSolarRange{0, 2000};        // W/m²
+
 // The quantity's row in its block's headline card.
 struct Card {
   CardForm form = CardForm::kNone;
@@ -95,10 +108,11 @@ struct QuantityRow {
   int decimals;       // of its figures in cards, tables and the index
   Colour colour;
   Chart chart = Chart::kNone;
-  bool band = false;  // the minimum-maximum band behind its line
-  bool peak = false;  // its line follows the highest reading of each column
-  Card card{};        // none by default
-  DayColumns day{};   // none by default
+  bool band = false;     // the minimum-maximum band behind its line
+  bool peak = false;     // its line follows the highest reading of each column
+  Card card{};           // none by default
+  DayColumns day{};      // none by default
+  ReadingRange range{};  // any reading by default
 };
 
 enum class ChartKind {
@@ -131,9 +145,8 @@ enum class MonthFigure : std::size_t {
   kPressureMax,
 };
 
-// A figure of the month on the index and in the page's stamp. Of each record
-// type, the figures come from its first block whose first figure has a
-// value, or from the blocks before it.
+// A figure of the month on the index and in the page's stamp, from the block
+// that feeds its quantity (`MonthSummary::feeding`).
 struct MonthFigureRow {
   MonthFigure figure;
   const char* name;     // in the stamp: "temp_min"
@@ -168,7 +181,8 @@ inline constexpr QuantityRow kQuantities[] = {
      .card = {CardForm::kRangeAndMean, "Température"},
      .day = {"Température",
              {Statistic::kMin, Statistic::kMax, Statistic::kMean},
-             1}},
+             1},
+     .range = kTemperatureRange},
     {.quantity = Quantity::kDewPoint,
      .record_type = kIssType,
      .readings = {{{"dew_point"}}},
@@ -186,7 +200,8 @@ inline constexpr QuantityRow kQuantities[] = {
      .colour = Colour::kRain,
      .chart = Chart::kRain,
      .card = {CardForm::kTotal, "Pluie du mois"},
-     .day = {"Pluie", {Statistic::kLast}, 4}},
+     .day = {"Pluie", {Statistic::kLast}, 4},
+     .range = kRainRange},
     {.quantity = Quantity::kWindMean,
      .record_type = kIssType,
      .readings = {{{"wind_speed_avg_last_10_min"},
@@ -213,7 +228,8 @@ inline constexpr QuantityRow kQuantities[] = {
      .chart = Chart::kWind,
      .peak = true,
      .card = {CardForm::kStrongest, "Rafale la plus forte"},
-     .day = {"Rafale", {Statistic::kMax, Statistic::kDirection}, 5}},
+     .day = {"Rafale", {Statistic::kMax, Statistic::kDirection}, 5},
+     .range = kGustRange},
     {.quantity = Quantity::kHumidity,
      .record_type = kIssType,
      .readings = {{{"hum"}}},
@@ -235,7 +251,8 @@ inline constexpr QuantityRow kQuantities[] = {
      .chart = Chart::kSolar,
      .band = true,
      .card = {CardForm::kHighest, "Rayonnement solaire maximal"},
-     .day = {"Solaire", {Statistic::kMax}, 6}},
+     .day = {"Solaire", {Statistic::kMax}, 6},
+     .range = kSolarRange},
     {.quantity = Quantity::kUv,
      .record_type = kIssType,
      .readings = {{{"uv_index"}}},
@@ -257,7 +274,8 @@ inline constexpr QuantityRow kQuantities[] = {
      .chart = Chart::kPressure,
      .band = true,
      .card = {CardForm::kRange, "Pression au niveau de la mer"},
-     .day = {"Pression", {Statistic::kMin, Statistic::kMax}, 3}},
+     .day = {"Pression", {Statistic::kMin, Statistic::kMax}, 3},
+     .range = kPressureRange},
     {.quantity = Quantity::kIndoorTemperature,
      .record_type = kIndoorType,
      .readings = {{{"temp_in"}}},

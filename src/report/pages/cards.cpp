@@ -103,11 +103,13 @@ std::string observations_card(const MonthSummary& summary) {
     rows += card_row(
         "Première et dernière",
         date_time_text(summary.first) + "<br>" + date_time_text(summary.last));
-    const double coverage =
-        summary.coverage({0, static_cast<std::size_t>(summary.days) - 1});
-    if (coverage < kFullCoverage) {
-      rows += card_row("Couverture",
-                       "partielle : " + share_text(coverage) + " du mois");
+    if (!summary.complete()) {
+      rows +=
+          card_row("Couverture",
+                   "partielle : " +
+                       share_text(summary.coverage(
+                           {0, static_cast<std::size_t>(summary.days) - 1})) +
+                       " du mois");
     }
     if (summary.usual_interval > 0) {
       rows += card_row("Intervalle habituel",

@@ -105,7 +105,7 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
     const DayClimate* found =
         day != month.days.end() && day->day == d ? &*day : nullptr;
     out += "<tr><th>" + std::to_string(d);
-    if (found && !day_counts(*found)) {
+    if (found && !day_counts(*found, DayQuantity::kTemperature)) {
       out += "*";
       marked = true;
     }

@@ -4,6 +4,7 @@
 
 #include "format/cell_text.h"
 #include "recordfile/line_format.h"
+#include "report/climate/climate.h"
 #include "report/month/quantities.h"
 #include "report/read/column_labels.h"
 #include "report/text/text.h"
@@ -70,11 +71,8 @@ std::string day_cell(const Series& series, std::size_t d, Statistic statistic,
 // The month's rows below the days.
 enum class MonthRow { kMean, kExtreme, kTotal, kRainDays };
 
-// A rain day has at least this much rain.
-constexpr double kRainDay = 1.0;
-
-std::string month_cell(const ColumnGroup& column, Statistic statistic,
-                       MonthRow row, DayRange days) {
+std::string month_cell(const MonthSummary& summary, const ColumnGroup& column,
+                       Statistic statistic, MonthRow row, DayRange days) {
   const Series& series = *column.series;
   const int decimals = column.row->decimals;
   if (series.month.count == 0) return kDash;
@@ -113,10 +111,12 @@ std::string month_cell(const ColumnGroup& column, Statistic statistic,
       }
       break;
     case MonthRow::kRainDays:
+      // Over the days that count for the rain, as the climate's.
       if (statistic == Statistic::kLast) {
         std::uint64_t count = 0;
         for (std::size_t d = days.first; d <= days.last; ++d) {
-          if (series.amount(d).value_or(0) >= kRainDay) ++count;
+          const std::optional<double>& amount = series.amount(d);
+          count += summary.day_counts(series, d) && amount && rain_day(*amount);
         }
         return count_text(count);
       }
@@ -198,10 +198,23 @@ std::string day_figure(const MonthSummary& summary, const TableColumn& column,
                    : "<td>" + text + "</td>";
 }
 
+// The series a day of the table is partial by: the climate's temperature
+// or, without one, the suite's first quantity in the table.
+const Series* partial_by(const BlockSeries& suite,
+                         const std::vector<TableColumn>& columns) {
+  for (const TableColumn& column : columns) {
+    if (column.group.row->record_type == suite.record_type) {
+      return column.group.series;
+    }
+  }
+  return nullptr;
+}
+
 // A row per day: its date, marked when partial, and its figures.
-std::string day_rows(const MonthSummary& summary,
+std::string day_rows(const MonthSummary& summary, const BlockSeries& suite,
                      const std::vector<TableColumn>& columns, DayRange days) {
   const std::size_t cells = columns.size();
+  const Series* lead = partial_by(suite, columns);
   std::string out;
   for (std::size_t d = days.first; d <= days.last; ++d) {
     out += "<tr><th>" + day_text(summary.midnights[d]);
@@ -210,9 +223,11 @@ std::string day_rows(const MonthSummary& summary,
              "\">aucun relevé</td></tr>";
       continue;
     }
-    const double coverage = summary.coverage({d, d});
-    if (coverage < kFullCoverage) {
-      out += " <small class=\"partial\">partiel, " + share_text(coverage) +
+    // Marked with the share of its hours that have a reading of it.
+    if (lead != nullptr && !summary.day_counts(*lead, d)) {
+      out += " <small class=\"partial\">partiel, " +
+             share_text(static_cast<double>(lead->hours[d]) /
+                        summary.day_hours(d)) +
              "</small>";
     }
     out += "</th>";
@@ -226,7 +241,8 @@ std::string day_rows(const MonthSummary& summary,
 
 // The month's rows below the days; its total and rain days where a column
 // shows a day counter's amounts.
-std::string month_rows(const std::vector<TableColumn>& columns, DayRange days) {
+std::string month_rows(const MonthSummary& summary,
+                       const std::vector<TableColumn>& columns, DayRange days) {
   const bool has_total = std::any_of(
       columns.begin(), columns.end(),
       [](const TableColumn& c) { return c.statistic == Statistic::kLast; });
@@ -249,7 +265,8 @@ std::string month_rows(const std::vector<TableColumn>& columns, DayRange days) {
     out += std::string("<tr><th>") + footer.heading + "</th>";
     for (const TableColumn& column : columns) {
       out += "<td>" +
-             month_cell(column.group, column.statistic, footer.row, days) +
+             month_cell(summary, column.group, column.statistic, footer.row,
+                        days) +
              "</td>";
     }
     out += "</tr>";
@@ -263,8 +280,8 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
                         DayRange days) {
   const std::vector<TableColumn> columns = table_columns(summary, suite);
   return "<table class=\"days\">" + table_head(columns) + "<tbody>" +
-         day_rows(summary, columns, days) + "</tbody><tfoot>" +
-         month_rows(columns, days) + "</tfoot></table>";
+         day_rows(summary, suite, columns, days) + "</tbody><tfoot>" +
+         month_rows(summary, columns, days) + "</tfoot></table>";
 }
 
 std::string latest_table(const MonthSummary& summary) {

@@ -32,11 +32,13 @@ std::optional<double> year_value(const MonthFigureRow& row,
   }
 }
 
-// Nothing for a month or year that its readings cover.
-std::string coverage_mark(std::uint64_t observations, double coverage) {
+// Nothing for a month or year that stands whole (`MonthSummary::complete`);
+// its share of the time for one that does not.
+std::string coverage_mark(std::uint64_t observations, double coverage,
+                          bool complete) {
   if (observations == 0)
     return " <small class=\"partial\">aucun relevé</small>";
-  if (coverage >= kFullCoverage) return {};
+  if (complete) return {};
   return " <small class=\"partial\">partiel, " + share_text(coverage) +
          "</small>";
 }
@@ -65,10 +67,12 @@ std::string months_table(const std::vector<MonthFigures>& months) {
     MonthFigures year;
     year.year = months[first].year;
     double covered = 0;
+    int complete = 0;
     while (end < months.size() && months[end].year == year.year) {
       const MonthFigures& month = months[end];
       year.observations += month.observations;
       covered += month.coverage;
+      complete += month.complete;
       for (const MonthFigureRow& row : kMonthFigures) {
         year[row.figure] = year_value(row, year[row.figure], month[row.figure]);
       }
@@ -76,13 +80,13 @@ std::string months_table(const std::vector<MonthFigures>& months) {
     }
     out += "<tbody><tr class=\"year\"><th>Année " + integer_text(year.year);
     // Of the twelve months' time, as the months' marks.
-    out += coverage_mark(year.observations, covered / 12);
+    out += coverage_mark(year.observations, covered / 12, complete == 12);
     out += "</th>" + figure_cells(year) + "</tr>";
     for (; first < end; ++first) {
       const MonthFigures& month = months[first];
       out += "<tr><th>" + month_link(month.year, month.month,
                                      month_and_year(month.year, month.month));
-      out += coverage_mark(month.observations, month.coverage);
+      out += coverage_mark(month.observations, month.coverage, month.complete);
       out += "</th>" + figure_cells(month) + "</tr>";
     }
     out += "</tbody>";

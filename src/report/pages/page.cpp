@@ -51,7 +51,43 @@ std::vector<std::string> notices(const MonthSummary& summary,
                          "relevé daté d'un autre mois est laissé de côté",
                          "relevés datés d'un autre mois sont laissés de côté"));
   }
+  if (summary.out_of_range > 0) {
+    out.push_back(plural(summary.out_of_range,
+                         "relevé hors des limites physiques est écarté",
+                         "relevés hors des limites physiques sont écartés"));
+  }
   return out;
+}
+
+// Which suite feeds each of the climate's outdoor quantities, when one has
+// its sensor on a transmitter of its own.
+std::string feeding_note(const MonthSummary& summary) {
+  static constexpr Quantity kFed[] = {Quantity::kTemperature, Quantity::kRain,
+                                      Quantity::kGust, Quantity::kSolar};
+  std::vector<const BlockSeries*> blocks;
+  for (const Quantity quantity : kFed) {
+    const BlockSeries* block = summary.feeding(quantity);
+    blocks.push_back(block != nullptr && summary.readings(*block, quantity)
+                         ? block
+                         : nullptr);
+  }
+  const BlockSeries* first = nullptr;
+  bool differ = false;
+  for (const BlockSeries* block : blocks) {
+    if (block == nullptr) continue;
+    if (first == nullptr) first = block;
+    differ = differ || block != first;
+  }
+  if (!differ) return {};
+  std::string text;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i] == nullptr) continue;
+    text += text.empty() ? "" : " ; ";
+    text += row_of(kFed[i]).label + std::string(" : ") +
+            escaped(summary.label_of(*blocks[i]));
+  }
+  text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return "<p class=\"sources\">" + text + ".</p>\n";
 }
 
 // What the charts of a block are drawn against.
@@ -386,6 +422,7 @@ std::string compose_month_page(const MonthSummary& summary,
   out += "<section id=\"en-bref\"><h2>En bref</h2><div class=\"cards\">" +
          headline_cards(summary) + "</div></section>\n";
   out += facts.climate_section;
+  if (!facts.climate_section.empty()) out += feeding_note(summary);
   if (summary.observations == 0) {
     out += "<p>Aucun relevé de ce mois dans le fichier.</p>\n";
   } else {

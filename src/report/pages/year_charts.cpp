@@ -132,7 +132,8 @@ std::string day_tip(int day, int month, const DayClimate* found,
            french(found->tn->value, 1) + ", Tx " + french(found->tx->value, 1) +
            ")";
   }
-  if (!day_counts(*found)) tip += ", journée incomplète";
+  if (!day_counts(*found, DayQuantity::kTemperature))
+    tip += ", journée incomplète";
   return tip;
 }
 
@@ -188,7 +189,7 @@ std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
         ++shown;
         cls = "cell " + std::string(kind.prefix) +
               std::to_string(class_of(*value, kind.classes));
-        if (!day_counts(*found)) cls += " partial";
+        if (!day_counts(*found, DayQuantity::kTemperature)) cls += " partial";
       }
       cells += "<rect class=\"" + cls + "\" x=\"" +
                std::to_string(kCalendarLeft + static_cast<int>(d) * kCell) +
@@ -268,7 +269,8 @@ YearLine accumulate(int year, std::span<const MonthClimate> months,
     const auto& slots = days[static_cast<std::size_t>(m - 1)];
     for (std::size_t d = 0; d < slots.size(); ++d) {
       // The days the year's total is over.
-      if (!slots[d] || !slots[d]->rain || !day_counts(*slots[d])) {
+      if (!slots[d] || !slots[d]->rain ||
+          !day_counts(*slots[d], DayQuantity::kRain)) {
         joined = false;
         continue;
       }

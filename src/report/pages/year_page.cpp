@@ -35,12 +35,15 @@ std::string figures_cells(const ClimateFigures& f, bool year_row) {
 }
 
 // " (partielle : 7 mois complets sur 12)", or empty for a year whose every
-// month is complete: its means, like a month's, stand for it only then.
+// month is complete for its temperature and its rain: its means and its
+// total, like a month's, stand for it only then.
 std::string partial_year_mark(int year, std::span<const MonthClimate> months,
                               std::optional<YearMonth> in_progress) {
   int complete = 0;
   for (const MonthClimate& month : months) {
-    complete += month.year == year && month_complete(month, in_progress);
+    complete += month.year == year &&
+                month_complete(month, in_progress, DayQuantity::kTemperature) &&
+                month_complete(month, in_progress, DayQuantity::kRain);
   }
   if (complete >= 12) return {};
   return " <span class=\"lsid\">(partielle : " + std::to_string(complete) +

@@ -80,6 +80,7 @@ std::string stamp_line(const PageStamp& stamp) {
   line += " month=" + month_text({stamp.figures.year, stamp.figures.month});
   line += " observations=" + std::to_string(stamp.figures.observations);
   line += " coverage=" + exact_text(stamp.figures.coverage);
+  line += stamp.figures.complete ? " complete=1" : " complete=0";
   if (stamp.previous) line += " previous=" + month_text(*stamp.previous);
   if (stamp.next) line += " next=" + month_text(*stamp.next);
   line += " climate=" + std::to_string(stamp.climate);
@@ -155,6 +156,9 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
       if (!parse_number(value, stamp.length)) return std::nullopt;
     } else if (name == "coverage") {
       if (!parse_number(value, stamp.figures.coverage)) return std::nullopt;
+    } else if (name == "complete") {
+      if (value != "0" && value != "1") return std::nullopt;
+      stamp.figures.complete = value == "1";
     } else if (name == "climate") {
       if (!parse_number(value, stamp.climate)) return std::nullopt;
     } else if (name == "observations") {
