@@ -81,7 +81,8 @@ TEST(ClimateCounts, FrenchCountsOfAMonthCountedByHand) {
   EXPECT_EQ(counts.summer_days, 2);      // Tx 25 and 30, not 24.9
   EXPECT_EQ(counts.hot_days, 1);         // Tx 30
   EXPECT_EQ(counts.tropical_nights, 1);  // Tn 20, not 19.9
-  EXPECT_EQ(counts.rain_days, 1);        // 1 mm, not 0.9, nor day 8's 12.4
+  // 1 mm, not 0.9; day 8, short of readings, still gave its 12.4 mm.
+  EXPECT_EQ(counts.rain_days, 2);
   // 18 + 18 + (18 - 12.55) + 0 + 0 + (18 - 13) + (18 - 6), in twentieths.
   EXPECT_EQ(counts.heating_degree_days, (Tenths{1169, 2}));
   EXPECT_EQ(counts.counted_days, 9);
@@ -94,9 +95,9 @@ TEST(ClimateFigures, MeansOverCountedDaysExtremesOverAll) {
   EXPECT_EQ(*figures.mean_tn, (Tenths{549, 7}));
   EXPECT_EQ(*figures.mean_tx, (Tenths{1030, 7}));
   EXPECT_EQ(*figures.mean_temperature, (Tenths{1579, 14}));
-  // Over the days counted, as the counts: not day 8's 12.4 mm.
+  // Every day's, day 8's 12.4 mm too: what its counter gave fell.
   ASSERT_TRUE(figures.rain);
-  EXPECT_EQ(*figures.rain, (Tenths{19, 1}));
+  EXPECT_EQ(*figures.rain, (Tenths{143, 1}));
   const DayExtremes& e = figures.extremes;
   ASSERT_TRUE(e.lowest_temperature && e.highest_temperature && e.wettest_day);
   EXPECT_EQ(*e.lowest_temperature,
@@ -138,7 +139,7 @@ TEST(ClimateFigures, YearSumsItsMonthsOnly) {
   EXPECT_EQ(year.counts.left_out_days, 2);
   EXPECT_EQ(year.counts.heating_degree_days,
             (Tenths{1169 + 2 * 10 * (28 * 17 + 31 * 12), 2}));
-  EXPECT_EQ(*year.rain, (Tenths{19 + 400 + 300, 1}));
+  EXPECT_EQ(*year.rain, (Tenths{143 + 400 + 300, 1}));
   // Over the 7 + 28 + 31 days with Tn and Tx, not a mean of the months.
   EXPECT_EQ(*year.mean_tn, (Tenths{549 - 20 * 28 + 20 * 31, 66}));
   EXPECT_EQ(year.extremes.lowest_temperature->value, tenths_of(-5));

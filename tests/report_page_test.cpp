@@ -539,7 +539,8 @@ TEST(ReportPage, DaysArePartialAndRainDaysCountedByTheClimatesRule) {
     add(3, minute, minute >= 120 && minute < 420 ? "----" : "6.0",
         minute >= 600 ? "1.5" : "0.0");
   }
-  // Half a day: neither its temperature nor its rain count.
+  // Half a day: its temperature does not count, but the 2 mm its counter
+  // gave make it a rain day all the same.
   for (int minute = 0; minute < 720; minute += 10) {
     add(4, minute, "7.0", minute >= 300 ? "2.0" : "0.0");
   }
@@ -559,10 +560,10 @@ TEST(ReportPage, DaysArePartialAndRainDaysCountedByTheClimatesRule) {
   ASSERT_TRUE(climate.days[0].tx);
   EXPECT_EQ(climate.days[0].tx->value, 4.0);
   const ClimateCounts counts = counts_of(climate);
-  EXPECT_EQ(counts.rain_days, 2);
+  EXPECT_EQ(counts.rain_days, 3);
   EXPECT_EQ(counts.frost_days, 1);  // the 1st keeps its Tn and its real Tx
   EXPECT_NE(page.find("<tr><th>Jours de pluie (≥ 1 mm)</th><td></td><td></td>"
-                      "<td></td><td>2</td>"),
+                      "<td></td><td>3</td>"),
             std::string::npos);
   EXPECT_EQ(page.find("61,0"), std::string::npos);
   EXPECT_NE(page.find("1 relevé hors des limites physiques est écarté"),

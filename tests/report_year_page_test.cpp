@@ -99,14 +99,14 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
   const std::string page =
       compose_year_page(2025, months, {"1.0.0", {2024, 2025}, std::nullopt});
   // January: Tn (27 x 2 - 3.6) / 29 = 1.74, Tx (27 x 8 - 0.4 + 4) / 29 =
-  // 7.57; rain 12.4 + 1 + 0.9, over the counted days as the counts (not the
-  // 20th's 3); frost 2, ice 1, rain days 2; DJU 27 x 13 + 20 + 16 = 387, to
-  // the tenth as on the month's page. No earlier January.
+  // 7.57; rain 12.4 + 1 + 0.9 and the 20th's 3, which its counter gave
+  // though the day is left out; frost 2, ice 1, rain days 3; DJU 27 x 13 +
+  // 20 + 16 = 387, to the tenth as on the month's page. No earlier January.
   EXPECT_NE(page.find("<td>1,7</td><td>7,6</td><td>-8,0 <span "
                       "class=\"at\">le 20</span></td><td>8,0 <span "
-                      "class=\"at\">le 1</span></td><td>14,3</td>"
+                      "class=\"at\">le 1</span></td><td>17,3</td>"
                       "<td>2</td><td>1</td><td>0</td><td>0</td><td>0</td>"
-                      "<td>2</td><td>387,0</td><td>–</td><td>–</td>"),
+                      "<td>3</td><td>387,0</td><td>–</td><td>–</td>"),
             std::string::npos);
   // July: Tn 470 / 31 = 15.16, Tx 759.4 / 31 = 24.50; summer 3, hot 2,
   // tropical 1, rain days 1. Mean (470 + 759.4) / 62 = 19.83 against July
@@ -121,9 +121,9 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
   EXPECT_NE(between(page, "<tfoot>", "</tfoot>")
                 .find("<td>8,7</td><td>16,3</td><td>-8,0 <span "
                       "class=\"at\">le 20/01</span></td><td>31,5 <span "
-                      "class=\"at\">le 05/07</span></td><td>39,9</td>"
+                      "class=\"at\">le 05/07</span></td><td>42,9</td>"
                       "<td>2</td><td>1</td><td>3</td><td>2</td><td>1</td>"
-                      "<td>3</td><td>387,0</td>"),
+                      "<td>4</td><td>387,0</td>"),
             std::string::npos);
   EXPECT_NE(page.find("2 jours laissés de côté"), std::string::npos);
 }
@@ -151,7 +151,7 @@ TEST(YearPage, LinksCalendarsAndCharts) {
   EXPECT_EQ(count_of(page, "cell p5"), 1u);  // 25.6 mm, the only day >= 20
   // 2024's and 2025's rain, a line each.
   EXPECT_NE(page.find("2024 : 31,0\u00A0mm"), std::string::npos);
-  EXPECT_NE(page.find("2025 : 39,9\u00A0mm"), std::string::npos);
+  EXPECT_NE(page.find("2025 : 42,9\u00A0mm"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("http"), page.find("http://www.w3.org/2000/svg"));
   // The months in any order make the same page.
@@ -197,7 +197,7 @@ TEST(RecordsPage, AllTimeAndPerMonthCheckedByHand) {
            // Among complete months: January misses two days, not in a row.
            "Mois le plus pluvieux</th><td>31,0\u00A0mm</td><td><a "
            "href=\"WLL_2024-07.html\">juillet 2024</a>",
-           "Mois le plus sec</th><td>14,3\u00A0mm</td><td><a "
+           "Mois le plus sec</th><td>17,3\u00A0mm</td><td><a "
            "href=\"WLL_2025-01.html\">janvier 2025</a>",
            "Pression la plus haute</th><td>–</td>",
            // (50.4 + 219.6) / 58 = 4.66.
@@ -440,14 +440,16 @@ TEST(ClimateSection, RanksTieOnTheValueShown) {
   }
 }
 
-TEST(ClimateSection, TheMonthsRainIsOverTheDaysItsNoteCounts) {
+TEST(ClimateSection, TheMonthsRainIsEveryDaysAsItsNoteSays) {
   const std::string january =
       climate_of_page({2025, 1}, recorded_months(), std::nullopt);
-  // 12,4 + 1 + 0,9 over the 29 days counted; the 20th's 3 mm is left out
-  // with the day, as its Tn and Tx are.
-  EXPECT_NE(between(january, "<tfoot>", "</tfoot>").find("<td>14,3</td>"),
+  // 12,4 + 1 + 0,9 and the 20th's 3 mm: a day left out of the means and
+  // counts still adds the rain its counter gave, and the note says so.
+  EXPECT_NE(between(january, "<tfoot>", "</tfoot>").find("<td>17,3</td>"),
             std::string::npos);
   EXPECT_NE(january.find("Moyennes et comptes sur 29 jours"),
+            std::string::npos);
+  EXPECT_NE(january.find("dont la pluie compte dans celle du mois"),
             std::string::npos);
 }
 

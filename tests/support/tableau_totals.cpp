@@ -14,9 +14,12 @@ Decimal exact_mean(std::int64_t sum_tenths, std::int64_t count) {
   return {(scaled >= 0 ? scaled + half : scaled - half) / count, 6};
 }
 
-// The days of `days` that a count's key, "jours Tx ≥ 25 °C", takes in.
+// The days that a count's key, "jours Tx ≥ 25 °C", takes in: of `counted`
+// for a temperature, of every day for the rain, since a day short of
+// readings holds at least the rain its counter gave.
 std::optional<std::int64_t> count_of(const std::string& key,
-                                     const std::vector<TableauDay>& days) {
+                                     const std::vector<TableauDay>& counted,
+                                     const std::vector<TableauDay>& all) {
   static const std::regex kRule(R"(^jours (Tn|Tx|RR) (≤|≥|<|>) (\S+) )");
   std::smatch match;
   if (!std::regex_search(key, match, kRule)) return std::nullopt;
@@ -26,6 +29,7 @@ std::optional<std::int64_t> count_of(const std::string& key,
                                   ? threshold->units * 10
                                   : threshold->rounded(1).units;
   const std::string op = match[2];
+  const std::vector<TableauDay>& days = match[1] == "RR" ? all : counted;
   std::int64_t count = 0;
   for (const TableauDay& day : days) {
     const auto& value = match[1] == "Tn"   ? day.tn
@@ -61,6 +65,8 @@ void Totals::add_day(const TableauDay& day, Month m) {
     gust_at.time = day.gust_at;
   }
   const bool observed = day.tn || day.tx || day.rain || day.gust;
+  all_days.push_back(day);
+  if (day.rain) rain += day.rain->units;
   if (!day.counted) {
     left_out += observed ? 1 : 0;
     return;
@@ -81,9 +87,6 @@ void Totals::add_day(const TableauDay& day, Month m) {
     // In twentieths of a degree: 18 °C is 360.
     heating += std::max<std::int64_t>(0, 360 - day.tn->units - day.tx->units);
   }
-  if (day.rain) {
-    rain += day.rain->units;
-  }
 }
 void Totals::add(const Totals& other) {
   tn_sum += other.tn_sum;
@@ -98,6 +101,7 @@ void Totals::add(const Totals& other) {
   left_out += other.left_out;
   counted_days.insert(counted_days.end(), other.counted_days.begin(),
                       other.counted_days.end());
+  all_days.insert(all_days.end(), other.all_days.begin(), other.all_days.end());
   if (other.lowest && (!lowest || other.lowest->units < lowest->units)) {
     lowest = other.lowest;
     lowest_at = other.lowest_at;
@@ -131,7 +135,7 @@ void Totals::derive(Figures& figures, const std::string& subject,
   figures.derive(subject, "DJU", kTableauDays, {heating * 5, 2});
   // Each count the pages show, by the definition they give it.
   for (const std::string& key : figures.names(subject)) {
-    if (const auto count = count_of(key, counted_days)) {
+    if (const auto count = count_of(key, counted_days, all_days)) {
       figures.derive(subject, key, kTableauDays, {*count, 0});
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/multiprecision/cpp_int.hpp>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -37,10 +38,6 @@ void keep_if(std::optional<DayReading>& reading, ReadingRange range,
 
 bool temperatures_of(const DayClimate& day) {
   return day_counts(day, DayQuantity::kTemperature) && day.tn && day.tx;
-}
-
-bool rain_of(const DayClimate& day) {
-  return day_counts(day, DayQuantity::kRain) && day.rain;
 }
 
 DayQuantity ranked_quantity(RankedBy by) {
@@ -111,7 +108,9 @@ class Tally {
         tx_sum_ += tenths_of(day.tx->value).numerator;
         ++temperature_days_;
       }
-      if (rain_of(day)) {
+      // A day short of readings still adds what its counter gave: rain adds
+      // up, and what fell is not less for the hours left unobserved.
+      if (day.rain) {
         rain_ += tenths_of(*day.rain).numerator;
         any_rain_ = true;
       }
@@ -161,7 +160,7 @@ std::optional<Tenths> ranked_value(const ClimateFigures& figures, RankedBy by) {
 
 // Months' means summed exactly: their denominators, twice a month's counted
 // days, have a least common multiple (below 10^27) beyond 64 bits.
-using Wide = __int128;
+using Wide = boost::multiprecision::cpp_int;
 
 Wide gcd_of(Wide a, Wide b) {
   if (a < 0) a = -a;
@@ -199,7 +198,7 @@ Tenths difference_of(Tenths own, const SumOfMeans& past) {
   const Wide magnitude = numerator < 0 ? -numerator : numerator;
   const Wide rounded =
       magnitude / denominator + (2 * (magnitude % denominator) >= denominator);
-  return {static_cast<std::int64_t>(numerator < 0 ? -rounded : rounded), 1};
+  return {(numerator < 0 ? -rounded : rounded).convert_to<std::int64_t>(), 1};
 }
 
 }  // namespace
@@ -285,7 +284,9 @@ ClimateCounts counts_of(const MonthClimate& month) {
       counts.heating_degree_days.numerator +=
           std::max<std::int64_t>(0, 360 - (tn + tx));
     }
-    if (rain_of(day)) {
+    // A day short of readings holds at least the rain its counter gave: a
+    // rain day by that is one for sure.
+    if (day.rain) {
       figures[static_cast<int>(CountedFigure::kRain)] =
           tenths_of(*day.rain).numerator;
     }

@@ -107,9 +107,10 @@ struct MonthClimate {
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
 };
 
-// The usual French counts, over the days that count for their quantity (with
-// Tn and Tx for the temperature ones, with a rain for the rain days); each a
-// row of kCountRules, which decides it and names it on every page.
+// The usual French counts: the temperature ones over the days that count for
+// the temperature, the rain days over every day with a rain (what its
+// counter gave is a floor); each a row of kCountRules, which decides it and
+// names it on every page.
 struct ClimateCounts {
   int frost_days = 0;
   int ice_days = 0;
@@ -205,7 +206,7 @@ struct ClimateFigures {
   // Means over the days that count with Tn and Tx; the mean temperature is
   // that of (Tn + Tx) / 2, as French climatological tables give it.
   std::optional<Tenths> mean_tn, mean_tx, mean_temperature;
-  // The sum of the rain of the days that count, those the counts are over.
+  // The sum of every day's rain, those that do not count included.
   std::optional<Tenths> rain;
   DayExtremes extremes;
 };

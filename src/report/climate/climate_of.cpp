@@ -98,11 +98,17 @@ MonthClimate climate_of(const MonthSummary& summary,
     climate.days.push_back(plausible(day, key));
   }
 
-  // The rose of the suite that feeds the gust: its anemometer's.
-  if (const BlockSeries* wind = summary.feeding(Quantity::kGust);
-      wind != nullptr && wind->rose && wind->rose->total > 0) {
-    add_rose(climate, *wind->rose);
+  // The rose of the anemometer's suite: the one that feeds the mean wind,
+  // else the first whose wind was read.
+  const BlockSeries* wind = summary.feeding(Quantity::kWindMean);
+  const auto has_rose = [](const BlockSeries* block) {
+    return block != nullptr && block->rose && block->rose->total > 0;
+  };
+  for (const BlockSeries& block : summary.blocks) {
+    if (has_rose(wind)) break;
+    wind = &block;
   }
+  if (has_rose(wind)) add_rose(climate, *wind->rose);
   return climate;
 }
 

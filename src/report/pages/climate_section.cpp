@@ -150,7 +150,8 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
          plural(static_cast<std::uint64_t>(c.counted_days), "jour", "jours");
   if (left_out > 0) {
     out += " ; " + left_out_text(left_out) +
-           (marked ? ", les jours incomplets marqués *" : "");
+           (marked ? ", les jours incomplets marqués *" : "") +
+           ", dont la pluie compte dans celle du mois";
   }
   return out + ".</p></section>";
 }

@@ -82,15 +82,21 @@ std::string month_cell(const MonthSummary& summary, const ColumnGroup& column,
         return french(series.month.mean(), decimals);
       }
       if (statistic != Statistic::kMin && statistic != Statistic::kMax) break;
-      double sum = 0;
-      std::size_t count = 0;
+      // Over the days that count for the quantity, as the climate's means,
+      // exactly in tenths.
+      std::int64_t sum = 0;
+      std::int64_t count = 0;
       for (std::size_t d = days.first; d <= days.last; ++d) {
         const Aggregate& day = series.days[d];
-        if (day.count == 0) continue;
-        sum += statistic == Statistic::kMin ? day.min.value : day.max.value;
+        if (day.count == 0 || !summary.day_counts(series, d)) continue;
+        sum += tenths_of(statistic == Statistic::kMin ? day.min.value
+                                                      : day.max.value)
+                   .numerator;
         ++count;
       }
-      return french(sum / static_cast<double>(count), decimals);
+      if (count == 0) return kDash;
+      const Tenths mean{sum, count};
+      return decimals == 1 ? french(mean) : french(value_of(mean), decimals);
     }
     case MonthRow::kExtreme:
       if (statistic == Statistic::kMin) {
@@ -111,12 +117,12 @@ std::string month_cell(const MonthSummary& summary, const ColumnGroup& column,
       }
       break;
     case MonthRow::kRainDays:
-      // Over the days that count for the rain, as the climate's.
+      // By the climate's rule: every day whose counter gave enough.
       if (statistic == Statistic::kLast) {
         std::uint64_t count = 0;
         for (std::size_t d = days.first; d <= days.last; ++d) {
           const std::optional<double>& amount = series.amount(d);
-          count += summary.day_counts(series, d) && amount && rain_day(*amount);
+          count += amount && rain_day(*amount);
         }
         return count_text(count);
       }

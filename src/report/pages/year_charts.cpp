@@ -269,8 +269,7 @@ YearLine accumulate(int year, std::span<const MonthClimate> months,
     const auto& slots = days[static_cast<std::size_t>(m - 1)];
     for (std::size_t d = 0; d < slots.size(); ++d) {
       // The days the year's total is over.
-      if (!slots[d] || !slots[d]->rain ||
-          !day_counts(*slots[d], DayQuantity::kRain)) {
+      if (!slots[d] || !slots[d]->rain) {
         joined = false;
         continue;
       }
