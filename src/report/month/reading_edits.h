@@ -1,6 +1,6 @@
-// Readings a month is read without, or with another value: those the quality
-// checks reject and those the user corrects, decided before anything is drawn
-// from the month, so that every page follows.
+// The user's corrections of a month's readings, applied as the month is read,
+// before the quality checks and before anything is drawn from it, so that
+// every page follows.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,13 @@ struct ReadingKey {
   friend auto operator<=>(const ReadingKey&, const ReadingKey&) = default;
 };
 
+// The user's word on a reading: leave it out, read another value in its
+// place, or keep it as read though the checks would reject it.
 struct ReadingEdit {
+  enum class Action { kLeaveOut, kReplace, kKeep };
   ReadingKey key;
-  std::optional<double> value;  // the value read instead; none leaves it out
-  bool corrected = false;       // the user's, which the pages mark so
+  Action action = Action::kLeaveOut;
+  double value = 0;  // for kReplace
   friend bool operator==(const ReadingEdit&, const ReadingEdit&) = default;
 };
 
