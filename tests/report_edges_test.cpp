@@ -32,6 +32,7 @@
 #include "report/month/day_counter.h"
 #include "report/month/month_summary.h"
 #include "report/pages/cards.h"
+#include "report/pages/climate_section.h"
 #include "report/pages/day_tables.h"
 #include "report/pages/records_page.h"
 #include "report/pages/year_charts.h"
@@ -413,7 +414,7 @@ TEST(ReportEdges, ARainDayIsOneMillimetreOrMore) {
   }
   const MonthSummary summary = text.summary();
   const std::string table = daily_table(summary, summary.blocks[0], {0, 3});
-  const std::size_t row = table.find("<tr><th>Jours de pluie (≥ 1 mm)</th>");
+  const std::size_t row = table.find("<tr><th>Jours de pluie (RR ≥ 1 mm)</th>");
   ASSERT_NE(row, std::string::npos);
   const std::string days = table.substr(row, table.find("</tr>", row) - row);
   EXPECT_NE(days.find("<td>2</td>"), std::string::npos) << days;
@@ -670,6 +671,84 @@ TEST(ReportEdges, EachPageRenamedHasItsFolderFlushed) {
   if (waiting) unflushed.push_back(*waiting);
   EXPECT_EQ(pages.size(), 4u) << testing::PrintToString(pages);
   EXPECT_TRUE(unflushed.empty()) << testing::PrintToString(unflushed);
+}
+
+// The month in progress is never whole on its card nor on the index, though
+// the days it misses so far would let an ended month stand whole.
+TEST(ReportEdges, TheMonthInProgressIsNeverWholeOnItsPages) {
+  for (const bool followed : {false, true}) {
+    const Folder folder;
+    std::int64_t changed = 1780000000000000000;
+    folder.write("WLL_2026-12.txt", month_file(2026, 12, 29, "5.0"),
+                 changed += 1000);
+    if (followed) {
+      folder.write("WLL_2027-01.txt", month_file(2027, 1, 2, "5.0"),
+                   changed += 1000);
+    }
+    const RunOutput output = folder.run();
+    ASSERT_EQ(output.status, kDone) << output.err;
+    const std::string page = folder.read("WLL_2026-12.html");
+    EXPECT_EQ(page.find("<dt>Couverture</dt>") == std::string::npos, followed)
+        << followed;
+    const std::string index = folder.read("WLL_index.html");
+    const std::size_t row = index.find("WLL_2026-12.html");
+    ASSERT_NE(row, std::string::npos);
+    const std::string cells = index.substr(row, index.find("</tr>", row) - row);
+    EXPECT_EQ(cells.find("partiel") == std::string::npos, followed) << followed;
+  }
+}
+
+// A month whose temperature never answered: each day is partial in the
+// daily table as in the tableau, and its temperature counts and DJU are no
+// zeros but unknown.
+TEST(ReportEdges, AMonthWithoutTemperatureCountsNone) {
+  MonthText text(2026, 1);
+  for (int day = 1; day <= 2; ++day) {
+    for (int minute = 0; minute < 1440; minute += 60) {
+      text.add(day, minute,
+               {{"rainfall_daily", "0.0"},
+                {"wind_speed_avg_last_10_min", "3.0"},
+                {"wind_dir_scalar_avg_last_10_min", "N"}});
+    }
+  }
+  const MonthSummary summary = text.summary();
+  const std::string table = daily_table(summary, summary.blocks[0], {0, 1});
+  EXPECT_NE(
+      table.find("01/01 <small class=\"partial\">partiel, 0\u00A0%</small>"),
+      std::string::npos)
+      << table;
+  const MonthClimate climate = climate_of(summary, {1, 1});
+  const std::string section =
+      month_climate_section({2026, 1}, {&climate, 1}, std::nullopt);
+  EXPECT_NE(section.find("jours de gel (Tn ≤ 0 °C) : <b>–</b>"),
+            std::string::npos)
+      << section;
+  EXPECT_NE(section.find("DJU de chauffage (base 18 °C) : <b>–</b>"),
+            std::string::npos);
+  EXPECT_NE(section.find("jours de pluie (RR ≥ 1 mm) : <b>0</b>"),
+            std::string::npos);
+}
+
+// A counter that restarts a few minutes before its midnight gives the next
+// day its rain though that day has no observation: the kept climate holds
+// it as the month's total does.
+TEST(ReportEdges, RainOfADayWithoutObservationIsKept) {
+  MonthText text(2026, 11);
+  for (int minute = 0; minute < 1440; minute += 10) {
+    text.add(
+        10, minute,
+        {{"temp", "5.0"}, {"rainfall_daily", minute == 1430 ? "0.4" : "3.0"}});
+  }
+  for (int minute = 0; minute < 1440; minute += 10) {
+    text.add(12, minute, {{"temp", "5.0"}, {"rainfall_daily", "0.0"}});
+  }
+  const MonthSummary summary = text.summary();
+  const Series* rain = summary.readings(summary.blocks[0], Quantity::kRain);
+  ASSERT_NE(rain, nullptr);
+  const ClimateFigures figures = figures_of(climate_of(summary, {1, 1}));
+  ASSERT_TRUE(figures.rain);
+  EXPECT_EQ(rounded_tenths(*figures.rain),
+            tenths_of(rain_total(*rain)).numerator);
 }
 
 }  // namespace

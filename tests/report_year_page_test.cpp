@@ -237,7 +237,7 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
         "nuits tropicales (Tn ≥ 20 °C) : <b>1</b>",
         "Mois de juillet le plus sec sur 2",
         "Mois de juillet le plus chaud sur 2",
-        "+1,8 °C et 83 % de la pluie de vos juillets précédents",
+        "+1,8 °C et 83 % de la pluie de vos mois de juillet précédents",
         "href=\"WLL_2025.html\"", "href=\"WLL_records.html\"",
         // The 5th: Tn, Tx, their mean, rain, gust, its direction, its time.
         "<tr><th>5</th><td>20,0</td><td class=\"at\">05:00</td><td>31,5</td>"

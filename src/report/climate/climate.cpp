@@ -259,13 +259,16 @@ DayClimate plausible(DayClimate day, YearMonth month) {
   return day;
 }
 
-bool rain_day(double rain) {
+const CountRule& rule_of(int ClimateCounts::*count) {
   for (const CountRule& rule : kCountRules) {
-    if (rule.count == &ClimateCounts::rain_days) {
-      return counted_by(rule, tenths_of(rain).numerator);
-    }
+    if (rule.count == count) return rule;
   }
-  return false;
+  return kCountRules[0];
+}
+
+bool rain_day(double rain) {
+  return counted_by(rule_of(&ClimateCounts::rain_days),
+                    tenths_of(rain).numerator);
 }
 
 ClimateCounts counts_of(const MonthClimate& month) {

@@ -165,6 +165,9 @@ constexpr bool counted_by(const CountRule& rule, std::int64_t tenths) {
 
 ClimateCounts counts_of(const MonthClimate& month);
 
+// The row of kCountRules of `count`.
+const CountRule& rule_of(int ClimateCounts::*count);
+
 // Whether a day's rain makes it a jour de pluie, by its row of kCountRules,
 // for every page that counts them.
 bool rain_day(double rain);

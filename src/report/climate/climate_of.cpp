@@ -74,7 +74,12 @@ MonthClimate climate_of(const MonthSummary& summary,
     day.day = static_cast<int>(d + 1);
     day.hours = summary.day_hours(d);
     day.hours_covered = summary.hours_with(series, d);
-    if (day.hours_covered == 0) continue;
+    const Series* rain = of(DayQuantity::kRain);
+    // A day without an observation may still hold rain: a restart of the
+    // counter read a few minutes before its midnight is the next day's.
+    if (day.hours_covered == 0 && (rain == nullptr || !rain->amount(d))) {
+      continue;
+    }
     for (std::size_t q = 0; q < kDayQuantityCount; ++q) {
       day.hours_without[q] =
           day.hours_covered - (series[q] == nullptr ? 0 : series[q]->hours[d]);
@@ -84,7 +89,7 @@ MonthClimate climate_of(const MonthSummary& summary,
       day.tx = reading_of(t->max);
       day.mean_temperature = t->mean();
     }
-    if (const Series* rain = of(DayQuantity::kRain)) day.rain = rain->amount(d);
+    if (rain != nullptr) day.rain = rain->amount(d);
     if (const Aggregate* g = day_of(of(DayQuantity::kGust), d)) {
       day.gust = DayGust{g->max.value, g->max.instant, g->max.direction};
     }

@@ -239,6 +239,7 @@ const BlockSeries* MonthSummary::feeding(Quantity quantity) const {
 }
 
 bool MonthSummary::complete() const {
+  if (in_progress) return false;
   const BlockSeries* block = feeding(Quantity::kTemperature);
   const Series* lead =
       block == nullptr ? nullptr : readings(*block, Quantity::kTemperature);

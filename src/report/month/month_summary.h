@@ -201,9 +201,13 @@ struct MonthSummary {
   bool day_counts(const Series& of, std::size_t day) const {
     return hours_count(of.hours[day], day_hours(day));
   }
-  // Whether the month stands whole as the climate judges it: its days
-  // counting for the temperature `days_complete`; by its coverage when it has
-  // no temperature.
+  // The latest month of the folder, until its last day has an observation
+  // in each of its hours: its days to come are not yet missing, but it is
+  // never whole.
+  bool in_progress = false;
+  // Whether the month stands whole as the climate judges it: not in
+  // progress, its days counting for the temperature `days_complete`; by its
+  // coverage when it has no temperature.
   bool complete() const;
   // The days from the first observation to the last.
   DayRange observed_days() const { return {day_of(first), day_of(last)}; }

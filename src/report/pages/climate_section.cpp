@@ -35,12 +35,6 @@ const MonthClimate* find_month(YearMonth month,
   return nullptr;
 }
 
-// "juillets", "mars".
-std::string months_plural(int month) {
-  const std::string name = month_name(month);
-  return name.back() == 's' ? name : name + 's';
-}
-
 // "3ᵉ mois de juillet le plus pluvieux sur 5".
 std::string rank_text(const MonthRank& rank, int month, const char* most,
                       const char* least) {
@@ -59,10 +53,10 @@ std::string counts_list(const ClimateCounts& counts) {
   std::string out = "<ul class=\"counts\">";
   for (const CountRule& row : kCountRules) {
     out += "<li>" + std::string(row.label) + " (" + count_definition(row) +
-           ") : <b>" + std::to_string(counts.*row.count) + "</b></li>";
+           ") : <b>" + count_text(counts, row) + "</b></li>";
   }
-  out += "<li>DJU de chauffage (base 18 °C) : <b>" +
-         french(counts.heating_degree_days) + "</b></li></ul>";
+  out += "<li>DJU de chauffage (base 18 °C) : <b>" + degree_days_text(counts) +
+         "</b></li></ul>";
   return out;
 }
 
@@ -143,9 +137,9 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
   out += "<p class=\"sub\">";
   for (const CountRule& row : kCountRules) {
     out += std::string(row.label) + " (" + count_definition(row) +
-           ") : " + std::to_string(c.*row.count) + " ; ";
+           ") : " + count_text(c, row) + " ; ";
   }
-  out += "DJU de chauffage (base 18 °C) : " + french(c.heating_degree_days) +
+  out += "DJU de chauffage (base 18 °C) : " + degree_days_text(c) +
          ". Moyennes et comptes sur " +
          plural(static_cast<std::uint64_t>(c.counted_days), "jour", "jours");
   if (left_out > 0) {
@@ -195,7 +189,7 @@ std::string month_climate_section(YearMonth month,
       text += french(*anomaly.rain_ratio * 100, 0) + " % de la pluie";
     }
     text += std::string(anomaly.rain_ratio ? " de" : " par rapport à") +
-            " vos " + months_plural(month.month) + " précédents";
+            " vos mois " + of_month(month.month) + " précédents";
     standing += "<li>" + text + "</li>";
   }
   if (!standing.empty()) out += "<ul class=\"standing\">" + standing + "</ul>";

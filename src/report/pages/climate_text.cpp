@@ -36,6 +36,18 @@ std::string count_definition(const CountRule& rule) {
          (rain ? " mm" : " °C");
 }
 
+std::string count_text(const ClimateCounts& counts, const CountRule& rule) {
+  if (rule.figure != CountedFigure::kRain && counts.counted_days == 0) {
+    return kDash;
+  }
+  return std::to_string(counts.*rule.count);
+}
+
+std::string degree_days_text(const ClimateCounts& counts) {
+  return counts.counted_days == 0 ? std::string(kDash)
+                                  : french(counts.heating_degree_days);
+}
+
 std::string of_month(int month) {
   const std::string name = month_name(month);
   return (name[0] == 'a' || name[0] == 'o' ? "d'" : "de ") + name;

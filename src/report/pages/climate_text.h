@@ -14,6 +14,13 @@ namespace ventrelle::report {
 // The count's definition, from its rule: "Tn ≤ 0 °C", "RR ≥ 1 mm".
 std::string count_definition(const CountRule& rule);
 
+// A count as shown: the dash for a temperature's when no day counted for
+// the temperature, which is no zero.
+std::string count_text(const ClimateCounts& counts, const CountRule& rule);
+
+// The DJU as shown, the dash likewise.
+std::string degree_days_text(const ClimateCounts& counts);
+
 inline constexpr const char* kDegreeDaysDefinition =
     "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour";
 

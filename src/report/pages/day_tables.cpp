@@ -6,6 +6,7 @@
 #include "recordfile/line_format.h"
 #include "report/climate/climate.h"
 #include "report/month/quantities.h"
+#include "report/pages/climate_text.h"
 #include "report/read/column_labels.h"
 #include "report/text/text.h"
 
@@ -204,10 +205,13 @@ std::string day_figure(const MonthSummary& summary, const TableColumn& column,
                    : "<td>" + text + "</td>";
 }
 
-// The series a day of the table is partial by: the climate's temperature
-// or, without one, the suite's first quantity in the table.
-const Series* partial_by(const BlockSeries& suite,
+// The series a day of the table is partial by: the suite's temperature,
+// read or not, or for a suite without one its first quantity in the table.
+const Series* partial_by(const MonthSummary& summary, const BlockSeries& suite,
                          const std::vector<TableColumn>& columns) {
+  if (const auto& temperature = suite.of(Quantity::kTemperature)) {
+    return &summary.series[*temperature];
+  }
   for (const TableColumn& column : columns) {
     if (column.group.row->record_type == suite.record_type) {
       return column.group.series;
@@ -220,7 +224,7 @@ const Series* partial_by(const BlockSeries& suite,
 std::string day_rows(const MonthSummary& summary, const BlockSeries& suite,
                      const std::vector<TableColumn>& columns, DayRange days) {
   const std::size_t cells = columns.size();
-  const Series* lead = partial_by(suite, columns);
+  const Series* lead = partial_by(summary, suite, columns);
   std::string out;
   for (std::size_t d = days.first; d <= days.last; ++d) {
     out += "<tr><th>" + day_text(summary.midnights[d]);
@@ -231,9 +235,12 @@ std::string day_rows(const MonthSummary& summary, const BlockSeries& suite,
     }
     // Marked with the share of its hours that have a reading of it.
     if (lead != nullptr && !summary.day_counts(*lead, d)) {
+      // None of its hours is no share of observations there are.
       out += " <small class=\"partial\">partiel, " +
-             share_text(static_cast<double>(lead->hours[d]) /
-                        summary.day_hours(d)) +
+             (lead->hours[d] == 0
+                  ? std::string("0") + kNoBreakSpace + "%"
+                  : share_text(static_cast<double>(lead->hours[d]) /
+                               summary.day_hours(d))) +
              "</small>";
     }
     out += "</th>";
@@ -255,13 +262,15 @@ std::string month_rows(const MonthSummary& summary,
   std::string out;
   struct Footer {
     MonthRow row;
-    const char* heading;
+    std::string heading;
   };
-  static constexpr Footer kFooters[] = {
+  const CountRule& rain_days = rule_of(&ClimateCounts::rain_days);
+  const Footer kFooters[] = {
       {MonthRow::kMean, "Moyenne du mois"},
       {MonthRow::kExtreme, "Extrêmes du mois"},
       {MonthRow::kTotal, "Total du mois"},
-      {MonthRow::kRainDays, "Jours de pluie (≥ 1 mm)"},
+      {MonthRow::kRainDays,
+       std::string("Jours de pluie (") + count_definition(rain_days) + ")"},
   };
   for (const Footer& footer : kFooters) {
     if (!has_total &&

@@ -124,7 +124,11 @@ constexpr int kCalendarTop = 24;
 std::string day_tip(int day, int month, const DayClimate* found,
                     const std::optional<Tenths>& value, CalendarOf of) {
   std::string tip = std::to_string(day) + ' ' + month_name(month) + " : ";
-  if (!value) return tip + "pas de relevé";
+  if (!value) {
+    if (found == nullptr) return tip + "pas de relevé";
+    return tip + (of == CalendarOf::rain ? "pas de pluie relevée"
+                                         : "pas de température");
+  }
   if (of == CalendarOf::rain) {
     tip += with_unit(*value, "mm");
   } else {

@@ -28,9 +28,9 @@ std::string figures_cells(const ClimateFigures& f, bool year_row) {
       "</td><td>" + extreme_text(f.extremes.highest_temperature, year_row) +
       "</td><td>" + value_text(f.rain) + "</td>";
   for (const CountRule& row : kCountRules) {
-    out += "<td>" + std::to_string(f.counts.*row.count) + "</td>";
+    out += "<td>" + count_text(f.counts, row) + "</td>";
   }
-  out += "<td>" + french(f.counts.heating_degree_days) + "</td>";
+  out += "<td>" + degree_days_text(f.counts) + "</td>";
   return out;
 }
 
@@ -46,8 +46,10 @@ std::string partial_year_mark(int year, std::span<const MonthClimate> months,
                 month_complete(month, in_progress, DayQuantity::kRain);
   }
   if (complete >= 12) return {};
-  return " <span class=\"lsid\">(partielle : " + std::to_string(complete) +
-         " mois complets sur 12)</span>";
+  return " <span class=\"lsid\">(partielle : " +
+         plural(static_cast<std::uint64_t>(complete), "mois complet",
+                "mois complets") +
+         " sur 12)</span>";
 }
 
 std::string months_table(int year, std::span<const MonthClimate> months,

@@ -51,7 +51,8 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
             current_figures(stamp, file, source, neighbours, digest)) {
       return figures;
     }
-    const ReadMonth read = take_read(file, source, folder);
+    ReadMonth read = take_read(file, source, folder);
+    read.summary.in_progress = folder.in_progress == file.month;
     // Stamped as of no month, the page is made again with its CSV at the
     // next run, whatever the CSV's change time says.
     stamp = PageStamp{version_,

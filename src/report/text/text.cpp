@@ -152,7 +152,8 @@ std::string share_text(double share) {
 }
 
 std::string plural(std::uint64_t count, const char* one, const char* many) {
-  return count_text(count) + ' ' + (count == 1 ? one : many);
+  // French takes the singular for none as for one: "0 jour".
+  return count_text(count) + ' ' + (count <= 1 ? one : many);
 }
 
 std::string wind_from(std::size_t sector) {
