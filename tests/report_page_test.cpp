@@ -137,8 +137,8 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
                       "mois de la station : <b>76,4\xC2\xA0mm</b></dd>"),
             std::string::npos);
   EXPECT_NE(page.find("<b>144</b>"), std::string::npos);
-  EXPECT_NE(page.find("<dt>Couverture</dt><dd>partielle : 9\xC2\xA0% du "
-                      "mois</dd>"),
+  EXPECT_NE(page.find("<dt>Couverture</dt><dd>partielle : 3 jours comptent "
+                      "sur 31</dd>"),
             std::string::npos);
   EXPECT_NE(page.find("<b>27,4\xC2\xA0km/h</b> du sud-sud-ouest le 22/12"),
             std::string::npos);
@@ -492,7 +492,7 @@ TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
                       "01/12 au 03/12 ; compteur du mois de la station : "
                       "<b>44,8\xC2\xA0mm</b>"),
             std::string::npos);
-  EXPECT_NE(page.find("partielle : 4\xC2\xA0% du mois"), std::string::npos);
+  EXPECT_NE(page.find("partielle : 1 jour compte sur 31"), std::string::npos);
   // A day without a rain reading leaves the other days' values in place.
   const std::size_t rain = page.find("<figcaption class=\"title\">Pluie, ");
   ASSERT_NE(rain, std::string::npos);

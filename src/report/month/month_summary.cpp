@@ -254,6 +254,18 @@ bool MonthSummary::complete() const {
       std::span<const bool>(counted).first(static_cast<std::size_t>(days)));
 }
 
+int MonthSummary::counted_days() const {
+  const BlockSeries* block = feeding(Quantity::kTemperature);
+  const Series* lead =
+      block == nullptr ? nullptr : readings(*block, Quantity::kTemperature);
+  if (lead == nullptr) return -1;
+  int counted = 0;
+  for (std::size_t d = 0; d < static_cast<std::size_t>(days); ++d) {
+    counted += day_counts(*lead, d);
+  }
+  return counted;
+}
+
 int MonthSummary::hours_with(std::span<const Series* const> of,
                              std::size_t day) const {
   // Local midnights are whole hours from the month's start, as the buckets'

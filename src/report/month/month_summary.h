@@ -209,6 +209,8 @@ struct MonthSummary {
   // progress, its days counting for the temperature `days_complete`; by its
   // coverage when it has no temperature.
   bool complete() const;
+  // The days that count for the temperature; -1 for a month without one.
+  int counted_days() const;
   // The days from the first observation to the last.
   DayRange observed_days() const { return {day_of(first), day_of(last)}; }
   const std::string& label_of(const BlockSeries& block) const {

@@ -96,6 +96,20 @@ std::string card_row(const std::string& term, const std::string& detail) {
   return "<dt>" + term + "</dt><dd>" + detail + "</dd>";
 }
 
+// "12 jours comptent sur 31", by the temperature as the climate counts
+// them; the share of the month's time for a month without one.
+std::string counted_days_text(const MonthSummary& summary) {
+  const int counted = summary.counted_days();
+  if (counted < 0) {
+    return share_text(summary.coverage(
+               {0, static_cast<std::size_t>(summary.days) - 1})) +
+           " du mois";
+  }
+  return plural(static_cast<std::uint64_t>(counted), "jour compte",
+                "jours comptent") +
+         " sur " + std::to_string(summary.days);
+}
+
 std::string observations_card(const MonthSummary& summary) {
   std::string rows =
       card_row("Nombre", "<b>" + count_text(summary.observations) + "</b>");
@@ -103,13 +117,11 @@ std::string observations_card(const MonthSummary& summary) {
     rows += card_row(
         "Première et dernière",
         date_time_text(summary.first) + "<br>" + date_time_text(summary.last));
-    if (!summary.complete()) {
+    if (summary.in_progress) {
+      rows += card_row("Couverture", "mois en cours");
+    } else if (!summary.complete()) {
       rows +=
-          card_row("Couverture",
-                   "partielle : " +
-                       share_text(summary.coverage(
-                           {0, static_cast<std::size_t>(summary.days) - 1})) +
-                       " du mois");
+          card_row("Couverture", "partielle : " + counted_days_text(summary));
     }
     if (summary.usual_interval > 0) {
       rows += card_row("Intervalle habituel",

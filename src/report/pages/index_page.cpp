@@ -33,12 +33,14 @@ std::optional<double> year_value(const MonthFigureRow& row,
 }
 
 // Nothing for a month or year that stands whole (`MonthSummary::complete`);
-// its share of the time for one that does not.
+// its share of the time for one that does not, unless its observations fill
+// the time and it is partial by its days' temperatures (or in progress).
 std::string coverage_mark(std::uint64_t observations, double coverage,
                           bool complete) {
   if (observations == 0)
     return " <small class=\"partial\">aucun relevé</small>";
   if (complete) return {};
+  if (coverage >= 1) return " <small class=\"partial\">partiel</small>";
   return " <small class=\"partial\">partiel, " + share_text(coverage) +
          "</small>";
 }
