@@ -751,5 +751,21 @@ TEST(ReportEdges, RainOfADayWithoutObservationIsKept) {
             tenths_of(rain_total(*rain)).numerator);
 }
 
+// The latest observation is shown as written, and a reading every other
+// page leaves out is said to be so there too.
+TEST(ReportEdges, TheLatestReadingOutOfRangeIsSaidLeftOut) {
+  MonthText text(2026, 1);
+  text.add(1, 0, {{"temp", "5.0"}});
+  text.add(1, 10, {{"temp", "61.0"}});
+  const std::string table = latest_table(text.summary());
+  EXPECT_NE(table.find("61,0 (hors des limites physiques, écarté)"),
+            std::string::npos)
+      << table;
+  MonthText plausible(2026, 1);
+  plausible.add(1, 0, {{"temp", "59.9"}});
+  EXPECT_EQ(latest_table(plausible.summary()).find("écarté"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace ventrelle::report

@@ -319,10 +319,17 @@ std::string latest_table(const MonthSummary& summary) {
       }
     }
     // A column the catalogue does not know keeps the file's own titles.
-    const std::string value = label != nullptr ? shown_value(*label, cells[c])
-                              : is_missing(cells[c])
-                                  ? std::string(kDash)
-                                  : std::string(trimmed(cells[c]));
+    std::string value = label != nullptr       ? shown_value(*label, cells[c])
+                        : is_missing(cells[c]) ? std::string(kDash)
+                                               : std::string(trimmed(cells[c]));
+    // As written, but said to be left out as every other page leaves it.
+    for (const Series& series : summary.series) {
+      double reading;
+      if (series.column == c && read_number(cells[c], reading) &&
+          !series.range.holds(reading)) {
+        value += " (hors des limites physiques, écarté)";
+      }
+    }
     out += "<tr><td>" + escaped(block) + "</td><td>" +
            escaped(label != nullptr ? label->label : column.title) +
            "</td><td>" + escaped(value) + "</td><td>" +
