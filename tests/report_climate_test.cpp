@@ -386,7 +386,7 @@ TEST(ClimateLines, WrittenAsPlausibleLeavesThem) {
   month.days[0].tn->value = 61;              // out of range: Tn goes
   month.days[0].pressure_min->value = 1100;  // above the highest: both go
   month.days[1].gust->instant = at(2026, 7, 3, 0);  // the next day's
-  month.days[1].hours = 30;
+  month.days[1].hours = 30;  // a July day is 24 hours long
   month.days[2].rain = -0.2;
   month.days.push_back(full_day(31));  // twice the same day
   month.days.push_back(full_day(32));  // no such day
@@ -399,7 +399,7 @@ TEST(ClimateLines, WrittenAsPlausibleLeavesThem) {
   EXPECT_TRUE(days[0].tx);
   EXPECT_FALSE(days[0].pressure_min || days[0].pressure_max);
   EXPECT_FALSE(days[1].gust);
-  EXPECT_EQ(days[1].hours, 25);
+  EXPECT_EQ(days[1].hours, 24);
   EXPECT_FALSE(days[2].rain);
   EXPECT_EQ(days[2].tn, month.days[2].tn);
 }
@@ -459,6 +459,8 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
        " rain=1e-05 mean=12.345678901234567"},
       {"hours=24/24", "hours=25/24"},
       {"hours=24/24", "hours=26/26"},
+      {"hours=24/24", "hours=23/23"},  // a July day is 24 hours long
+      {"hours=24/24", "hours=25/25"},
       {"hours=24/24", "hours=-1/24"},
       {"hours=24/24", "hours=24"},
       {"hours=24/24", "hours=24/24 "},
@@ -497,6 +499,11 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
               (std::vector<MonthClimate>{next}))
         << c.from << " -> " << c.to;
   }
+
+  // A month that says a rose follows and has none leaves the next alone.
+  EXPECT_EQ(
+      parse_climate_lines(text.substr(0, text.find("rose calm=")) + after),
+      (std::vector<MonthClimate>{next}));
 
   const std::string both = text + after;
   EXPECT_EQ(parse_climate_lines(both + text), (std::vector<MonthClimate>{next}))

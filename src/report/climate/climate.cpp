@@ -212,13 +212,18 @@ bool day_counts(const DayClimate& day, DayQuantity quantity) {
 }
 
 DayClimate plausible(DayClimate day, YearMonth month) {
-  day.hours = std::clamp(day.hours, 23, 25);
+  const bool in_month = valid_month(month) && day.day >= 1 &&
+                        day.day <= days_in_month(month.year, month.month);
+  // The day's own length: 23 or 25 hours only when the clocks change.
+  day.hours = in_month ? static_cast<int>((day_start(month, day.day + 1) -
+                                           day_start(month, day.day)) /
+                                          3600)
+                       : std::clamp(day.hours, 23, 25);
   day.hours_covered = std::clamp(day.hours_covered, 0, day.hours);
   for (int& without : day.hours_without) {
     without = std::clamp(without, 0, day.hours_covered);
   }
-  if (!valid_month(month) || day.day < 1 ||
-      day.day > days_in_month(month.year, month.month)) {
+  if (!in_month) {
     DayClimate bare;
     bare.day = day.day;
     bare.hours_covered = day.hours_covered;

@@ -334,9 +334,11 @@ bool words_after(std::string_view line, std::string_view word,
 std::optional<ClimateRose> parse_rose(Lines& lines) {
   ClimateRose rose;
   const std::optional<std::string_view> first = lines.peek();
+  // A month line is the next month's, which a missing rose must not take.
+  if (!first || !first->starts_with(kRoseWord)) return std::nullopt;
   lines.take();
   std::array<std::string_view, 2> totals;
-  if (!first || !words_after(*first, kRoseWord, totals) ||
+  if (!words_after(*first, kRoseWord, totals) ||
       !totals[0].starts_with("calm=") || !totals[1].starts_with("total=") ||
       !parse_whole(totals[0].substr(5), rose.calm) ||
       !parse_whole(totals[1].substr(6), rose.total)) {
