@@ -11,6 +11,7 @@
 #include "recordfile/header_block.h"
 #include "report/month/corrections.h"
 #include "report/month/month_summary.h"
+#include "report/pages/corrections_section.h"
 #include "report/read/monthly_reader.h"
 #include "support/climate_months.h"
 
@@ -146,6 +147,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ErrorCase>& test) {
       return std::string(test.param.name);
     });
+
+TEST(Corrections, ALineTooLongOrWithControlsIsShownNotObeyed) {
+  const Corrections read = parse_corrections(
+      "14/01/2025 14:35 temp\x1b[31m ignorer\n14/01/2025 14:35 " +
+      std::string(300, 'x') + " ignorer\n");
+  ASSERT_EQ(read.errors.size(), 2u);
+  EXPECT_EQ(read.errors[0].text, "14/01/2025 14:35 temp [31m ignorer");
+  EXPECT_EQ(read.errors[1].reason, "ligne de plus de 200 octets");
+  EXPECT_EQ(read.errors[1].text,
+            "14/01/2025 14:35 " + std::string(60 - 17, 'x') + "…");
+}
+
+TEST(Corrections, TheQualitySectionListsEveryLineAppliedOrWhyNot) {
+  const Corrections read = parse_corrections(
+      "14/01/2025 14:35 température ignorer\n"
+      "14/01/2025 14:35 températur <b> ignorer\n"
+      "14/01/2025 14:40 température = 2\n");
+  std::vector<CorrectionError> failed = read.errors;
+  failed.push_back({3, "14/01/2025 14:40 température = 2",
+                    "aucun relevé de température le 14/01/2025 à 14:40"});
+  EXPECT_EQ(
+      corrections_section(read, failed),
+      "<h2 id=\"corrections\">Corrections de WLL_Corrections.txt</h2><p>1 "
+      "correction appliquée, 2 lignes non appliquées.</p><div "
+      "class=\"scroll\"><table class=\"corrections\"><thead><tr><th>Ligne</"
+      "th><th>Correction</th><th>Résultat</th></tr></thead><tbody><tr><td>1</"
+      "td><td style=\"text-align:left\"><code>14/01/2025 14:35 température "
+      "ignorer</code></td><td style=\"text-align:left\">appliquée</td></"
+      "tr><tr class=\"failed\"><td>2</td><td "
+      "style=\"text-align:left\"><code>14/01/2025 14:35 températur &lt;b&gt; "
+      "ignorer</code></td><td style=\"text-align:left\">non appliquée : "
+      "quantité inconnue « températur &lt;b&gt; »</td></tr><tr "
+      "class=\"failed\"><td>3</td><td style=\"text-align:left\"><code>14/01/"
+      "2025 14:40 température = 2</code></td><td "
+      "style=\"text-align:left\">non appliquée : aucun relevé de "
+      "température le 14/01/2025 à 14:40</td></tr></tbody></table></div>");
+  EXPECT_EQ(corrections_section(parse_corrections("# rien\n"), {}), "");
+}
 
 TEST(Corrections, SpellingAsideTheSameEditsReadAsTheSameText) {
   const Corrections a = parse_corrections(

@@ -17,6 +17,9 @@ namespace ventrelle::report {
 namespace {
 
 constexpr int kMinutesADay = 24 * 60;
+// No correction is this long: a longer line is named by its start.
+constexpr std::size_t kLongestCorrection = 200;
+constexpr std::size_t kLongestShown = 60;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -376,19 +379,29 @@ Corrections parse_corrections(std::string_view bytes) {
   while (!bytes.empty()) {
     ++number;
     const std::size_t end = std::min(bytes.find('\n'), bytes.size());
-    std::string_view line = bytes.substr(0, end);
+    std::string_view raw = bytes.substr(0, end);
     bytes.remove_prefix(std::min(end + 1, bytes.size()));
-    line = line.substr(0, line.find('#'));
-    if (words_of(line).empty()) continue;
-    line = as_utf8(line, storage);
+    raw = raw.substr(0, raw.find('#'));
+    if (words_of(raw).empty()) continue;
+    // What reaches a terminal or a page is shown, never obeyed.
+    std::string line;
+    for (std::string_view rest = as_utf8(raw, storage); !rest.empty();) {
+      const std::size_t control = control_character_length(rest);
+      line += control > 0 ? std::string_view(" ") : rest.substr(0, 1);
+      rest.remove_prefix(std::max<std::size_t>(control, 1));
+    }
     Correction correction;
     correction.line = number;
-    const std::vector<std::string_view> words = words_of(line);
-    for (const std::string_view word : words) {
+    for (const std::string_view word : words_of(line)) {
       if (!correction.text.empty()) correction.text += ' ';
       correction.text += word;
     }
-    if (auto failure = read_line(line, correction)) {
+    if (correction.text.size() > kLongestCorrection) {
+      correction.text.resize(utf8_cut(correction.text, kLongestShown));
+      out.errors.push_back({number, correction.text + "…",
+                            "ligne de plus de " +
+                                integer_text(kLongestCorrection) + " octets"});
+    } else if (auto failure = read_line(line, correction)) {
       out.errors.push_back({number, correction.text, std::move(*failure)});
     } else {
       out.lines.push_back(std::move(correction));
