@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@
 #include "support/climate_months.h"
 
 namespace ventrelle::report {
+
+void PrintTo(const CorrectionError& error, std::ostream* out) {
+  *out << "ligne " << error.line << " « " << error.text << " » : "
+       << error.reason;
+}
+
 namespace {
 
 using Action = ReadingEdit::Action;
@@ -143,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"DayRainNotGiven", "02/01/2025 pluie ignorer",
                   "la pluie d'un jour se donne par « = valeur »"},
         ErrorCase{"DayRainNegative", "02/01/2025 pluie = -2",
-                  "pluie négative « -2,0 »"}),
+                  "valeur hors des limites de pluie (0 à 2000\u00A0mm)"},
+        ErrorCase{"NoStationGivesIt", "14/01/2025 14:35 température = 60,1",
+                  "valeur hors des limites de température (-90 à "
+                  "60\u00A0°C)"}),
     [](const testing::TestParamInfo<ErrorCase>& test) {
       return std::string(test.param.name);
     });
@@ -334,7 +344,8 @@ TEST(Corrections, ApplyAsTheMonthIsReadAndSayWhichFoundNoReading) {
     for (int minute = 0; minute < 1440; minute += 30) {
       Observation o{day, minute};
       if (day == 14 && minute == 14 * 60 + 30) o.temp = "45.0";
-      if (day == 14 && minute == 3 * 60) o.temp = "70.0";
+      if (day == 14 && minute == 3 * 60) o.temp = "58.0";
+      if (day == 14 && minute == 4 * 60) o.temp = "70.0";
       if (day == 14 && minute >= 14 * 60 && minute <= 15 * 60) o.gust = "250";
       if (day == 2 && minute >= 12 * 60) o.rain = "4.0";
       text += line_of(o);
@@ -343,6 +354,7 @@ TEST(Corrections, ApplyAsTheMonthIsReadAndSayWhichFoundNoReading) {
   const Corrections corrections = parse_corrections(
       "14/01/2025 14:30 température = 3,2\n"
       "14/01/2025 03:00 température garder\n"
+      "14/01/2025 04:00 température garder\n"
       "14/01/2025 14:00-15:00 rafale ignorer\n"
       "02/01/2025 pluie = 12,4\n"
       "14/01/2025 14:35 température ignorer\n"
@@ -360,13 +372,13 @@ TEST(Corrections, ApplyAsTheMonthIsReadAndSayWhichFoundNoReading) {
       summary.series[*summary.blocks[0].of(Quantity::kTemperature)];
   const Series& gust = summary.series[*summary.blocks[0].of(Quantity::kGust)];
   const Series& rain = summary.series[*summary.blocks[0].of(Quantity::kRain)];
-  // Kept though out of the range no station gives; the spike replaced.
-  EXPECT_EQ(temp.days[13].max.value, 70.0);
+  // The spike replaced; a reading kept still within what a station gives.
+  EXPECT_EQ(temp.days[13].max.value, 58.0);
   EXPECT_EQ(temp.days[13].min.value, 3.2);
   EXPECT_TRUE(summary.replaced(temp, local(2025, 1, 14, 14, 30)));
   EXPECT_FALSE(summary.replaced(temp, local(2025, 1, 14, 3, 0)));
-  EXPECT_EQ(summary.out_of_range, 0u);
-  EXPECT_EQ(temp.days[13].count, 48u);
+  EXPECT_EQ(summary.out_of_range, 1u);
+  EXPECT_EQ(temp.days[13].count, 47u);
   EXPECT_EQ(gust.days[13].max.value, 20.0);
   EXPECT_EQ(gust.days[13].count, 48u - 3u);
   EXPECT_EQ(rain.amount(1), 12.4);
@@ -378,9 +390,9 @@ TEST(Corrections, ApplyAsTheMonthIsReadAndSayWhichFoundNoReading) {
       unapplied(month, edits.resolved(), summary.readings_applied,
                 summary.rain_applied),
       (std::vector<CorrectionError>{
-          {5, "14/01/2025 14:35 température ignorer",
+          {6, "14/01/2025 14:35 température ignorer",
            "aucun relevé de température le 14/01/2025 à 14:35"},
-          {6, "03/01/2025 pluie = 1", "aucun relevé de pluie le 03/01/2025"}}));
+          {7, "03/01/2025 pluie = 1", "aucun relevé de pluie le 03/01/2025"}}));
 }
 
 TEST(Corrections, WithoutEditsTheMonthReadsAsBefore) {

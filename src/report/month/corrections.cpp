@@ -57,16 +57,6 @@ void append_utf8(std::string& out, char32_t c) {
   out.append(bytes, n);
 }
 
-// "de température", "d'humidité relative".
-std::string of_quantity(Quantity quantity) {
-  const std::string label = row_of(quantity).label;
-  const char first = label.empty() ? ' ' : label[0];
-  const bool elided =
-      std::string_view("aeiouh").find(first) != std::string_view::npos ||
-      label.starts_with("é");
-  return (elided ? "d'" : "de ") + label;
-}
-
 // Lower case without accents, words one space apart: how a name is
 // compared, written as the user likes.
 std::string folded(std::string_view text) {
@@ -265,6 +255,16 @@ std::optional<std::string> read_quantity(
   return std::nullopt;
 }
 
+// "de température", "d'humidité relative".
+std::string of_quantity(Quantity quantity) {
+  const std::string label = row_of(quantity).label;
+  const char first = label.empty() ? ' ' : label[0];
+  const bool elided =
+      std::string_view("aeiouh").find(first) != std::string_view::npos ||
+      label.starts_with("é");
+  return (elided ? "d'" : "de ") + label;
+}
+
 // The line read into `out`, or why it cannot be.
 std::optional<std::string> read_line(std::string_view text, Correction& out) {
   std::vector<std::string_view> words = words_of(text);
@@ -283,7 +283,15 @@ std::optional<std::string> read_line(std::string_view text, Correction& out) {
     if (out.action != ReadingEdit::Action::kReplace) {
       return std::string("la pluie d'un jour se donne par « = valeur »");
     }
-    if (out.value < 0) return "pluie négative « " + french(out.value, 1) + " »";
+  }
+  // A value no station gives would be left out as the month is read.
+  const QuantityRow& row = row_of(out.quantity);
+  if (out.action == ReadingEdit::Action::kReplace &&
+      !row.range.holds(out.value)) {
+    return "valeur hors des limites " + of_quantity(out.quantity) + " (" +
+           integer_text(static_cast<std::int64_t>(row.range.low)) + " à " +
+           integer_text(static_cast<std::int64_t>(row.range.high)) +
+           kNoBreakSpace + row.unit + ")";
   }
   return std::nullopt;
 }
@@ -398,9 +406,9 @@ Corrections parse_corrections(std::string_view bytes) {
     }
     if (correction.text.size() > kLongestCorrection) {
       correction.text.resize(utf8_cut(correction.text, kLongestShown));
-      out.errors.push_back({number, correction.text + "…",
-                            "ligne de plus de " +
-                                integer_text(kLongestCorrection) + " octets"});
+      out.errors.push_back(
+          {number, correction.text + "…",
+           "ligne de plus de " + integer_text(kLongestCorrection) + " octets"});
     } else if (auto failure = read_line(line, correction)) {
       out.errors.push_back({number, correction.text, std::move(*failure)});
     } else {

@@ -447,7 +447,8 @@ void SummarySink::observe(const Row& observation) {
     }
     if (edit != nullptr && edit->action == ReadingEdit::Action::kReplace) {
       value = edit->value;
-    } else if (edit == nullptr && !series.range.holds(value)) {
+    }
+    if (!series.range.holds(value)) {
       ++summary_.out_of_range;
       continue;
     }
