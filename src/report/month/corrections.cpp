@@ -337,13 +337,9 @@ void add_instants(const Correction& c, int minute,
 std::optional<std::size_t> quantity_column(const Layout& layout,
                                            std::size_t block,
                                            const QuantityRow& row) {
-  for (const Reading& reading : row.readings) {
-    if (reading.key == nullptr) break;
-    if (const auto column = layout.column_of(block, reading.key)) {
-      return column;
-    }
-  }
-  return std::nullopt;
+  const Reading* reading = first_reading(layout, block, row);
+  if (reading == nullptr) return std::nullopt;
+  return layout.column_of(block, reading->key);
 }
 
 // The block a correction names: by its label, else the one block of its

@@ -351,24 +351,30 @@ std::size_t SummarySink::add_series(std::size_t column,
   return summary_.series.size() - 1;
 }
 
-std::optional<std::size_t> SummarySink::first_series(std::size_t block,
-                                                     const QuantityRow& row) {
+const Reading* first_reading(const Layout& layout, std::size_t block,
+                             const QuantityRow& row) {
   for (const Reading& reading : row.readings) {
     if (reading.key == nullptr) break;
-    if (const auto column = summary_.layout.column_of(block, reading.key)) {
-      const std::size_t index = add_series(
-          *column, reading.direction == nullptr
-                       ? std::nullopt
-                       : summary_.layout.column_of(block, reading.direction));
-      summary_.series[index].range = row.range;
-      const auto& statistics = row.day.statistics;
-      summary_.series[index].counter =
-          std::find(statistics.begin(), statistics.end(), Statistic::kLast) !=
-          statistics.end();
-      return index;
-    }
+    if (layout.column_of(block, reading.key)) return &reading;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<std::size_t> SummarySink::first_series(std::size_t block,
+                                                     const QuantityRow& row) {
+  const Reading* reading = first_reading(summary_.layout, block, row);
+  if (reading == nullptr) return std::nullopt;
+  const std::size_t index =
+      add_series(*summary_.layout.column_of(block, reading->key),
+                 reading->direction == nullptr
+                     ? std::nullopt
+                     : summary_.layout.column_of(block, reading->direction));
+  summary_.series[index].range = row.range;
+  const auto& statistics = row.day.statistics;
+  summary_.series[index].counter =
+      std::find(statistics.begin(), statistics.end(), Statistic::kLast) !=
+      statistics.end();
+  return index;
 }
 
 void SummarySink::start(const Layout& layout) {

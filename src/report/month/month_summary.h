@@ -242,6 +242,11 @@ struct MonthSummary {
   const BlockSeries* feeding(Quantity quantity) const;
 };
 
+// The reading of `row` that `block` is read from: the first whose column the
+// header has.
+const Reading* first_reading(const Layout& layout, std::size_t block,
+                             const QuantityRow& row);
+
 // Gathers the summary of the month `year`-`month`; observations dated in
 // another month are counted, not used.
 class SummarySink : public ObservationSink {
