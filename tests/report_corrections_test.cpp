@@ -19,8 +19,8 @@
 namespace ventrelle::report {
 
 void PrintTo(const CorrectionError& error, std::ostream* out) {
-  *out << "ligne " << error.line << " « " << error.text << " » : "
-       << error.reason;
+  *out << "ligne " << error.line << " « " << error.text
+       << " » : " << error.reason;
 }
 
 namespace {
