@@ -432,16 +432,7 @@ void SummarySink::observe(const Row& observation) {
   const std::int64_t offset = instant - summary_.start;
   const bool in_range = offset >= 0 && instant < summary_.end;
 
-  const std::vector<ReadingEdit>& edits = summary_.edits.readings;
-  std::span<const ReadingEdit> at;
-  if (!edits.empty()) {
-    const auto [from, to] =
-        std::equal_range(edits.begin(), edits.end(), ReadingEdit{{instant, 0}},
-                         [](const ReadingEdit& a, const ReadingEdit& b) {
-                           return a.key.instant < b.key.instant;
-                         });
-    at = {from, to};
-  }
+  const std::span<const ReadingEdit> at = edits_at(instant);
   for (Series& series : summary_.series) {
     double value;
     const bool has_reading = read_number(cells[series.column], value);
@@ -492,6 +483,17 @@ void SummarySink::observe(const Row& observation) {
   ++summary_.day_observations[day];
 
   note_interval(instant);
+}
+
+std::span<const ReadingEdit> SummarySink::edits_at(std::int64_t instant) const {
+  const std::vector<ReadingEdit>& edits = summary_.edits.readings;
+  if (edits.empty()) return {};
+  const auto [from, to] =
+      std::equal_range(edits.begin(), edits.end(), ReadingEdit{{instant, 0}},
+                       [](const ReadingEdit& a, const ReadingEdit& b) {
+                         return a.key.instant < b.key.instant;
+                       });
+  return {from, to};
 }
 
 const ReadingEdit* SummarySink::edit_of(std::span<const ReadingEdit> at,

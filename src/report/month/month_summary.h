@@ -267,6 +267,8 @@ class SummarySink : public ObservationSink {
   // Keeps the interval since the previous observation, for the usual one
   // and the gaps.
   void note_interval(std::int64_t instant);
+  // The user's edits of the observation at `instant`, of any column.
+  std::span<const ReadingEdit> edits_at(std::int64_t instant) const;
   // The user's edit of the reading in `column` among `at`, the edits of an
   // observation's instant; counted as applied when the cell holds a reading.
   const ReadingEdit* edit_of(std::span<const ReadingEdit> at,
