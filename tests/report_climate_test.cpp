@@ -381,6 +381,20 @@ TEST(ClimateLines, ReadBackExactly) {
             (std::vector<MonthClimate>{ancient, empty, month}));
 }
 
+// A month read with the user's corrections says so, with or without a rose.
+TEST(ClimateLines, TheCorrectionsAMonthWasReadWithReadBack) {
+  MonthClimate month = kept_month();
+  month.edits = 18446744073709551557u;
+  EXPECT_NE(compose_climate_lines(month).find(
+                " days=3 edits=18446744073709551557 rose\n"),
+            std::string::npos);
+  EXPECT_EQ(parse_climate_lines(compose_climate_lines(month)),
+            (std::vector<MonthClimate>{month}));
+  month.rose.reset();
+  EXPECT_EQ(parse_climate_lines(compose_climate_lines(month)),
+            (std::vector<MonthClimate>{month}));
+}
+
 TEST(ClimateLines, WrittenAsPlausibleLeavesThem) {
   MonthClimate month = kept_month();
   month.days[0].tn->value = 61;              // out of range: Tn goes
@@ -444,6 +458,10 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
       {"days=3 rose", "days=3"},
       {"days=3 rose", "days=3 rose rose"},
       {"days=3 rose", "days=3 roses"},
+      {"days=3 rose", "days=3 edits=0 rose"},  // never written
+      {"days=3 rose", "days=3 edits= rose"},
+      {"days=3 rose", "days=3 rose edits=5"},
+      {"days=3 rose", "days=3 edits=5 edits=5 rose"},
       {"rose calm=7", "rose calm=18446744073709551023"},
       {"rose calm=7 total=", "rose total="},
       {"sector 1 ", "sector 2 "},

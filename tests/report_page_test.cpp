@@ -758,9 +758,13 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   // Kept exactly: the index shows 10,6 whether the page was made now or in
   // an earlier run, not 10,7 from a stamp rounded first to 10.65.
   stamp.figures[MonthFigure::kTempMean] = 10.649305555555556;
+  stamp.edits = 18446744073709551557u;
   const std::string page = "<!DOCTYPE html>\n" + stamp_line(stamp) + "\n<html>";
   const auto read = read_stamp(page);
   ASSERT_TRUE(read);
+  EXPECT_EQ(read->edits, stamp.edits);
+  stamp.edits = 0;
+  EXPECT_EQ(stamp_line(stamp).find("edits"), std::string::npos);
   EXPECT_EQ(read->version, "1.2.3");
   EXPECT_EQ(read->source, stamp.source);
   EXPECT_EQ(read->figures.month, 3);

@@ -104,6 +104,8 @@ struct MonthClimate {
   std::optional<ClimateRose> rose;
   // The monthly file the days were drawn from, to tell when it has changed.
   files::FileStamp source;
+  // Of the user's corrections it was read with (edits_digest), 0 for none.
+  std::uint64_t edits = 0;
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
 };
 

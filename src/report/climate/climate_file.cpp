@@ -246,8 +246,9 @@ struct MonthLine {
   bool rose = false;
 };
 
-// "month 2026-07 source=SIZE:NANOSECONDS days=N", and " rose" when the
-// month's rose follows its days.
+// "month 2026-07 source=SIZE:NANOSECONDS days=N", " edits=D" when the
+// month was read with the user's corrections, and " rose" when the month's
+// rose follows its days.
 std::optional<MonthLine> parse_month(std::string_view line) {
   std::string_view word, date, source, days, rest;
   if (!split(line, ' ', word, rest) || word != "month" ||
@@ -255,10 +256,21 @@ std::optional<MonthLine> parse_month(std::string_view line) {
     return std::nullopt;
   }
   MonthLine parsed;
-  std::string_view rose;
-  if (split(days, ' ', days, rose)) {
-    if (rose != "rose") return std::nullopt;
-    parsed.rose = true;
+  std::string_view rest_of_line;
+  if (split(days, ' ', days, rest_of_line)) {
+    std::string_view edits = rest_of_line;
+    std::string_view rose;
+    if (rest_of_line.starts_with("edits=")) {
+      split(rest_of_line, ' ', edits, rose);
+      if (!parse_whole(edits.substr(6), parsed.month.edits) ||
+          parsed.month.edits == 0) {
+        return std::nullopt;
+      }
+    } else {
+      rose = rest_of_line;
+    }
+    if (!rose.empty() && rose != "rose") return std::nullopt;
+    parsed.rose = !rose.empty();
   }
   std::string_view year, month, size, modified;
   if (date.size() != 7 || !split(date, '-', year, month) || year.size() != 4 ||
@@ -393,6 +405,10 @@ std::string compose_climate_lines(const MonthClimate& month) {
   append_integer(out, month.source.modified_ns);
   out += " days=";
   append_integer(out, written);
+  if (month.edits != 0) {
+    out += " edits=";
+    append_integer(out, month.edits);
+  }
   const bool rose = month.rose && rose_adds_up(*month.rose);
   out += rose ? " rose\n" : "\n";
   out += days;

@@ -12,7 +12,7 @@
 namespace ventrelle::report {
 
 // The text kept of the months, independent of the locale:
-//   month 2026-07 source=SIZE:NANOSECONDS days=N
+//   month 2026-07 source=SIZE:NANOSECONDS days=N [edits=D]
 // then N lines, one a day:
 //   day 14 hours=24/24 without=T,R,G,P,S tn=V@T tx=V@T mean=V rain=V
 //       gust=V@T[@SECTOR] solar=V pmin=V@T pmax=V@T

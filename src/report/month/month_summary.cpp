@@ -238,6 +238,28 @@ const BlockSeries* MonthSummary::feeding(Quantity quantity) const {
   return first_with(record_type, quantity);
 }
 
+bool MonthSummary::replaced(const Series& of, std::int64_t instant) const {
+  const auto found = std::lower_bound(
+      edits.readings.begin(), edits.readings.end(),
+      ReadingEdit{{instant, of.column}},
+      [](const ReadingEdit& a, const ReadingEdit& b) { return a.key < b.key; });
+  return found != edits.readings.end() &&
+         found->key == ReadingKey{instant, of.column} &&
+         found->action == ReadingEdit::Action::kReplace &&
+         readings_applied[static_cast<std::size_t>(found -
+                                                   edits.readings.begin())];
+}
+
+bool MonthSummary::rain_given(std::size_t day) const {
+  for (std::size_t i = 0; i < edits.day_rain.size(); ++i) {
+    if (rain_applied[i] &&
+        static_cast<std::size_t>(edits.day_rain[i].day - 1) == day) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool MonthSummary::complete() const {
   if (in_progress) return false;
   const BlockSeries* block = feeding(Quantity::kTemperature);
@@ -312,7 +334,8 @@ std::size_t MonthSummary::day_of(std::int64_t instant) const {
       static_cast<std::size_t>(days - 1));
 }
 
-SummarySink::SummarySink(YearMonth of) {
+SummarySink::SummarySink(YearMonth of, const MonthEdits* edits)
+    : edits_(edits) {
   const auto [year, month] = of;
   summary_.year = year;
   summary_.month = month;
@@ -341,28 +364,39 @@ std::size_t SummarySink::add_series(std::size_t column,
   return summary_.series.size() - 1;
 }
 
-std::optional<std::size_t> SummarySink::first_series(std::size_t block,
-                                                     const QuantityRow& row) {
+const Reading* first_reading(const Layout& layout, std::size_t block,
+                             const QuantityRow& row) {
   for (const Reading& reading : row.readings) {
     if (reading.key == nullptr) break;
-    if (const auto column = summary_.layout.column_of(block, reading.key)) {
-      const std::size_t index = add_series(
-          *column, reading.direction == nullptr
-                       ? std::nullopt
-                       : summary_.layout.column_of(block, reading.direction));
-      summary_.series[index].range = row.range;
-      const auto& statistics = row.day.statistics;
-      summary_.series[index].counter =
-          std::find(statistics.begin(), statistics.end(), Statistic::kLast) !=
-          statistics.end();
-      return index;
-    }
+    if (layout.column_of(block, reading.key)) return &reading;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<std::size_t> SummarySink::first_series(std::size_t block,
+                                                     const QuantityRow& row) {
+  const Reading* reading = first_reading(summary_.layout, block, row);
+  if (reading == nullptr) return std::nullopt;
+  const std::size_t index =
+      add_series(*summary_.layout.column_of(block, reading->key),
+                 reading->direction == nullptr
+                     ? std::nullopt
+                     : summary_.layout.column_of(block, reading->direction));
+  summary_.series[index].range = row.range;
+  const auto& statistics = row.day.statistics;
+  summary_.series[index].counter =
+      std::find(statistics.begin(), statistics.end(), Statistic::kLast) !=
+      statistics.end();
+  return index;
 }
 
 void SummarySink::start(const Layout& layout) {
   summary_.layout = layout;
+  if (edits_ != nullptr) {
+    summary_.edits = *edits_;
+    summary_.readings_applied.assign(summary_.edits.readings.size(), false);
+    summary_.rain_applied.assign(summary_.edits.day_rain.size(), false);
+  }
   for (std::size_t block = 0; block < layout.blocks.size(); ++block) {
     BlockSeries found;
     found.block = block;
@@ -411,9 +445,19 @@ void SummarySink::observe(const Row& observation) {
   const std::int64_t offset = instant - summary_.start;
   const bool in_range = offset >= 0 && instant < summary_.end;
 
+  const std::span<const ReadingEdit> at = edits_at(instant);
   for (Series& series : summary_.series) {
     double value;
-    if (!read_number(cells[series.column], value)) continue;
+    const bool has_reading = read_number(cells[series.column], value);
+    const ReadingEdit* edit =
+        at.empty() ? nullptr : edit_of(at, series.column, has_reading);
+    if (!has_reading) continue;
+    if (edit != nullptr && edit->action == ReadingEdit::Action::kLeaveOut) {
+      continue;
+    }
+    if (edit != nullptr && edit->action == ReadingEdit::Action::kReplace) {
+      value = edit->value;
+    }
     if (!series.range.holds(value)) {
       ++summary_.out_of_range;
       continue;
@@ -454,6 +498,44 @@ void SummarySink::observe(const Row& observation) {
   note_interval(instant);
 }
 
+std::span<const ReadingEdit> SummarySink::edits_at(std::int64_t instant) const {
+  const std::vector<ReadingEdit>& edits = summary_.edits.readings;
+  if (edits.empty()) return {};
+  const auto [from, to] =
+      std::equal_range(edits.begin(), edits.end(), ReadingEdit{{instant, 0}},
+                       [](const ReadingEdit& a, const ReadingEdit& b) {
+                         return a.key.instant < b.key.instant;
+                       });
+  return {from, to};
+}
+
+const ReadingEdit* SummarySink::edit_of(std::span<const ReadingEdit> at,
+                                        std::size_t column, bool has_reading) {
+  for (const ReadingEdit& edit : at) {
+    if (edit.key.column != column) continue;
+    if (!has_reading) return nullptr;
+    summary_.readings_applied[static_cast<std::size_t>(
+        &edit - summary_.edits.readings.data())] = true;
+    return &edit;
+  }
+  return nullptr;
+}
+
+void SummarySink::give_day_rain() {
+  const BlockSeries* block = summary_.feeding(Quantity::kRain);
+  if (block == nullptr) return;
+  Series& rain = summary_.series[*block->of(Quantity::kRain)];
+  const std::vector<DayRainEdit>& given = summary_.edits.day_rain;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const auto day = static_cast<std::size_t>(given[i].day - 1);
+    if (summary_.day_observations[day] == 0) continue;
+    rain.counted.amounts[day] = given[i].rain;
+    // A gauge read once a day stands for the whole day.
+    rain.hours[day] = summary_.day_hours(day);
+    summary_.rain_applied[i] = true;
+  }
+}
+
 MonthSummary SummarySink::finish() {
   for (Series& series : summary_.series) {
     series.counted =
@@ -465,6 +547,7 @@ MonthSummary SummarySink::finish() {
       series.hours[d] = summary_.hours_with(of, d);
     }
   }
+  give_day_rain();
   std::uint64_t total = 0;
   for (const auto& [length, count] : interval_counts_) total += count;
   std::uint64_t seen = 0;

@@ -16,6 +16,7 @@
 #include "format/year_month.h"
 #include "report/month/day_counter.h"
 #include "report/month/quantities.h"
+#include "report/month/reading_edits.h"
 #include "report/read/monthly_reader.h"
 
 namespace ventrelle::report {
@@ -182,6 +183,17 @@ struct MonthSummary {
 
   static constexpr std::size_t kMaxGaps = 100;
 
+  // The edits the month was read with, and of each whether it applied: its
+  // reading was in the file (its day had an observation, for a day's rain).
+  MonthEdits edits;
+  std::vector<bool> readings_applied;
+  std::vector<bool> rain_applied;
+
+  // Whether the reading of `series` at `instant` is the user's value.
+  bool replaced(const Series& of, std::int64_t instant) const;
+  // Whether the rain of `day` (0-based) is the user's.
+  bool rain_given(std::size_t day) const;
+
   // The day (0-based) whose local time holds `instant`.
   std::size_t day_of(std::int64_t instant) const;
   // Observations further apart than this have two or more missing between
@@ -236,11 +248,17 @@ struct MonthSummary {
   const BlockSeries* feeding(Quantity quantity) const;
 };
 
+// The reading of `row` that `block` is read from: the first whose column the
+// header has.
+const Reading* first_reading(const Layout& layout, std::size_t block,
+                             const QuantityRow& row);
+
 // Gathers the summary of the month `year`-`month`; observations dated in
 // another month are counted, not used.
 class SummarySink : public ObservationSink {
  public:
-  explicit SummarySink(YearMonth month);
+  // `edits`, when given, are read when the file's layout is known (start).
+  explicit SummarySink(YearMonth month, const MonthEdits* edits = nullptr);
 
   void start(const Layout& layout) override;
   void observe(const Row& observation) override;
@@ -255,7 +273,16 @@ class SummarySink : public ObservationSink {
   // Keeps the interval since the previous observation, for the usual one
   // and the gaps.
   void note_interval(std::int64_t instant);
+  // The user's edits of the observation at `instant`, of any column.
+  std::span<const ReadingEdit> edits_at(std::int64_t instant) const;
+  // The user's edit of the reading in `column` among `at`, the edits of an
+  // observation's instant; counted as applied when the cell holds a reading.
+  const ReadingEdit* edit_of(std::span<const ReadingEdit> at,
+                             std::size_t column, bool has_reading);
+  // The days' rain the user gave, in place of the counter's.
+  void give_day_rain();
 
+  const MonthEdits* edits_;
   MonthSummary summary_;
   struct Interval {
     std::int64_t length;

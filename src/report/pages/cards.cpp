@@ -13,16 +13,33 @@ namespace ventrelle::report {
 
 namespace {
 
-std::string extreme_text(const Extreme& extreme, int decimals,
+std::string mark_of(const MonthSummary& summary, const Series& series,
+                    const Extreme& extreme) {
+  return summary.replaced(series, extreme.instant) ? kCorrectedMark : "";
+}
+
+std::string extreme_text(const MonthSummary& summary, const Series& series,
+                         const Extreme& extreme, int decimals,
                          const std::string& unit) {
-  return "<b>" + with_unit(extreme.value, decimals, unit) + "</b> le " +
+  return "<b>" + with_unit(extreme.value, decimals, unit) + "</b>" +
+         mark_of(summary, series, extreme) + " le " +
          day_and_time(extreme.instant);
 }
 
-std::string range_text(const Series& series, int decimals,
-                       const std::string& unit) {
-  return "min " + extreme_text(series.month.min, decimals, unit) + "<br>max " +
-         extreme_text(series.month.max, decimals, unit);
+std::string range_text(const MonthSummary& summary, const Series& series,
+                       int decimals, const std::string& unit) {
+  return "min " +
+         extreme_text(summary, series, series.month.min, decimals, unit) +
+         "<br>max " +
+         extreme_text(summary, series, series.month.max, decimals, unit);
+}
+
+// Whether a day's rain of the month's is the user's.
+bool rain_given(const MonthSummary& summary) {
+  for (std::size_t d = 0; d < static_cast<std::size_t>(summary.days); ++d) {
+    if (summary.rain_given(d)) return true;
+  }
+  return false;
 }
 
 // The station's own rain of the month at the latest observation, if the
@@ -56,31 +73,35 @@ std::string rain_note(const MonthSummary& summary, const BlockSeries& block,
 }
 
 // The card's text of one quantity.
-std::string card_text(const QuantityRow& row, const Series& series) {
+std::string card_text(const MonthSummary& summary, const QuantityRow& row,
+                      const Series& series) {
   const std::string unit = row.unit;
   const Extreme& max = series.month.max;
   switch (row.card.form) {
     case CardForm::kRange:
-      return range_text(series, row.decimals, unit);
+      return range_text(summary, series, row.decimals, unit);
     case CardForm::kRangeAndMean:
-      return range_text(series, row.decimals, unit) +
+      return range_text(summary, series, row.decimals, unit) +
              "<br>moyenne des relevés <b>" +
              with_unit(series.month.mean(), row.decimals, unit) + "</b>";
     case CardForm::kSpan:
       return "de <b>" + with_unit(series.month.min.value, row.decimals, unit) +
-             "</b> à <b>" + with_unit(max.value, row.decimals, unit) + "</b>";
+             "</b>" + mark_of(summary, series, series.month.min) + " à <b>" +
+             with_unit(max.value, row.decimals, unit) + "</b>" +
+             mark_of(summary, series, max);
     case CardForm::kHighest:
-      return extreme_text(max, row.decimals, unit);
+      return extreme_text(summary, series, max, row.decimals, unit);
     case CardForm::kStrongest: {
-      std::string text =
-          "<b>" + with_unit(max.value, row.decimals, unit) + "</b>";
+      std::string text = "<b>" + with_unit(max.value, row.decimals, unit) +
+                         "</b>" + mark_of(summary, series, max);
       if (max.direction >= 0) {
         text += ' ' + wind_from(static_cast<std::size_t>(max.direction));
       }
       return text + " le " + day_and_time(max.instant);
     }
     case CardForm::kTotal:
-      return "<b>" + with_unit(rain_total(series), row.decimals, unit) + "</b>";
+      return "<b>" + with_unit(rain_total(series), row.decimals, unit) +
+             "</b>" + (rain_given(summary) ? kCorrectedMark : "");
     case CardForm::kNone:
       break;
   }
@@ -147,7 +168,7 @@ std::string headline_cards(const MonthSummary& summary) {
     for (const QuantityRow& row : kQuantities) {
       if (row.card.form == CardForm::kNone) continue;
       if (const Series* series = summary.readings(block, row.quantity)) {
-        std::string text = card_text(row, *series);
+        std::string text = card_text(summary, row, *series);
         if (row.card.form == CardForm::kTotal) {
           text += rain_note(summary, block, row, *series);
         }

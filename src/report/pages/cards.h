@@ -11,6 +11,12 @@ namespace ventrelle::report {
 
 std::string headline_cards(const MonthSummary& summary);
 
+// After a figure that is, or is drawn from, a value of the user's
+// corrections.
+inline constexpr const char* kCorrectedMark =
+    " <small class=\"corrected\" title=\"valeur de WLL_Corrections.txt\">"
+    "corrigé</small>";
+
 // The block's heading: what it measures ("Extérieur") and, smaller, its
 // label and identifier.
 std::string block_title(const MonthSummary& summary, const BlockSeries& block);

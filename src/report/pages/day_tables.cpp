@@ -6,6 +6,7 @@
 #include "recordfile/line_format.h"
 #include "report/climate/climate.h"
 #include "report/month/quantities.h"
+#include "report/pages/cards.h"
 #include "report/pages/climate_text.h"
 #include "report/read/column_labels.h"
 #include "report/text/text.h"
@@ -192,8 +193,17 @@ std::string day_figure(const MonthSummary& summary, const TableColumn& column,
                        std::size_t d) {
   const Series& series = *column.group.series;
   const Statistic statistic = column.statistic;
+  const Aggregate& day = series.days[d];
+  const bool corrected =
+      day.count > 0 && ((statistic == Statistic::kMin &&
+                         summary.replaced(series, day.min.instant)) ||
+                        (statistic == Statistic::kMax &&
+                         summary.replaced(series, day.max.instant)) ||
+                        (statistic == Statistic::kLast && series.counter &&
+                         summary.rain_given(d)));
   const std::string text =
-      day_cell(series, d, statistic, column.group.row->decimals);
+      day_cell(series, d, statistic, column.group.row->decimals) +
+      (corrected ? kCorrectedMark : "");
   const bool lowest = statistic == Statistic::kMin && series.month.count > 0 &&
                       summary.day_of(series.month.min.instant) == d;
   const bool highest = statistic == Statistic::kMax && series.month.count > 0 &&

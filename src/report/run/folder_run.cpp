@@ -32,6 +32,7 @@ FolderClimate& Run::folder_climate(const std::string& folder,
   }
   FolderClimate& climate = folders_[folder];
   climate.kept = read_kept_climate(path_in(folder, kClimateFileName));
+  climate.corrections = read_corrections(folder, in_folder);
   std::map<YearMonth, const MonthClimate*> kept;
   for (const MonthClimate& month : climate.kept.months) {
     kept[{month.year, month.month}] = &month;
@@ -57,13 +58,17 @@ void Run::add_climate(FolderClimate& climate, const MonthFile& file,
   const auto found = kept.find(file.month);
   try {
     const files::FileStamp source = stamp_to_read(file.path);
-    if (found != kept.end() && found->second->source == source) {
+    if (found != kept.end() && found->second->source == source &&
+        climate.corrections.current(file.month, found->second->edits)) {
       climate.by_month[file.month] = *found->second;
       return;
     }
-    ReadMonth read = read_month(file, held && options_.csv);
+    ReadMonth read =
+        read_month(file, held && options_.csv, climate.corrections);
     read.source = source;
-    climate.by_month[file.month] = climate_of(read.summary, source);
+    MonthClimate& month = climate.by_month[file.month];
+    month = climate_of(read.summary, source);
+    month.edits = read.edits;
     if (held) climate.read[file.path] = std::move(read);
   } catch (const std::exception& failure) {
     climate.unreadable.insert(file.path);

@@ -47,8 +47,8 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
           month_climate_tableau(file.month, folder.months, folder.in_progress);
     }
     const std::uint64_t digest = section_digest(section + tableau);
-    if (const auto figures =
-            current_figures(stamp, file, source, neighbours, digest)) {
+    if (const auto figures = current_figures(stamp, file, source, neighbours,
+                                             digest, folder.corrections)) {
       return figures;
     }
     ReadMonth read = take_read(file, source, folder);
@@ -60,7 +60,8 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
                       figures_of(read.summary),
                       neighbours.previous,
                       neighbours.next,
-                      digest};
+                      digest,
+                      read.edits};
     PageFacts facts{name,
                     "",
                     version_,
@@ -83,9 +84,10 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
 std::optional<MonthFigures> Run::current_figures(
     const std::optional<PageStamp>& stamp, const MonthFile& file,
     const files::FileStamp& source, const Neighbours& neighbours,
-    std::uint64_t digest) {
+    std::uint64_t digest, const FolderCorrections& corrections) {
   if (stamp && stamp->version == version_ && stamp->source == source &&
       stamp->climate == digest &&
+      corrections.current(file.month, stamp->edits) &&
       csv_is_current(with_extension(file.path, ".csv"), source) &&
       stamp->previous == neighbours.previous &&
       stamp->next == neighbours.next) {
@@ -101,13 +103,17 @@ ReadMonth Run::take_read(const MonthFile& file, const files::FileStamp& source,
     folder.read.erase(held);
     return read;
   }
-  ReadMonth read = read_month(file, options_.csv);
+  ReadMonth read = read_month(file, options_.csv, folder.corrections);
   read.source = source;
   return read;
 }
 
-ReadMonth Run::read_month(const MonthFile& file, bool csv) {
-  SummarySink summary_sink(file.month);
+ReadMonth Run::read_month(const MonthFile& file, bool csv,
+                          FolderCorrections& corrections) {
+  const std::vector<const Correction*> month =
+      corrections_in(corrections.read, file.month);
+  CorrectionsSink edits(month);
+  SummarySink summary_sink(file.month, &edits.resolved().edits);
   std::optional<files::ReplacingFile> csv_file;
   std::optional<std::string> csv_failure;
   // A failure to write the CSV ends the CSV alone, not the reading.
@@ -121,7 +127,7 @@ ReadMonth Run::read_month(const MonthFile& file, bool csv) {
     }
   };
   std::optional<CsvSink> csv_sink;
-  std::vector<ObservationSink*> sinks = {&summary_sink};
+  std::vector<ObservationSink*> sinks = {&edits, &summary_sink};
   const std::string csv_path = with_extension(file.path, ".csv");
   if (csv) {
     try {
@@ -142,6 +148,11 @@ ReadMonth Run::read_month(const MonthFile& file, bool csv) {
     throw;
   }
   read.summary = summary_sink.finish();
+  const std::vector<CorrectionError> failed =
+      unapplied(month, edits.resolved(), read.summary.readings_applied,
+                read.summary.rain_applied);
+  fail_corrections(corrections, failed);
+  if (failed.empty()) read.edits = corrections.digest_of(file.month);
   if (csv_sink) {
     csv_sink->finish();
     csv_step([&] {

@@ -84,6 +84,7 @@ std::string stamp_line(const PageStamp& stamp) {
   if (stamp.previous) line += " previous=" + month_text(*stamp.previous);
   if (stamp.next) line += " next=" + month_text(*stamp.next);
   line += " climate=" + std::to_string(stamp.climate);
+  if (stamp.edits != 0) line += " edits=" + std::to_string(stamp.edits);
   for (const MonthFigureRow& row : kMonthFigures) {
     if (const auto& value = stamp.figures[row.figure]) {
       line += ' ';
@@ -161,6 +162,8 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
       stamp.figures.complete = value == "1";
     } else if (name == "climate") {
       if (!parse_number(value, stamp.climate)) return std::nullopt;
+    } else if (name == "edits") {
+      if (!parse_number(value, stamp.edits)) return std::nullopt;
     } else if (name == "observations") {
       if (!parse_number(value, stamp.figures.observations)) return std::nullopt;
     } else {

@@ -29,6 +29,9 @@ struct PageStamp {
   // Of the month page's climate section (section_digest), which the other
   // months change.
   std::uint64_t climate = 0;
+  // Of the user's corrections the month was read with, 0 for none: the page
+  // is redone when they change.
+  std::uint64_t edits = 0;
   int rules = kRulesVersion;
   // Of the whole page, stamp included: a page cut short is told by it.
   std::uint64_t length = 0;

@@ -13,6 +13,7 @@
 #include "format/year_month.h"
 #include "platform/files.h"
 #include "report/climate/kept_climate.h"
+#include "report/month/corrections.h"
 #include "report/month/month_summary.h"
 #include "report/read/monthly_reader.h"
 #include "report/run/command.h"
@@ -63,6 +64,25 @@ struct TargetMonths {
   bool unlisted = false;
 };
 
+// The user's corrections of a folder's months, read once a run.
+struct FolderCorrections {
+  Corrections read;
+  // The file could not be read: what was kept of the months stands.
+  bool unread = false;
+  // Every line not applied, the file's own errors first: for the quality
+  // page, which lists the others as applied.
+  std::vector<CorrectionError> failed;
+
+  // The digest a month's page and kept climate carry of its corrections:
+  // 0 for none, never 0 for some.
+  std::uint64_t digest_of(YearMonth month) const;
+  // Whether a page or a kept month carrying `edits` was made with the
+  // month's corrections as they are now.
+  bool current(YearMonth month, std::uint64_t edits) const {
+    return unread || edits == digest_of(month);
+  }
+};
+
 struct ReadMonth {
   MonthSummary summary;
   LineCounts counts;
@@ -70,6 +90,10 @@ struct ReadMonth {
   files::FileStamp source;
   // The CSV export was due and could not be written.
   bool csv_missed = false;
+  // The digest of the corrections it was read with when every one applied,
+  // else 0, so that a month whose corrections are wrong is read again, and
+  // they named again, at each run until they are put right.
+  std::uint64_t edits = 0;
 };
 
 // The months of a folder across which its year pages, records page and the
@@ -82,6 +106,7 @@ struct FolderClimate {
   // Read for their climate, kept for their pages, a few at most.
   std::map<std::string, ReadMonth> read;
   std::set<std::string> unreadable;
+  FolderCorrections corrections;
 };
 
 class Run {
@@ -99,9 +124,12 @@ class Run {
                                          const Neighbours& neighbours,
                                          FolderClimate& folder);
 
-  // Reads a month for its summary, and writes its CSV export with `csv`. A
-  // CSV that cannot be written is named and leaves the reading whole.
-  ReadMonth read_month(const MonthFile& file, bool csv);
+  // Reads a month for its summary, with its corrections of `corrections`,
+  // and writes its CSV export with `csv`. A CSV that cannot be written is
+  // named and leaves the reading whole; a correction that did not apply is
+  // named.
+  ReadMonth read_month(const MonthFile& file, bool csv,
+                       FolderCorrections& corrections);
 
   // The climate of the months `in_folder`, every month of `folder`: kept, or
   // drawn from the monthly file when it has changed since. The months of
@@ -134,11 +162,20 @@ class Run {
 
  private:
   // The page's figures when its stamp says it is up to date with its
-  // monthly file, its CSV, its neighbours and its climate `digest`.
+  // monthly file, its CSV, its neighbours, its climate `digest` and its
+  // corrections.
   std::optional<MonthFigures> current_figures(
       const std::optional<PageStamp>& stamp, const MonthFile& file,
       const files::FileStamp& source, const Neighbours& neighbours,
-      std::uint64_t digest);
+      std::uint64_t digest, const FolderCorrections& corrections);
+  // The corrections file of `folder`, its own errors named; the months in
+  // it that `in_folder` has no file of named too.
+  FolderCorrections read_corrections(const std::string& folder,
+                                     const std::vector<MonthFile>& in_folder);
+  // The corrections that did not apply, named and kept for the quality
+  // page.
+  void fail_corrections(FolderCorrections& corrections,
+                        const std::vector<CorrectionError>& failed);
   // The month read for `folder`'s climate, else read now.
   ReadMonth take_read(const MonthFile& file, const files::FileStamp& source,
                       FolderClimate& folder);
