@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "report/read/monthly_reader.h"
 #include "report/run/command.h"
 #include "support/process.h"
 
@@ -415,6 +416,129 @@ TEST(ReportProgram, ACsvPastTheFileSizeLimitStopsNoPage) {
   EXPECT_EQ(folder.read("WLL_2026-12.csv"), reference.read("WLL_2026-12.csv"));
   EXPECT_EQ(folder.read("WLL_2026-12.html"),
             reference.read("WLL_2026-12.html"));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The cells of a line, the label column first, without their ';'.
+std::vector<std::string> cells_of(const std::string& line) {
+  std::vector<std::string> cells;
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t end = line.find(';', start);
+    cells.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return cells;
+}
+
+std::string line_of(const std::vector<std::string>& cells) {
+  std::string line;
+  for (const std::string& cell : cells) line += cell + ';';
+  return line + "\r\n";
+}
+
+// The recorded month's header with every cell after the label column
+// lengthened, by what `fill` gives for the line, until each line is all but
+// as long as the reader takes a line.
+std::string lengthened(const std::string& month,
+                       char (*fill)(std::size_t line)) {
+  const std::vector<std::string> lines = lines_of(month);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> cells = cells_of(lines[i]);
+    if (i < 7) {
+      const std::size_t more =
+          (report::kLongestLine - 1024 - lines[i].size()) / (cells.size() - 1);
+      for (std::size_t c = 1; c < cells.size(); ++c) {
+        cells[c].erase(cells[c].find_last_not_of(' ') + 1);
+        cells[c].append(more, fill(i));
+      }
+    }
+    out += line_of(cells);
+  }
+  return out;
+}
+
+// The recorded month's outdoor suite as often as a header may name sensors,
+// each label as long as the station line allows, and the month's first
+// observation with those columns.
+std::string widest(const std::string& month) {
+  const std::vector<std::string> lines = lines_of(month);
+  const std::size_t suite = 39;
+  const std::size_t label =
+      report::kLongestLine / report::kMostBlocks - suite * 8;
+  std::string out;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::vector<std::string> cells = cells_of(lines[i]);
+    std::vector<std::string> wide = {cells[0]};
+    for (std::size_t block = 1; block <= report::kMostBlocks; ++block) {
+      wide.insert(wide.end(), cells.begin() + 1, cells.begin() + 1 + suite);
+      if (i == 0) {
+        wide[wide.size() - suite] =
+            "ISS " + std::to_string(block) + std::string(label, '0');
+      }
+    }
+    out += line_of(wide);
+  }
+  return out;
+}
+
+// Whatever a header holds, as long as each of its lines is one the reader
+// takes, a run needs no more than 64 MiB and writes no page or CSV over
+// 2 MiB. Each block adds its charts and tables, which grow with its readings,
+// so the widest header is given one observation.
+TEST(ReportProgram, NoHeaderMakesARunCostly) {
+  struct Case {
+    const char* name;
+    std::string (*month)(const std::string& recorded);
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"a label of four million characters",
+       [](const std::string& recorded) {
+         return std::string(16, ' ') + ";ISS " + std::string(3999996, '7') +
+                " ;" + recorded.substr(24);
+       },
+       "Le nom du bloc 1 est coupé : 4\u202F000\u202F000 caractères"},
+      {"every header cell as long as its line allows",
+       [](const std::string& recorded) {
+         return lengthened(recorded, [](std::size_t line) {
+           return line == 0 ? '7' : line == 1 || line == 6 ? '-' : 'x';
+         });
+       },
+       "textes de l'en-tête sont coupés : le nom du bloc 1 ("},
+      {"the most sensors, labels filling the station line", widest,
+       "64 textes de l'en-tête sont coupés"},
+  };
+  const std::string recorded = read_bytes(fixture("WLL_2026-12.txt"));
+  ASSERT_EQ(recorded.substr(0, 24), std::string(16, ' ') + ";ISS 1 ;");
+  for (const Case& c : cases) {
+    const ReportFolder folder;
+    folder.write_month(c.month(recorded));
+    RunOptions options = without_input();
+    options.arguments = {"--csv"};
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitized build maps its shadow memory as data.
+    options.data_limit = 64L << 20;
+#endif
+    const RunResult result = run_program(folder.program(), options);
+    EXPECT_EQ(result.exit_status, 0) << c.name << ": " << result.err;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      if (!name.ends_with(".html") && !name.ends_with(".csv")) continue;
+      EXPECT_LE(entry.file_size(), 2u << 20) << c.name << ": " << name;
+    }
+    EXPECT_NE(folder.read("WLL_2026-12.html").find(c.notice), std::string::npos)
+        << c.name;
+  }
 }
 
 // `program` started in `folder` as its current folder.

@@ -14,6 +14,7 @@
 #include "report/month/month_summary.h"
 #include "report/pages/csv.h"
 #include "report/read/monthly_reader.h"
+#include "report/text/text.h"
 #include "support/process.h"
 
 namespace ventrelle::report {
@@ -218,11 +219,13 @@ TEST(ReportHeader, TheNoticeOfUnknownColumnsIsBoundedAndEscaped) {
   const std::string label(16, ' ');
   const std::string dashes(16, '-');
   const std::string long_title(100, 'x');
+  // Each title row as kept, then the heading as the notice cuts it.
+  const std::string cut = std::string(kLongestHeaderCell, 'x') + "…";
   const std::string lines[] = {
       label + ";      ;ISS 1 ;1;",
       dashes + ";",
       "   Date/Heure   ;<i>&\"';" + long_title + "\xC3\xA9;",
-      label + ";;;",
+      label + ";;" + long_title + ";",
       label + ";;;",
       label + ";;;",
       dashes + ";",
@@ -232,7 +235,89 @@ TEST(ReportHeader, TheNoticeOfUnknownColumnsIsBoundedAndEscaped) {
   EXPECT_EQ(unrecognised_columns_notice(layout),
             "2 colonnes non reconnues dans l'en-tête, absentes des chiffres "
             "et des graphiques : &lt;i&gt;&amp;&quot;&#39;, ISS 1 " +
-                std::string(kLongestNamed - 6, 'x') + "…");
+                cut + " " + std::string(kLongestNamed - 7 - cut.size(), 'x') +
+                "…");
+}
+
+// No header cell costs the pages more than a few dozen bytes, and the month
+// page says which were cut.
+TEST(ReportHeader, CellsLongerThanTheRecordersAreCutAndNamed) {
+  const std::string header = small_header();
+  const std::string digits(3999996, '7');
+  std::string units(16, ' ');
+  units += ';';
+  for (int i = 0; i < 8; ++i) units += std::string(40, 'u') + ';';
+  const std::string lines_of_units =
+      replaced(header, std::string(header_lines(header)[5]), units);
+  const std::string thousands = kNarrowNoBreakSpace;
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string label;    // of the outdoor suite
+    std::string lsid;     // of the barometer
+    std::string heading;  // of the first column
+    std::string notice;
+    std::string csv_title;  // of the second column
+  };
+  const Case cases[] = {
+      {"the recorder's header", header, "ISS 1", "12", "ISS 1 temp (°C)", "",
+       "ISS 1 Humidité (%)"},
+      {"a label as wide as the label column",
+       replaced(header, "ISS 1 ;", "ISS 123456789012 ;"), "ISS 123456789012",
+       "12", "ISS 123456789012 temp (°C)", "", "ISS 123456789012 Humidité (%)"},
+      {"a label of four million characters",
+       replaced(header, "ISS 1 ;", "ISS " + digits + " ;"), "ISS 777777777777…",
+       "12", "ISS 777777777777… temp (°C)",
+       "Le nom du bloc 1 est coupé : 4" + thousands + "000" + thousands +
+           "000 caractères",
+       "ISS 777777777777… Humidité (%)"},
+      {"a label one byte too long",
+       replaced(header, "ISS 1 ;", "ISS 1234567890123 ;"), "ISS 123456789012…",
+       "12", "ISS 123456789012… temp (°C)",
+       "Le nom du bloc 1 est coupé : 17 caractères",
+       "ISS 123456789012… Humidité (%)"},
+      {"an lsid", replaced(header, ";12;", ";" + std::string(33, '9') + ";"),
+       "ISS 1", std::string(32, '9') + "…", "ISS 1 temp (°C)",
+       "L'identifiant du bloc 2 est coupé : 33 caractères",
+       "ISS 1 Humidité (%)"},
+      {"a title in Windows-1252, cut at a byte of the file's",
+       replaced(header, " temp ;", "temp" + std::string(40, '\xE9') + ";"),
+       "ISS 1", "12",
+       "ISS 1 temp" + replaced(std::string(28, 'e'), "e", "é") + "… (°C)",
+       "Le titre de la colonne 2 est coupé : 44 caractères",
+       "ISS 1 Humidité (%)"},
+      {"a unit in UTF-8, never cutting a character",
+       replaced(header, "  °C  ;",
+                replaced(std::string(40, 'e'), "e", "é") + ";"),
+       "ISS 1", "12",
+       "ISS 1 temp (" + replaced(std::string(16, 'e'), "e", "é") + "…)",
+       "L'unité de la colonne 2 est coupée : 40 caractères",
+       "ISS 1 Humidité (%)"},
+      {"every unit", lines_of_units, "ISS 1", "12",
+       "ISS 1 temp (" + std::string(32, 'u') + "…)",
+       "8 textes de l'en-tête sont coupés : l'unité de la colonne 2 (40 "
+       "caractères), l'unité de la colonne 3 (40 caractères), l'unité de la "
+       "colonne 4 (40 caractères), l'unité de la colonne 5 (40 caractères), "
+       "l'unité de la colonne 6 (40 caractères) et 3 autres",
+       "ISS 1 hum (" + std::string(32, 'u') + "…)"},
+  };
+  for (const Case& c : cases) {
+    Collector collector;
+    MonthlyReader reader({&collector});
+    reader.feed(c.header);
+    reader.finish();
+    const Layout& layout = collector.layout();
+    ASSERT_EQ(layout.blocks.size(), 2u) << c.name;
+    EXPECT_EQ(layout.blocks[0].label, c.label) << c.name;
+    EXPECT_EQ(layout.blocks[1].lsid, c.lsid) << c.name;
+    EXPECT_EQ(layout.heading(0), c.heading) << c.name;
+    EXPECT_EQ(cut_cells_notice(layout), c.notice) << c.name;
+    // A cut label still opens its block.
+    EXPECT_EQ(layout.columns[1].block, 0u) << c.name;
+    const std::string csv_titles = csv_title_row(layout);
+    EXPECT_NE(csv_titles.find(";" + c.csv_title + ";"), std::string::npos)
+        << c.name << ": " << csv_titles;
+  }
 }
 
 TEST(ReportHeader, ReadingsOutOfTableOrderAndTwinTitlesKeepTheirKeys) {

@@ -132,6 +132,11 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
                    static_cast<rlim_t>(*options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.data_limit) {
+      rlimit limit{static_cast<rlim_t>(*options.data_limit),
+                   static_cast<rlim_t>(*options.data_limit)};
+      ::setrlimit(RLIMIT_DATA, &limit);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

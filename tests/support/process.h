@@ -29,6 +29,7 @@ struct RunOptions {
   enum class Stdin { kPipe, kNullDevice, kClosed } stdin_from = Stdin::kPipe;
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TZ=UTC"};
   std::optional<long> file_size_limit;  // RLIMIT_FSIZE
+  std::optional<long> data_limit;       // RLIMIT_DATA, the heap's bytes
   std::chrono::milliseconds time_limit{30000};
 };
 

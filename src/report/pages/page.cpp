@@ -42,6 +42,9 @@ std::vector<std::string> notices(const MonthSummary& summary,
   if (counts.cut > 0) {
     out.push_back("La dernière ligne, coupée avant sa fin, est ignorée");
   }
+  if (std::string cut = cut_cells_notice(summary.layout); !cut.empty()) {
+    out.push_back(std::move(cut));
+  }
   if (std::string columns = unrecognised_columns_notice(summary.layout);
       !columns.empty()) {
     out.push_back(std::move(columns));

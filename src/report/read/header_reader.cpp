@@ -76,6 +76,28 @@ const RecordType* label_type(std::string_view cell) {
   return nullptr;
 }
 
+// A header cell's text as kept: read as as_utf8 reads it, its first `most`
+// bytes only, cut at a character and followed by "…", when it is longer, so
+// that no cell of megabytes is copied or decoded whole.
+struct KeptText {
+  std::string text;
+  std::size_t characters = 0;  // of the whole cell
+  bool cut = false;
+};
+
+KeptText kept_text(std::string_view cell, std::size_t most) {
+  KeptText kept;
+  std::string decoded;
+  const std::size_t end = utf8_cut(cell, most);
+  kept.text = as_utf8(cell.substr(0, end), decoded);
+  kept.characters = character_count(cell);
+  if (end < cell.size()) {
+    kept.text += "…";
+    kept.cut = true;
+  }
+  return kept;
+}
+
 struct StationLabel {
   Block block;
   std::size_t position;
@@ -137,6 +159,64 @@ std::vector<std::size_t> Layout::unrecognised() const {
   return found;
 }
 
+namespace {
+
+std::string cut_cell_name(const CutCell& cell) {
+  using enum CutCell::Kind;
+  // The date's column comes first in the file.
+  const std::size_t number = cell.kind == kLabel || cell.kind == kLsid
+                                 ? cell.position + 1
+                                 : cell.position + 2;
+  const char* name = "";
+  switch (cell.kind) {
+    case kLabel:
+      name = "le nom du bloc ";
+      break;
+    case kLsid:
+      name = "l'identifiant du bloc ";
+      break;
+    case kTitle:
+      name = "le titre de la colonne ";
+      break;
+    case kUnit:
+      name = "l'unité de la colonne ";
+      break;
+  }
+  return name + integer_text(static_cast<std::int64_t>(number));
+}
+
+std::string characters_text(const CutCell& cell) {
+  return plural(cell.characters, "caractère", "caractères");
+}
+
+}  // namespace
+
+std::string cut_cells_notice(const Layout& layout) {
+  const std::vector<CutCell>& cut = layout.cut;
+  if (cut.empty()) return std::string();
+  if (cut.size() == 1) {
+    std::string out = cut_cell_name(cut.front());
+    out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    out += cut.front().kind == CutCell::Kind::kUnit ? " est coupée : "
+                                                    : " est coupé : ";
+    return out + characters_text(cut.front());
+  }
+  std::string out = plural(cut.size(), "texte de l'en-tête est coupé",
+                           "textes de l'en-tête sont coupés");
+  out += " : ";
+  const std::size_t named = std::min(cut.size(), kNamedColumns);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) out += ", ";
+    out += cut_cell_name(cut[i]) + " (" + characters_text(cut[i]) + ")";
+  }
+  if (named < cut.size()) {
+    out += " et " +
+           integer_text(static_cast<std::int64_t>(cut.size() - named)) +
+           (cut.size() - named == 1 ? " autre" : " autres");
+  }
+  return out;
+}
+
 std::string unrecognised_columns_notice(const Layout& layout) {
   const std::vector<std::size_t> columns = layout.unrecognised();
   if (columns.empty()) return std::string();
@@ -192,8 +272,10 @@ std::size_t header_width(const std::vector<std::string_view>& lines) {
 // The blocks the station line opens, refused before anything is kept for
 // their columns when there are more, or more columns, than the recorder
 // writes: a hostile header then costs no more than a look at its bytes.
+// Labels and lsids cut are added to `cut`.
 std::vector<StationLabel> station_labels(std::string_view station_line,
-                                         std::size_t width) {
+                                         std::size_t width,
+                                         std::vector<CutCell>& cut) {
   std::vector<StationLabel> labels;
   std::size_t keys = 0;
   std::string_view station = header_cell_text(station_line);
@@ -202,8 +284,12 @@ std::vector<StationLabel> station_labels(std::string_view station_line,
     const std::string_view cell = station.substr(0, end);
     station.remove_prefix(std::min(end + 1, station.size()));
     if (!labels.empty() && labels.back().position + 1 == i) {
-      std::string decoded;
-      labels.back().block.lsid = as_utf8(trimmed(cell), decoded);
+      KeptText lsid = kept_text(trimmed(cell), kLongestHeaderCell);
+      if (lsid.cut) {
+        cut.push_back(
+            {CutCell::Kind::kLsid, labels.size() - 1, lsid.characters});
+      }
+      labels.back().block.lsid = std::move(lsid.text);
     }
     const RecordType* type = label_type(cell);
     if (type == nullptr) continue;
@@ -213,7 +299,11 @@ std::vector<StationLabel> station_labels(std::string_view station_line,
                         " capteurs, plus qu'une page ne peut en montrer");
     }
     Block block;
-    block.label = std::string(trimmed(cell));
+    KeptText label = kept_text(trimmed(cell), kLongestLabel);
+    if (label.cut) {
+      cut.push_back({CutCell::Kind::kLabel, labels.size(), label.characters});
+    }
+    block.label = std::move(label.text);
     block.type = type;
     keys += type->key_count;
     labels.push_back({std::move(block), i});
@@ -301,22 +391,40 @@ class ColumnMatcher {
 
 Layout read_header(const std::vector<std::string_view>& lines) {
   const std::size_t width = header_width(lines);
-  const std::vector<StationLabel> labels = station_labels(lines[0], width);
+  Layout layout;
+  const std::vector<StationLabel> labels =
+      station_labels(lines[0], width, layout.cut);
   std::vector<std::string_view> rows[kTitleRows];
   for (std::size_t row = 0; row < kTitleRows; ++row) {
     split_header_cells(lines[2 + row], width, rows[row]);
   }
 
-  Layout layout;
   for (const StationLabel& label : labels) layout.blocks.push_back(label.block);
   ColumnMatcher matcher(layout, labels);
   for (std::size_t c = 0; c < width; ++c) {
-    std::string decoded[kTitleRows];
+    KeptText kept[kTitleRows];
     std::string_view titles[kTitleRows];
     for (std::size_t row = 0; row < kTitleRows; ++row) {
-      titles[row] = as_utf8(trimmed(rows[row][c]), decoded[row]);
+      kept[row] = kept_text(trimmed(rows[row][c]), kLongestHeaderCell);
+      titles[row] = kept[row].text;
     }
     matcher.add(c, titles);
+    // The title's characters as its rows are joined, by a space each.
+    bool title_cut = false;
+    std::size_t characters = 0;
+    std::size_t parts = 0;
+    for (std::size_t row = 0; row + 1 < kTitleRows; ++row) {
+      title_cut = title_cut || kept[row].cut;
+      characters += kept[row].characters;
+      parts += kept[row].characters > 0 ? 1 : 0;
+    }
+    if (title_cut) {
+      layout.cut.push_back({CutCell::Kind::kTitle, c, characters + parts - 1});
+    }
+    if (kept[kTitleRows - 1].cut) {
+      layout.cut.push_back(
+          {CutCell::Kind::kUnit, c, kept[kTitleRows - 1].characters});
+    }
   }
   return layout;
 }

@@ -145,6 +145,9 @@ void MonthlyReader::take_line(std::string_view line) {
                                             header_lines_.end());
   layout_ = read_header(lines);
   saved_ = saved_by_a_spreadsheet(lines);
+  // The layout holds its own texts: a header of megabytes is not kept for
+  // the rest of the file.
+  std::vector<std::string>().swap(header_lines_);
   cells_.reserve(layout_->columns.size());
   for (ObservationSink* sink : sinks_) sink->start(*layout_);
 }

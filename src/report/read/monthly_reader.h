@@ -44,9 +44,18 @@ struct FileColumn {
   std::string unit;   // title row 4, trimmed: "°C", "hPa", or empty
 };
 
+// A header cell longer than any the recorder writes, kept cut.
+struct CutCell {
+  enum class Kind : std::uint8_t { kLabel, kLsid, kTitle, kUnit };
+  Kind kind;
+  std::size_t position;    // the block's or the column's, from 0
+  std::size_t characters;  // of the whole text, as read
+};
+
 struct Layout {
   std::vector<Block> blocks;
   std::vector<FileColumn> columns;
+  std::vector<CutCell> cut;  // in file order, a title once per column
 
   // The column holding `key` in block `block`.
   std::optional<std::size_t> column_of(std::size_t block,
@@ -68,6 +77,21 @@ inline constexpr std::size_t kLongestNamed = 60;
 // and the others counted; empty when every column is recognised.
 std::string unrecognised_columns_notice(const Layout& layout);
 
+// The most bytes of a header cell the report keeps, beyond which it is cut
+// at a character and followed by "…": whatever a header holds, its texts
+// then cost a page a few kilobytes. The recorder writes block labels of 7
+// bytes at most ("AGRI 64"), kept up to the label column's width, and no
+// other cell longer than an lsid of 20 ("-9223372036854775808").
+inline constexpr std::size_t kLongestLabel = 16;
+inline constexpr std::size_t kLongestHeaderCell = 32;
+
+// The page's notice of the header cells cut, as "Le nom du bloc 3 est coupé :
+// 4 000 000 caractères" for one; for more, their count and the first
+// kNamedColumns of them: "3 textes de l'en-tête sont coupés : le nom du bloc
+// 3 (4 000 000 caractères), ...". Blocks are counted from 1 along the station
+// line, columns from 1 with the date's; empty when nothing is cut.
+std::string cut_cells_notice(const Layout& layout);
+
 // The most sensors a header may name: a gateway has a few (eight
 // transmitters at most), and each takes the page hundreds of kilobytes.
 inline constexpr std::size_t kMostBlocks = 64;
@@ -77,6 +101,8 @@ inline constexpr std::size_t kMostBlocks = 64;
 // their padding, dash lines emptied, the final ';' left out with any empty
 // cells at the line's end, and in Windows-1252 ("°C" as the byte 0xB0) where
 // a cell is not UTF-8.
+// Cells longer than kLongestLabel or kLongestHeaderCell are kept cut and
+// listed in the layout's `cut`.
 // Throws FormatError when they are not a header block, when they name more
 // than kMostBlocks sensors, or when they are wider than any the recorder
 // writes: more columns than the sensors' types have keys.

@@ -65,6 +65,13 @@ std::string_view as_utf8(std::string_view text, std::string& storage) {
   return storage;
 }
 
+std::size_t character_count(std::string_view text) {
+  if (!is_utf8(text)) return text.size();
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(),
+      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 bool saved_by_a_spreadsheet(const std::vector<std::string_view>& lines) {
   return std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
     return line.find(kCellEnd) != kLabelWidth || line.back() != kCellEnd;
