@@ -767,5 +767,25 @@ TEST(ReportEdges, TheLatestReadingOutOfRangeIsSaidLeftOut) {
             std::string::npos);
 }
 
+// A column the catalogue does not know shows its cell as written, but no
+// longer than the recorder keeps of a string reading.
+TEST(ReportEdges, TheLatestCellOfAnUnknownColumnIsCut) {
+  const std::string label(16, ' ');
+  const std::string dashes(16, '-');
+  const std::string text = label + ";ISS 1 ;\r\n" + dashes + ";\r\n" +
+                           "   Date/Heure   ; zzz  ;\r\n" + label +
+                           ";      ;\r\n" + label + ";      ;\r\n" + label +
+                           ";      ;\r\n" + dashes + ";\r\n01/01/2026 00:00;" +
+                           std::string(1000, 'y') + ";\r\n";
+  SummarySink sink({2026, 1});
+  MonthlyReader reader({&sink});
+  reader.feed(text);
+  reader.finish();
+  const std::string table = latest_table(sink.finish());
+  EXPECT_NE(table.find(std::string(64, 'y') + "…"), std::string::npos)
+      << table.size();
+  EXPECT_EQ(table.find(std::string(65, 'y')), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ventrelle::report

@@ -309,6 +309,17 @@ std::string daily_table(const MonthSummary& summary, const BlockSeries& suite,
          month_rows(summary, columns, days) + "</tfoot></table>";
 }
 
+namespace {
+
+std::string unknown_cell(std::string_view cell) {
+  constexpr std::size_t kLongest = 64;
+  const std::string_view text = trimmed(cell);
+  const std::size_t kept = utf8_cut(text, kLongest);
+  return std::string(text.substr(0, kept)) + (kept < text.size() ? "…" : "");
+}
+
+}  // namespace
+
 std::string latest_table(const MonthSummary& summary) {
   std::vector<std::string_view> cells;
   split_cells(summary.last_line, cells);
@@ -328,10 +339,11 @@ std::string latest_table(const MonthSummary& summary) {
         label = find_column_label(b.type->type, b.type->keys[*column.key]);
       }
     }
-    // A column the catalogue does not know keeps the file's own titles.
+    // A column the catalogue does not know keeps the file's own titles, and
+    // its cell as written, cut as the recorder cuts a string reading.
     std::string value = label != nullptr       ? shown_value(*label, cells[c])
                         : is_missing(cells[c]) ? std::string(kDash)
-                                               : std::string(trimmed(cells[c]));
+                                               : unknown_cell(cells[c]);
     // As written, but said to be left out as every other page leaves it.
     for (const Series& series : summary.series) {
       double reading;
