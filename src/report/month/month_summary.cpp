@@ -81,11 +81,9 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
   return std::nullopt;
 }
 
-// Counts an observation in the rose: calm, or in its sector and speed class.
-void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
-  double speed;
-  if (!read_number(cells[rose.speed_column], speed)) return;
-  const auto sector = sector_of(cells[rose.direction_column]);
+// Counts a reading in the rose: calm, or in its sector and speed class.
+void count_in_rose(WindRose& rose, double speed,
+                   std::optional<std::size_t> sector) {
   if (speed < 1) {
     ++rose.calm;
   } else if (sector) {
@@ -299,7 +297,8 @@ std::size_t MonthSummary::day_of(std::int64_t instant) const {
       static_cast<std::size_t>(days - 1));
 }
 
-SummarySink::SummarySink(YearMonth of) {
+SummarySink::SummarySink(YearMonth of, const MonthEdits* edits)
+    : edits_(edits != nullptr && !edits->readings.empty() ? edits : nullptr) {
   const auto [year, month] = of;
   summary_.year = year;
   summary_.month = month;
@@ -365,6 +364,324 @@ void SummarySink::start(const Layout& layout) {
     if (found.record_type == kIssType) found.rose = rose_of(layout, block);
     summary_.blocks.push_back(std::move(found));
   }
+  set_up_checks();
+}
+
+void SummarySink::set_up_checks() {
+  checks_.assign(summary_.series.size(), {});
+  values_.assign(summary_.series.size(), std::nullopt);
+  rejected_.assign(summary_.series.size(), false);
+  by_user_.assign(summary_.series.size(), false);
+  rose_checked_.assign(summary_.blocks.size(), false);
+  const Layout& layout = summary_.layout;
+  for (std::size_t b = 0; b < summary_.blocks.size(); ++b) {
+    const BlockSeries& block = summary_.blocks[b];
+    const auto column = [&](const char* key) {
+      return layout.column_of(block.block, key);
+    };
+    for (const QuantityRow& row : kQuantities) {
+      const std::optional<std::size_t>& index = block.of(row.quantity);
+      if (!index) continue;
+      SeriesChecks& checks = checks_[*index];
+      const std::size_t own = summary_.series[*index].column;
+      checks.spike = check_row(Check::kSpike, row.quantity);
+      checks.stuck = check_row(Check::kStuck, row.quantity);
+      if (checks.stuck) {
+        checks.partner = block.of(row.quantity == Quantity::kTemperature
+                                      ? Quantity::kHumidity
+                                      : Quantity::kTemperature);
+      }
+      switch (row.quantity) {
+        case Quantity::kHumidity:
+        case Quantity::kIndoorHumidity:
+          checks.consistency = check_row(Check::kHumidity, row.quantity);
+          break;
+        case Quantity::kDewPoint:
+          checks.consistency = check_row(Check::kDewPoint, row.quantity);
+          checks.against = block.of(Quantity::kTemperature);
+          break;
+        case Quantity::kGust: {
+          // A gust is the highest of the same minutes the mean is of: of
+          // other minutes it may well be below it.
+          const std::optional<std::size_t>& mean =
+              block.of(Quantity::kWindMean);
+          if (!mean) break;
+          const std::size_t mean_column = summary_.series[*mean].column;
+          const bool same_minutes =
+              (own == column("wind_speed_hi_last_10_min") &&
+               mean_column == column("wind_speed_avg_last_10_min")) ||
+              (own == column("wind_speed_hi_last_2_min") &&
+               mean_column == column("wind_speed_avg_last_2_min"));
+          if (same_minutes) {
+            checks.consistency = check_row(Check::kGustBelowMean, row.quantity);
+            checks.against = mean;
+          }
+          break;
+        }
+        case Quantity::kRain:
+          checks.consistency = check_row(Check::kNegativeRain, row.quantity);
+          for (const char* key :
+               {"rain_rate_last", "rain_rate_hi", "rain_rate_hi_last_15_min"}) {
+            if (const auto rate = column(key)) checks.rates.push_back(*rate);
+          }
+          break;
+        default:
+          break;
+      }
+      if (block.rose && block.rose->speed_column == own) {
+        checks.rose = b;
+        rose_checked_[b] = true;
+      }
+    }
+  }
+}
+
+const ReadingEdit* SummarySink::edit_of(std::int64_t instant,
+                                        std::size_t column) const {
+  const std::vector<ReadingEdit>& edits = edits_->readings;
+  const ReadingKey key{instant, column};
+  const auto found =
+      std::lower_bound(edits.begin(), edits.end(), key,
+                       [](const ReadingEdit& edit, const ReadingKey& k) {
+                         return edit.key < k;
+                       });
+  if (found == edits.end() || found->key != key) return nullptr;
+  return &*found;
+}
+
+QualityFlag SummarySink::flag_of(Check check, std::size_t index,
+                                 const Held& reading) {
+  QualityFlag flag;
+  flag.check = check;
+  flag.instant = reading.instant;
+  flag.until = reading.instant;
+  flag.column = summary_.series[index].column;
+  flag.value = reading.value;
+  for (const BlockSeries& block : summary_.blocks) {
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+      if (block.series[q] == index) flag.quantity = static_cast<Quantity>(q);
+    }
+  }
+  return flag;
+}
+
+void SummarySink::flag(QualityFlag flag) {
+  ++summary_.flag_count;
+  summary_.left_out += flag.left_out;
+  if (summary_.flags.size() < MonthSummary::kMaxFlags) {
+    summary_.flags.push_back(std::move(flag));
+  }
+}
+
+void SummarySink::consistency(std::size_t index, const Row& observation) {
+  const SeriesChecks& checks = checks_[index];
+  const double value = *values_[index];
+  double excess = 0;
+  switch (checks.consistency->check) {
+    case Check::kNegativeRain:
+      if (value >= 0) return;
+      break;
+    case Check::kHumidity:
+      if (value >= 0 && value <= checks.consistency->limit) return;
+      break;
+    case Check::kDewPoint:
+    case Check::kGustBelowMean: {
+      if (!checks.against || !values_[*checks.against]) return;
+      const double other = *values_[*checks.against];
+      excess = checks.consistency->check == Check::kDewPoint ? value - other
+                                                             : other - value;
+      if (excess <= checks.consistency->limit) return;
+      break;
+    }
+    default:
+      return;
+  }
+  rejected_[index] = true;
+  Held reading;
+  reading.instant = observation.instant;
+  reading.value = value;
+  QualityFlag flagged = flag_of(checks.consistency->check, index, reading);
+  flagged.figure = excess;
+  if (checks.against) flagged.previous = values_[*checks.against];
+  flag(std::move(flagged));
+}
+
+void SummarySink::check_spike(std::size_t index, const Held& reading) {
+  SeriesChecks& checks = checks_[index];
+  if (!checks.spike) {
+    check_stuck(index, reading);
+    return;
+  }
+  if (checks.pending) {
+    const Held pending = *checks.pending;
+    checks.pending.reset();
+    bool spike = false;
+    if (checks.kept) {
+      const Held& before = *checks.kept;
+      const std::int64_t in = pending.instant - before.instant;
+      const std::int64_t out = reading.instant - pending.instant;
+      const double up = pending.value - before.value;
+      const double back = reading.value - pending.value;
+      spike = in > 0 && out > 0 && in <= checks.spike->seconds &&
+              out <= checks.spike->seconds &&
+              std::fabs(up) > spike_limit(*checks.spike, in) &&
+              std::fabs(back) > spike_limit(*checks.spike, out) &&
+              (up > 0) != (back > 0);
+      if (spike) {
+        QualityFlag flagged = flag_of(Check::kSpike, index, pending);
+        flagged.previous = before.value;
+        flagged.next = reading.value;
+        flagged.figure = up;
+        flagged.seconds = in;
+        flag(std::move(flagged));
+      }
+    }
+    if (!spike) {
+      checks.kept = pending;
+      check_stuck(index, pending);
+    }
+  }
+  if (!reading.checked) {
+    checks.kept = reading;
+    check_stuck(index, reading);
+    return;
+  }
+  checks.pending = reading;
+}
+
+void SummarySink::check_stuck(std::size_t index, const Held& reading) {
+  SeriesChecks& checks = checks_[index];
+  if (!checks.stuck || !reading.checked) {
+    keep(index, reading);
+    return;
+  }
+  if (checks.in_run && reading.value == checks.run_value) {
+    if (checks.stuck_flag) {
+      checks.stuck_flag->until = reading.instant;
+      ++checks.stuck_flag->left_out;
+    } else if (checks.run_passed) {
+      keep(index, reading);
+    } else {
+      checks.run.push_back(reading);
+      const Held& first = checks.run.front();
+      // Decided once too long, so that no more than that is held: a
+      // partner still at rest then leaves the whole run as weather.
+      if (reading.instant - first.instant > checks.stuck->seconds) {
+        if (checks.moved) {
+          QualityFlag flagged = flag_of(Check::kStuck, index, first);
+          flagged.until = reading.instant;
+          flagged.left_out = checks.run.size();
+          checks.stuck_flag = std::move(flagged);
+          checks.run.clear();
+        } else {
+          settle_run(index);
+          checks.run_passed = true;
+        }
+      }
+    }
+    return;
+  }
+  settle_run(index);
+  checks.in_run = true;
+  checks.run_value = reading.value;
+  checks.run_passed = reading.value >= checks.stuck->stuck_from;
+  checks.moved = false;
+  checks.partner_start.reset();
+  if (checks.partner) checks.partner_start = values_[*checks.partner];
+  if (checks.run_passed) {
+    keep(index, reading);
+  } else {
+    checks.run.push_back(reading);
+  }
+}
+
+void SummarySink::settle_run(std::size_t index) {
+  SeriesChecks& checks = checks_[index];
+  if (checks.stuck_flag) {
+    flag(std::move(*checks.stuck_flag));
+    checks.stuck_flag.reset();
+  }
+  for (const Held& held : checks.run) keep(index, held);
+  checks.run.clear();
+}
+
+void SummarySink::check_counter(std::size_t index, Held reading,
+                                const std::vector<std::string_view>& cells) {
+  SeriesChecks& checks = checks_[index];
+  double rate = 0;
+  bool has_rate = false;
+  for (const std::size_t column : checks.rates) {
+    double value;
+    if (read_number(cells[column], value) && value >= 0) {
+      rate = std::max(rate, value);
+      has_rate = true;
+    }
+  }
+  const double read = reading.value;
+  if (checks.counter && reading.checked) {
+    const Held& before = *checks.counter;
+    const std::int64_t seconds = reading.instant - before.instant;
+    const auto near_midnight = [&](std::int64_t instant) {
+      const auto after = std::lower_bound(summary_.midnights.begin(),
+                                          summary_.midnights.end(), instant);
+      return (after != summary_.midnights.end() &&
+              *after - instant <= kRestartWindow) ||
+             (after != summary_.midnights.begin() &&
+              instant - *std::prev(after) <= kRestartWindow);
+    };
+    if (read < before.value) {
+      checks.offset = 0;
+      if (counter_restarts(before.value, read) &&
+          !near_midnight(reading.instant)) {
+        QualityFlag flagged = flag_of(Check::kCounterReset, index, reading);
+        flagged.previous = before.value;
+        flagged.left_out = 0;
+        flag(std::move(flagged));
+      }
+    } else if (const CheckRow* row =
+                   check_row(Check::kCounterJump, Quantity::kRain);
+               has_rate && seconds > 0) {
+      const double jump = read - before.value;
+      const double hours = static_cast<double>(seconds) / 3600;
+      const double supported = std::max(checks.rate, rate) * hours;
+      if (jump > row->limit && jump > row->per_minute * supported) {
+        QualityFlag flagged = flag_of(Check::kCounterJump, index, reading);
+        flagged.previous = before.value;
+        flagged.figure = jump;
+        flagged.seconds = seconds;
+        flagged.left_out = 0;
+        flag(std::move(flagged));
+        checks.offset += jump;
+      }
+    }
+  }
+  checks.counter = reading;
+  checks.rate = rate;
+  reading.value = read - checks.offset;
+  keep(index, reading);
+}
+
+void SummarySink::keep(std::size_t index, const Held& reading) {
+  Series& series = summary_.series[index];
+  series.month.add(reading.value, reading.instant, reading.direction);
+  series.days[reading.day].add(reading.value, reading.instant,
+                               reading.direction);
+  if (series.counter) {
+    series.counter_readings.push_back({reading.instant, reading.value});
+  }
+  const std::int64_t offset = reading.instant - summary_.start;
+  if (offset >= 0 && reading.instant < summary_.end) {
+    Envelope& bucket =
+        series.buckets[static_cast<std::size_t>(offset / kBucketSeconds)];
+    const auto v = static_cast<float>(reading.value);
+    if (bucket.count == 0 || v < bucket.min) bucket.min = v;
+    if (bucket.count == 0 || v > bucket.max) bucket.max = v;
+    bucket.sum += v;
+    ++bucket.count;
+  }
+  if (const auto rose = checks_[index].rose) {
+    count_in_rose(*summary_.blocks[*rose].rose, reading.value, reading.sector);
+  }
 }
 
 void SummarySink::note_interval(std::int64_t instant) {
@@ -395,37 +712,70 @@ void SummarySink::observe(const Row& observation) {
   const std::int64_t instant = observation.instant;
   const std::vector<std::string_view>& cells = *observation.cells;
   const std::size_t day = static_cast<std::size_t>(observation.local.day - 1);
-  const std::int64_t offset = instant - summary_.start;
-  const bool in_range = offset >= 0 && instant < summary_.end;
 
-  for (Series& series : summary_.series) {
+  // The user's word first, then the checks of one observation, and only
+  // then each series' own: a spike or a stuck run waits for what follows.
+  for (std::size_t i = 0; i < summary_.series.size(); ++i) {
+    Series& series = summary_.series[i];
+    values_[i].reset();
+    rejected_[i] = false;
+    by_user_[i] = false;
     double value;
     if (!read_number(cells[series.column], value)) continue;
+    if (const ReadingEdit* edit =
+            edits_ ? edit_of(instant, series.column) : nullptr) {
+      if (edit->action == ReadingEdit::Action::kLeaveOut) continue;
+      if (edit->action == ReadingEdit::Action::kReplace) value = edit->value;
+      // Neither a kept nor a replaced reading is judged again.
+      by_user_[i] = true;
+    }
+    values_[i] = value;
+  }
+  for (std::size_t i = 0; i < summary_.series.size(); ++i) {
+    if (!values_[i]) continue;
+    const bool by_user = by_user_[i];
+    if (!by_user && checks_[i].consistency) consistency(i, observation);
+    if (rejected_[i]) continue;
+    Series& series = summary_.series[i];
+    const double value = *values_[i];
     if (!series.range.holds(value)) {
       ++summary_.out_of_range;
       continue;
     }
-    int direction = -1;
+    Held reading;
+    reading.instant = instant;
+    reading.value = value;
+    reading.day = day;
+    reading.checked = !by_user;
     if (series.direction_column) {
       if (const auto sector = sector_of(cells[*series.direction_column])) {
-        direction = static_cast<int>(*sector);
+        reading.direction = static_cast<int>(*sector);
       }
     }
-    series.month.add(value, instant, direction);
-    series.days[day].add(value, instant, direction);
-    if (series.counter) series.counter_readings.push_back({instant, value});
-    if (in_range) {
-      Envelope& bucket =
-          series.buckets[static_cast<std::size_t>(offset / kBucketSeconds)];
-      const float v = static_cast<float>(value);
-      if (bucket.count == 0 || v < bucket.min) bucket.min = v;
-      if (bucket.count == 0 || v > bucket.max) bucket.max = v;
-      bucket.sum += v;
-      ++bucket.count;
+    if (const auto rose = checks_[i].rose) {
+      reading.sector =
+          sector_of(cells[summary_.blocks[*rose].rose->direction_column]);
+    }
+    if (series.counter) {
+      check_counter(i, reading, cells);
+    } else {
+      check_spike(i, reading);
     }
   }
-  for (BlockSeries& block : summary_.blocks) {
-    if (block.rose) count_in_rose(*block.rose, cells);
+  for (SeriesChecks& checks : checks_) {
+    if (checks.partner && checks.partner_start &&
+        values_[*checks.partner] != checks.partner_start) {
+      checks.moved = true;
+    }
+  }
+  for (std::size_t b = 0; b < summary_.blocks.size(); ++b) {
+    BlockSeries& block = summary_.blocks[b];
+    if (!block.rose || rose_checked_[b]) continue;
+    double speed;
+    if (read_number(cells[block.rose->speed_column], speed)) {
+      count_in_rose(*block.rose, speed,
+                    sector_of(cells[block.rose->direction_column]));
+    }
   }
 
   if (summary_.observations == 0 || instant < summary_.first) {
@@ -442,6 +792,32 @@ void SummarySink::observe(const Row& observation) {
 }
 
 MonthSummary SummarySink::finish() {
+  for (std::size_t i = 0; i < checks_.size(); ++i) {
+    SeriesChecks& checks = checks_[i];
+    if (checks.pending) {
+      const Held last = *checks.pending;
+      checks.pending.reset();
+      check_stuck(i, last);
+    }
+    settle_run(i);
+  }
+  for (QualityFlag& flagged : summary_.flags) {
+    for (const BlockSeries& block : summary_.blocks) {
+      if (block.of(flagged.quantity) &&
+          summary_.series[*block.of(flagged.quantity)].column ==
+              flagged.column &&
+          std::count_if(summary_.blocks.begin(), summary_.blocks.end(),
+                        [&](const BlockSeries& other) {
+                          return other.record_type == block.record_type;
+                        }) > 1) {
+        flagged.label = summary_.label_of(block).substr(0, kMaxFlagLabel);
+      }
+    }
+  }
+  std::stable_sort(summary_.flags.begin(), summary_.flags.end(),
+                   [](const QualityFlag& a, const QualityFlag& b) {
+                     return a.instant < b.instant;
+                   });
   for (Series& series : summary_.series) {
     series.counted =
         count_days(std::move(series.counter_readings), summary_.midnights);

@@ -15,7 +15,9 @@
 
 #include "format/year_month.h"
 #include "report/month/day_counter.h"
+#include "report/month/quality.h"
 #include "report/month/quantities.h"
+#include "report/month/reading_edits.h"
 #include "report/read/monthly_reader.h"
 
 namespace ventrelle::report {
@@ -179,8 +181,14 @@ struct MonthSummary {
   std::int64_t usual_interval = 0;
   std::vector<Gap> gaps;  // by time; at most kMaxGaps
   bool more_gaps = false;
+  // What the checks flagged, by time, at most kMaxFlags; the readings they
+  // left out, a stuck run's each.
+  std::vector<QualityFlag> flags;
+  std::uint64_t flag_count = 0;
+  std::uint64_t left_out = 0;
 
   static constexpr std::size_t kMaxGaps = 100;
+  static constexpr std::size_t kMaxFlags = 300;
 
   // The day (0-based) whose local time holds `instant`.
   std::size_t day_of(std::int64_t instant) const;
@@ -232,9 +240,11 @@ struct MonthSummary {
 
 // Gathers the summary of the month `year`-`month`; observations dated in
 // another month are counted, not used.
+// `edits`, when given, are the user's word on readings, taken before the
+// checks; they must outlive the sink.
 class SummarySink : public ObservationSink {
  public:
-  explicit SummarySink(YearMonth month);
+  explicit SummarySink(YearMonth month, const MonthEdits* edits = nullptr);
 
   void start(const Layout& layout) override;
   void observe(const Row& observation) override;
@@ -250,6 +260,59 @@ class SummarySink : public ObservationSink {
   // and the gaps.
   void note_interval(std::int64_t instant);
 
+  // A reading on its way to the aggregates, through the checks.
+  struct Held {
+    std::int64_t instant = 0;
+    double value = 0;
+    int direction = -1;
+    std::size_t day = 0;
+    std::optional<std::size_t> sector;  // of the rose the series feeds
+    bool checked = true;  // false when the user's word stands for it
+  };
+  // What the checks of one series carry from one observation to the next.
+  struct SeriesChecks {
+    const CheckRow* consistency = nullptr;
+    std::optional<std::size_t> against;  // the series it is compared with
+    const CheckRow* spike = nullptr;
+    std::optional<Held> pending;  // decided when the next reading comes
+    std::optional<Held> kept;     // the latest reading past the spike check
+    const CheckRow* stuck = nullptr;
+    std::optional<std::size_t> partner;  // whose moves show it should move
+    bool in_run = false;
+    double run_value = 0;
+    bool run_passed = false;  // too long, but weather: kept as it comes
+    std::vector<Held> run;    // of one value, while held
+    std::optional<double> partner_start;
+    bool moved = false;
+    std::optional<QualityFlag> stuck_flag;  // of the run, once too long
+    std::vector<std::size_t> rates;         // a counter's rain rates' columns
+    std::optional<Held> counter;            // the latest reading, as read
+    double rate = 0;                        // its highest rain rate
+    double offset = 0;  // jumps not counted since the counter's last fall
+    std::optional<std::size_t> rose;  // the block whose rose it feeds
+  };
+
+  void set_up_checks();
+  // The user's edit of the reading at `instant` in `column`, if any.
+  const ReadingEdit* edit_of(std::int64_t instant, std::size_t column) const;
+  void consistency(std::size_t index, const Row& observation);
+  void check_spike(std::size_t index, const Held& reading);
+  void check_stuck(std::size_t index, const Held& reading);
+  void check_counter(std::size_t index, Held reading,
+                     const std::vector<std::string_view>& cells);
+  // Settles a stuck check's run: kept, or left out when it was too long.
+  void settle_run(std::size_t index);
+  void keep(std::size_t index, const Held& reading);
+  void flag(QualityFlag flag);
+  QualityFlag flag_of(Check check, std::size_t index, const Held& reading);
+
+  const MonthEdits* edits_ = nullptr;
+  std::vector<SeriesChecks> checks_;
+  // This observation's readings, by series, and whether each is left out.
+  std::vector<std::optional<double>> values_;
+  std::vector<bool> rejected_;
+  std::vector<bool> by_user_;
+  std::vector<bool> rose_checked_;  // of each block, fed by its mean wind
   MonthSummary summary_;
   struct Interval {
     std::int64_t length;
