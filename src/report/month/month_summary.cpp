@@ -428,7 +428,8 @@ void SummarySink::set_up_checks() {
         default:
           break;
       }
-      if (block.rose && block.rose->speed_column == own) {
+      // Counted once, though the gust may be read from the same column.
+      if (block.rose && block.rose->speed_column == own && !rose_checked_[b]) {
         checks.rose = b;
         rose_checked_[b] = true;
       }
