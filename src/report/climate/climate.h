@@ -104,6 +104,10 @@ struct MonthClimate {
   std::optional<ClimateRose> rose;
   // The monthly file the days were drawn from, to tell when it has changed.
   files::FileStamp source;
+  // What the quality checks flagged, as MonthSummary has it.
+  std::vector<QualityFlag> flags{};
+  std::uint64_t flag_count = 0;
+  std::uint64_t left_out = 0;
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
 };
 

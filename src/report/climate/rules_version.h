@@ -7,6 +7,6 @@
 
 namespace ventrelle::report {
 
-inline constexpr int kRulesVersion = 3;
+inline constexpr int kRulesVersion = 4;
 
 }  // namespace ventrelle::report
