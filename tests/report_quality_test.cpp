@@ -19,14 +19,22 @@
 #include "document/document.h"
 #include "format/cell_text.h"
 #include "recordfile/header_block.h"
+#include "report/climate/climate_file.h"
 #include "report/climate/climate_of.h"
 #include "report/month/month_summary.h"
 #include "report/month/quality.h"
 #include "report/read/monthly_reader.h"
 #include "report/text/text.h"
+#include "support/process.h"
 
 namespace ventrelle::report {
 namespace {
+
+using test_support::ProgramFolder;
+using test_support::run_program;
+using test_support::RunOptions;
+using test_support::RunResult;
+using test_support::without_input;
 
 // A monthly file of one outdoor suite and a barometer, written cell by cell
 // by key.
@@ -79,6 +87,8 @@ class MonthText {
     }
     text_ += "\r\n";
   }
+
+  const std::string& text() const { return text_; }
 
   std::size_t column(const char* key) const {
     return *layout_.column_of(0, key);
@@ -408,6 +418,73 @@ TEST(ReportQuality, RecordedMonthsHaveNoFlag) {
   for (const QualityFlag& flag : summary.flags) {
     ADD_FAILURE() << keep_line(flag) << ": " << reason_of(flag);
   }
+}
+
+// The kept climate gives back each flag as drawn, its label with its spaces
+// and a neighbour it has not.
+TEST(ReportQuality, TheKeptClimateKeepsTheFlags) {
+  MonthText text(2025, 1);
+  quiet_day(text, 288, [](int i, Cells& c) {
+    at(i, kAt, c, "temp", "19.2");
+    at(i, 10, c, "hum", "103");
+    if (i >= 24 && i < 156) c["temp"] = "4.4";
+  });
+  MonthClimate climate = climate_of(text.summary(), {1, 2});
+  ASSERT_EQ(climate.flags.size(), 3u);
+  climate.flags[1].label = "ISS 2";
+  const std::string lines = compose_climate_lines(climate);
+  EXPECT_EQ(parse_climate_lines(lines), std::vector<MonthClimate>{climate});
+  // A flag line cut, or one more than announced, spoils the month.
+  for (const std::string& spoiled :
+       {lines.substr(0, lines.rfind("flag ")),
+        lines + lines.substr(lines.rfind("flag "))}) {
+    EXPECT_TRUE(parse_climate_lines(spoiled).empty());
+  }
+}
+
+// A run lists a month's flags on the quality page, links the month page
+// there, and keeps the list when the month is not read again.
+TEST(ReportQuality, TheRunWritesTheQualityPage) {
+  MonthText january(2025, 1);
+  quiet_day(january, 288,
+            [](int i, Cells& c) { at(i, kAt, c, "temp", "19.2"); });
+  MonthText february(2025, 2);
+  for (int i = 0; i < 288; ++i) {
+    february.add(3, i * 5, {{"temp", i % 2 == 0 ? "6.0" : "6.1"}});
+  }
+  ProgramFolder folder;
+  folder.write("WLL_2025-01.txt", january.text());
+  folder.write("WLL_2025-02.txt", february.text());
+  RunOptions options = without_input();
+  options.arguments = {folder.path()};
+  RunResult result = run_program(VENTRELLE_REPORT_EXE, options);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const std::string page = folder.read("WLL_qualite.html");
+  EXPECT_NE(page.find("<section id=\"m2025-01\">"), std::string::npos);
+  EXPECT_EQ(page.find("<section id=\"m2025-02\">"), std::string::npos);
+  EXPECT_NE(page.find("<td>14/01/2025 14:35</td><td>température</td>"
+                      "<td>19,2\u00a0°C</td><td>avant 5,0\u00a0°C · après "
+                      "5,0\u00a0°C</td><td>saut de +14,2\u00a0°C en 5 min "
+                      "puis retour</td><td class=\"line\">14/01/2025 14:35 "
+                      "température garder</td>"),
+            std::string::npos);
+  EXPECT_NE(folder.read("WLL_2025-01.html")
+                .find("1 relevé est écarté par le <a "
+                      "href=\"WLL_qualite.html#m2025-01\">contrôle de "
+                      "qualité</a>"),
+            std::string::npos);
+  EXPECT_EQ(folder.read("WLL_2025-02.html").find("WLL_qualite.html"),
+            std::string::npos);
+  EXPECT_NE(folder.read("WLL_index.html").find("href=\"WLL_qualite.html\""),
+            std::string::npos);
+
+  // February changes; January, not read again, keeps its flag.
+  february.add(4, 0, {{"temp", "6.0"}});
+  folder.write("WLL_2025-02.txt", february.text());
+  result = run_program(VENTRELLE_REPORT_EXE, options);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out.find("WLL_2025-01.html"), std::string::npos);
+  EXPECT_EQ(folder.read("WLL_qualite.html"), page);
 }
 
 }  // namespace
