@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "format/cell_text.h"
 #include "format/station_time.h"
@@ -82,12 +83,11 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
 }
 
 // Counts a reading in the rose: calm, or in its sector and speed class.
-void count_in_rose(WindRose& rose, double speed,
-                   std::optional<std::size_t> sector) {
+void count_in_rose(WindRose& rose, double speed, int sector) {
   if (speed < 1) {
     ++rose.calm;
-  } else if (sector) {
-    ++rose.counts[*sector][static_cast<std::size_t>(
+  } else if (sector >= 0) {
+    ++rose.counts[static_cast<std::size_t>(sector)][static_cast<std::size_t>(
         std::min(speed, static_cast<double>(kRoseSpeeds - 1)))];
   } else {
     return;
@@ -370,8 +370,10 @@ void SummarySink::start(const Layout& layout) {
 void SummarySink::set_up_checks() {
   checks_.assign(summary_.series.size(), {});
   values_.assign(summary_.series.size(), std::nullopt);
-  rejected_.assign(summary_.series.size(), false);
-  by_user_.assign(summary_.series.size(), false);
+  stages_.assign(summary_.series.size(), Stage::kKeep);
+  judged_.assign(summary_.series.size(), false);
+  roses_.assign(summary_.series.size(), -1);
+  stuck_series_.clear();
   rose_checked_.assign(summary_.blocks.size(), false);
   const Layout& layout = summary_.layout;
   for (std::size_t b = 0; b < summary_.blocks.size(); ++b) {
@@ -390,6 +392,7 @@ void SummarySink::set_up_checks() {
         checks.partner = block.of(row.quantity == Quantity::kTemperature
                                       ? Quantity::kHumidity
                                       : Quantity::kTemperature);
+        if (checks.partner) stuck_series_.push_back(*index);
       }
       switch (row.quantity) {
         case Quantity::kHumidity:
@@ -397,8 +400,10 @@ void SummarySink::set_up_checks() {
           checks.consistency = check_row(Check::kHumidity, row.quantity);
           break;
         case Quantity::kDewPoint:
-          checks.consistency = check_row(Check::kDewPoint, row.quantity);
-          checks.against = block.of(Quantity::kTemperature);
+          if (block.of(Quantity::kTemperature) < index) {
+            checks.consistency = check_row(Check::kDewPoint, row.quantity);
+            checks.against = block.of(Quantity::kTemperature);
+          }
           break;
         case Quantity::kGust: {
           // A gust is the highest of the same minutes the mean is of: of
@@ -412,7 +417,7 @@ void SummarySink::set_up_checks() {
                mean_column == column("wind_speed_avg_last_10_min")) ||
               (own == column("wind_speed_hi_last_2_min") &&
                mean_column == column("wind_speed_avg_last_2_min"));
-          if (same_minutes) {
+          if (same_minutes && mean < index) {
             checks.consistency = check_row(Check::kGustBelowMean, row.quantity);
             checks.against = mean;
           }
@@ -430,9 +435,14 @@ void SummarySink::set_up_checks() {
       }
       // Counted once, though the gust may be read from the same column.
       if (block.rose && block.rose->speed_column == own && !rose_checked_[b]) {
-        checks.rose = b;
+        roses_[*index] = static_cast<std::int32_t>(b);
         rose_checked_[b] = true;
       }
+      judged_[*index] = checks.consistency != nullptr;
+      stages_[*index] = summary_.series[*index].counter ? Stage::kCounter
+                        : checks.spike                  ? Stage::kSpike
+                        : checks.stuck                  ? Stage::kStuck
+                                                        : Stage::kKeep;
     }
   }
 }
@@ -474,45 +484,41 @@ void SummarySink::flag(QualityFlag flag) {
   }
 }
 
-void SummarySink::consistency(std::size_t index, const Row& observation) {
+bool SummarySink::consistent(std::size_t index, std::int64_t instant) {
   const SeriesChecks& checks = checks_[index];
   const double value = *values_[index];
   double excess = 0;
   switch (checks.consistency->check) {
     case Check::kNegativeRain:
-      if (value >= 0) return;
+      if (value >= 0) return true;
       break;
     case Check::kHumidity:
-      if (value >= 0 && value <= checks.consistency->limit) return;
+      if (value >= 0 && value <= checks.consistency->limit) return true;
       break;
     case Check::kDewPoint:
     case Check::kGustBelowMean: {
-      if (!checks.against || !values_[*checks.against]) return;
+      if (!checks.against || !values_[*checks.against]) return true;
       const double other = *values_[*checks.against];
       excess = checks.consistency->check == Check::kDewPoint ? value - other
                                                              : other - value;
-      if (excess <= checks.consistency->limit) return;
+      if (excess <= checks.consistency->limit) return true;
       break;
     }
     default:
-      return;
+      return true;
   }
-  rejected_[index] = true;
   Held reading;
-  reading.instant = observation.instant;
+  reading.instant = instant;
   reading.value = value;
   QualityFlag flagged = flag_of(checks.consistency->check, index, reading);
   flagged.figure = excess;
   if (checks.against) flagged.previous = values_[*checks.against];
   flag(std::move(flagged));
+  return false;
 }
 
 void SummarySink::check_spike(std::size_t index, const Held& reading) {
   SeriesChecks& checks = checks_[index];
-  if (!checks.spike) {
-    check_stuck(index, reading);
-    return;
-  }
   if (checks.pending) {
     const Held pending = *checks.pending;
     checks.pending.reset();
@@ -609,27 +615,12 @@ void SummarySink::settle_run(std::size_t index) {
 void SummarySink::check_counter(std::size_t index, Held reading,
                                 const std::vector<std::string_view>& cells) {
   SeriesChecks& checks = checks_[index];
-  double rate = 0;
-  bool has_rate = false;
-  for (const std::size_t column : checks.rates) {
-    double value;
-    if (read_number(cells[column], value) && value >= 0) {
-      rate = std::max(rate, value);
-      has_rate = true;
-    }
-  }
   const double read = reading.value;
   if (checks.counter && reading.checked) {
     const Held& before = *checks.counter;
     const std::int64_t seconds = reading.instant - before.instant;
-    const auto near_midnight = [&](std::int64_t instant) {
-      const auto after = std::lower_bound(summary_.midnights.begin(),
-                                          summary_.midnights.end(), instant);
-      return (after != summary_.midnights.end() &&
-              *after - instant <= kRestartWindow) ||
-             (after != summary_.midnights.begin() &&
-              instant - *std::prev(after) <= kRestartWindow);
-    };
+    const CheckRow& row = *check_row(Check::kCounterJump, Quantity::kRain);
+    const double jump = read - before.value;
     if (read < before.value) {
       checks.offset = 0;
       if (counter_restarts(before.value, read) &&
@@ -639,13 +630,19 @@ void SummarySink::check_counter(std::size_t index, Held reading,
         flagged.left_out = 0;
         flag(std::move(flagged));
       }
-    } else if (const CheckRow* row =
-                   check_row(Check::kCounterJump, Quantity::kRain);
-               has_rate && seconds > 0) {
-      const double jump = read - before.value;
-      const double hours = static_cast<double>(seconds) / 3600;
-      const double supported = std::max(checks.rate, rate) * hours;
-      if (jump > row->limit && jump > row->per_minute * supported) {
+    } else if (jump > row.limit && seconds > 0 && !checks.rates.empty()) {
+      // The rates are read only for a jump worth judging: rare.
+      double rate = 0;
+      bool has_rate = false;
+      for (const std::size_t column : checks.rates) {
+        double value;
+        if (read_number(cells[column], value) && value >= 0) {
+          rate = std::max(rate, value);
+          has_rate = true;
+        }
+      }
+      const double supported = rate * static_cast<double>(seconds) / 3600;
+      if (has_rate && jump > row.per_minute * supported) {
         QualityFlag flagged = flag_of(Check::kCounterJump, index, reading);
         flagged.previous = before.value;
         flagged.figure = jump;
@@ -657,9 +654,17 @@ void SummarySink::check_counter(std::size_t index, Held reading,
     }
   }
   checks.counter = reading;
-  checks.rate = rate;
   reading.value = read - checks.offset;
   keep(index, reading);
+}
+
+bool SummarySink::near_midnight(std::int64_t instant) const {
+  const std::vector<std::int64_t>& midnights = summary_.midnights;
+  const auto after =
+      std::lower_bound(midnights.begin(), midnights.end(), instant);
+  return (after != midnights.end() && *after - instant <= kRestartWindow) ||
+         (after != midnights.begin() &&
+          instant - *std::prev(after) <= kRestartWindow);
 }
 
 void SummarySink::keep(std::size_t index, const Held& reading) {
@@ -670,18 +675,17 @@ void SummarySink::keep(std::size_t index, const Held& reading) {
   if (series.counter) {
     series.counter_readings.push_back({reading.instant, reading.value});
   }
-  const std::int64_t offset = reading.instant - summary_.start;
-  if (offset >= 0 && reading.instant < summary_.end) {
-    Envelope& bucket =
-        series.buckets[static_cast<std::size_t>(offset / kBucketSeconds)];
+  if (reading.bucket < series.buckets.size()) {
+    Envelope& bucket = series.buckets[reading.bucket];
     const auto v = static_cast<float>(reading.value);
     if (bucket.count == 0 || v < bucket.min) bucket.min = v;
     if (bucket.count == 0 || v > bucket.max) bucket.max = v;
     bucket.sum += v;
     ++bucket.count;
   }
-  if (const auto rose = checks_[index].rose) {
-    count_in_rose(*summary_.blocks[*rose].rose, reading.value, reading.sector);
+  if (const std::int32_t rose = roses_[index]; rose >= 0) {
+    count_in_rose(*summary_.blocks[static_cast<std::size_t>(rose)].rose,
+                  reading.value, reading.sector);
   }
 }
 
@@ -712,33 +716,32 @@ void SummarySink::observe(const Row& observation) {
   }
   const std::int64_t instant = observation.instant;
   const std::vector<std::string_view>& cells = *observation.cells;
-  const std::size_t day = static_cast<std::size_t>(observation.local.day - 1);
+  const auto day = static_cast<std::uint32_t>(observation.local.day - 1);
+  const std::int64_t offset = instant - summary_.start;
+  const std::uint32_t bucket =
+      offset >= 0 && instant < summary_.end
+          ? static_cast<std::uint32_t>(offset / kBucketSeconds)
+          : std::numeric_limits<std::uint32_t>::max();
 
   // The user's word first, then the checks of one observation, and only
   // then each series' own: a spike or a stuck run waits for what follows.
+  // A series is compared only with one before it, read by then.
   for (std::size_t i = 0; i < summary_.series.size(); ++i) {
     Series& series = summary_.series[i];
-    values_[i].reset();
-    rejected_[i] = false;
-    by_user_[i] = false;
+    std::optional<double>& slot = values_[i];
+    slot.reset();
     double value;
     if (!read_number(cells[series.column], value)) continue;
+    bool by_user = false;
     if (const ReadingEdit* edit =
             edits_ ? edit_of(instant, series.column) : nullptr) {
       if (edit->action == ReadingEdit::Action::kLeaveOut) continue;
       if (edit->action == ReadingEdit::Action::kReplace) value = edit->value;
       // Neither a kept nor a replaced reading is judged again.
-      by_user_[i] = true;
+      by_user = true;
     }
-    values_[i] = value;
-  }
-  for (std::size_t i = 0; i < summary_.series.size(); ++i) {
-    if (!values_[i]) continue;
-    const bool by_user = by_user_[i];
-    if (!by_user && checks_[i].consistency) consistency(i, observation);
-    if (rejected_[i]) continue;
-    Series& series = summary_.series[i];
-    const double value = *values_[i];
+    slot = value;
+    if (!by_user && judged_[i] && !consistent(i, instant)) continue;
     if (!series.range.holds(value)) {
       ++summary_.out_of_range;
       continue;
@@ -747,24 +750,38 @@ void SummarySink::observe(const Row& observation) {
     reading.instant = instant;
     reading.value = value;
     reading.day = day;
+    reading.bucket = bucket;
     reading.checked = !by_user;
     if (series.direction_column) {
       if (const auto sector = sector_of(cells[*series.direction_column])) {
-        reading.direction = static_cast<int>(*sector);
+        reading.direction = static_cast<std::int8_t>(*sector);
       }
     }
-    if (const auto rose = checks_[i].rose) {
-      reading.sector =
-          sector_of(cells[summary_.blocks[*rose].rose->direction_column]);
+    if (const std::int32_t rose = roses_[i]; rose >= 0) {
+      if (const auto sector =
+              sector_of(cells[summary_.blocks[static_cast<std::size_t>(rose)]
+                                  .rose->direction_column])) {
+        reading.sector = static_cast<std::int8_t>(*sector);
+      }
     }
-    if (series.counter) {
-      check_counter(i, reading, cells);
-    } else {
-      check_spike(i, reading);
+    switch (stages_[i]) {
+      case Stage::kCounter:
+        check_counter(i, reading, cells);
+        break;
+      case Stage::kSpike:
+        check_spike(i, reading);
+        break;
+      case Stage::kStuck:
+        check_stuck(i, reading);
+        break;
+      case Stage::kKeep:
+        keep(i, reading);
+        break;
     }
   }
-  for (SeriesChecks& checks : checks_) {
-    if (checks.partner && checks.partner_start &&
+  for (const std::size_t i : stuck_series_) {
+    SeriesChecks& checks = checks_[i];
+    if (checks.partner_start &&
         values_[*checks.partner] != checks.partner_start) {
       checks.moved = true;
     }
@@ -774,8 +791,9 @@ void SummarySink::observe(const Row& observation) {
     if (!block.rose || rose_checked_[b]) continue;
     double speed;
     if (read_number(cells[block.rose->speed_column], speed)) {
+      const auto sector = sector_of(cells[block.rose->direction_column]);
       count_in_rose(*block.rose, speed,
-                    sector_of(cells[block.rose->direction_column]));
+                    sector ? static_cast<int>(*sector) : -1);
     }
   }
 

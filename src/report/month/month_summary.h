@@ -261,14 +261,20 @@ class SummarySink : public ObservationSink {
   void note_interval(std::int64_t instant);
 
   // A reading on its way to the aggregates, through the checks.
+  // Small, as each is copied on its way.
   struct Held {
     std::int64_t instant = 0;
     double value = 0;
-    int direction = -1;
-    std::size_t day = 0;
-    std::optional<std::size_t> sector;  // of the rose the series feeds
-    bool checked = true;  // false when the user's word stands for it
+    std::uint32_t day = 0;
+    // Of its ten minutes from the month's start, or beyond them all when it
+    // is outside the month.
+    std::uint32_t bucket = 0;
+    std::int8_t direction = -1;
+    std::int8_t sector = -1;  // of the rose the series feeds, -1 for none
+    bool checked = true;      // false when the user's word stands for it
   };
+  // What a series' reading goes through, by the checks it has.
+  enum class Stage : std::uint8_t { kKeep, kSpike, kStuck, kCounter };
   // What the checks of one series carry from one observation to the next.
   struct SeriesChecks {
     const CheckRow* consistency = nullptr;
@@ -287,19 +293,20 @@ class SummarySink : public ObservationSink {
     std::optional<QualityFlag> stuck_flag;  // of the run, once too long
     std::vector<std::size_t> rates;         // a counter's rain rates' columns
     std::optional<Held> counter;            // the latest reading, as read
-    double rate = 0;                        // its highest rain rate
     double offset = 0;  // jumps not counted since the counter's last fall
-    std::optional<std::size_t> rose;  // the block whose rose it feeds
   };
 
   void set_up_checks();
   // The user's edit of the reading at `instant` in `column`, if any.
   const ReadingEdit* edit_of(std::int64_t instant, std::size_t column) const;
-  void consistency(std::size_t index, const Row& observation);
+  // Whether the reading of series `index` passes its check of one
+  // observation; flagged when not.
+  bool consistent(std::size_t index, std::int64_t instant);
   void check_spike(std::size_t index, const Held& reading);
   void check_stuck(std::size_t index, const Held& reading);
   void check_counter(std::size_t index, Held reading,
                      const std::vector<std::string_view>& cells);
+  bool near_midnight(std::int64_t instant) const;
   // Settles a stuck check's run: kept, or left out when it was too long.
   void settle_run(std::size_t index);
   void keep(std::size_t index, const Held& reading);
@@ -308,10 +315,14 @@ class SummarySink : public ObservationSink {
 
   const MonthEdits* edits_ = nullptr;
   std::vector<SeriesChecks> checks_;
-  // This observation's readings, by series, and whether each is left out.
+  std::vector<Stage> stages_;  // of each series
+  // Of each series: whether a check of one observation judges it, and the
+  // block whose rose it feeds, -1 for none.
+  std::vector<bool> judged_;
+  std::vector<std::int32_t> roses_;
+  // This observation's readings, by series, as read.
   std::vector<std::optional<double>> values_;
-  std::vector<bool> rejected_;
-  std::vector<bool> by_user_;
+  std::vector<std::size_t> stuck_series_;  // with a partner to watch
   std::vector<bool> rose_checked_;  // of each block, fed by its mean wind
   MonthSummary summary_;
   struct Interval {

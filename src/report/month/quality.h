@@ -33,7 +33,8 @@ struct CheckRow {
   // the dew point's margin over the temperature, the gust's under the mean,
   // the least jump of a spike, the least unexplained counter jump.
   double limit = 0;
-  // Spikes: the jump allowed grows by this much a minute between readings.
+  // Spikes: the jump allowed grows by this much a minute between readings;
+  // counter jumps: how many times what the rain rate gives is allowed.
   double per_minute = 0;
   // Spikes: the longest interval to a neighbour still judged; stuck values:
   // the longest run of one value allowed.
@@ -119,7 +120,7 @@ inline constexpr CheckRow kChecks[] = {
      .limit = 5,
      .per_minute = 2,
      .rule = "hausse du compteur de plus de 5 mm, et de plus du double de ce "
-             "que donne l'intensité de pluie la plus forte des deux relevés"},
+             "que donne la plus forte intensité de pluie du relevé"},
 };
 
 // The row of `check` for `quantity`, if it has one.
