@@ -371,7 +371,7 @@ void SummarySink::set_up_checks() {
   checks_.assign(summary_.series.size(), {});
   values_.assign(summary_.series.size(), std::nullopt);
   stages_.assign(summary_.series.size(), Stage::kKeep);
-  judged_.assign(summary_.series.size(), false);
+  judged_.assign(summary_.series.size(), nullptr);
   roses_.assign(summary_.series.size(), -1);
   stuck_series_.clear();
   rose_checked_.assign(summary_.blocks.size(), false);
@@ -438,7 +438,12 @@ void SummarySink::set_up_checks() {
         roses_[*index] = static_cast<std::int32_t>(b);
         rose_checked_[b] = true;
       }
-      judged_[*index] = checks.consistency != nullptr;
+      // A comparison needs the other series' reading.
+      if (checks.consistency &&
+          (checks.consistency->check == Check::kNegativeRain ||
+           checks.consistency->check == Check::kHumidity || checks.against)) {
+        judged_[*index] = checks.consistency;
+      }
       stages_[*index] = summary_.series[*index].counter ? Stage::kCounter
                         : checks.spike                  ? Stage::kSpike
                         : checks.stuck                  ? Stage::kStuck
@@ -484,37 +489,40 @@ void SummarySink::flag(QualityFlag flag) {
   }
 }
 
-bool SummarySink::consistent(std::size_t index, std::int64_t instant) {
-  const SeriesChecks& checks = checks_[index];
-  const double value = *values_[index];
-  double excess = 0;
-  switch (checks.consistency->check) {
+bool SummarySink::consistent(std::size_t index, double value) const {
+  const CheckRow& row = *judged_[index];
+  switch (row.check) {
     case Check::kNegativeRain:
-      if (value >= 0) return true;
-      break;
+      return value >= 0;
     case Check::kHumidity:
-      if (value >= 0 && value <= checks.consistency->limit) return true;
-      break;
+      return value >= 0 && value <= row.limit;
     case Check::kDewPoint:
     case Check::kGustBelowMean: {
-      if (!checks.against || !values_[*checks.against]) return true;
-      const double other = *values_[*checks.against];
-      excess = checks.consistency->check == Check::kDewPoint ? value - other
-                                                             : other - value;
-      if (excess <= checks.consistency->limit) return true;
-      break;
+      const std::optional<double>& other = values_[*checks_[index].against];
+      if (!other) return true;
+      return (row.check == Check::kDewPoint ? value - *other
+                                            : *other - value) <= row.limit;
     }
     default:
       return true;
   }
+}
+
+void SummarySink::flag_inconsistent(std::size_t index, std::int64_t instant,
+                                    double value) {
+  const SeriesChecks& checks = checks_[index];
   Held reading;
   reading.instant = instant;
   reading.value = value;
   QualityFlag flagged = flag_of(checks.consistency->check, index, reading);
-  flagged.figure = excess;
-  if (checks.against) flagged.previous = values_[*checks.against];
+  if (checks.against) {
+    const std::optional<double>& other = values_[*checks.against];
+    flagged.previous = other;
+    flagged.figure = checks.consistency->check == Check::kDewPoint
+                         ? value - *other
+                         : *other - value;
+  }
   flag(std::move(flagged));
-  return false;
 }
 
 void SummarySink::check_spike(std::size_t index, const Held& reading) {
@@ -741,7 +749,10 @@ void SummarySink::observe(const Row& observation) {
       by_user = true;
     }
     slot = value;
-    if (!by_user && judged_[i] && !consistent(i, instant)) continue;
+    if (!by_user && judged_[i] != nullptr && !consistent(i, value)) {
+      flag_inconsistent(i, instant, value);
+      continue;
+    }
     if (!series.range.holds(value)) {
       ++summary_.out_of_range;
       continue;

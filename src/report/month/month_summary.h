@@ -299,9 +299,9 @@ class SummarySink : public ObservationSink {
   void set_up_checks();
   // The user's edit of the reading at `instant` in `column`, if any.
   const ReadingEdit* edit_of(std::int64_t instant, std::size_t column) const;
-  // Whether the reading of series `index` passes its check of one
-  // observation; flagged when not.
-  bool consistent(std::size_t index, std::int64_t instant);
+  // Whether `value` of series `index` passes its check of one observation.
+  bool consistent(std::size_t index, double value) const;
+  void flag_inconsistent(std::size_t index, std::int64_t instant, double value);
   void check_spike(std::size_t index, const Held& reading);
   void check_stuck(std::size_t index, const Held& reading);
   void check_counter(std::size_t index, Held reading,
@@ -318,7 +318,7 @@ class SummarySink : public ObservationSink {
   std::vector<Stage> stages_;  // of each series
   // Of each series: whether a check of one observation judges it, and the
   // block whose rose it feeds, -1 for none.
-  std::vector<bool> judged_;
+  std::vector<const CheckRow*> judged_;
   std::vector<std::int32_t> roses_;
   // This observation's readings, by series, as read.
   std::vector<std::optional<double>> values_;
