@@ -527,41 +527,40 @@ void SummarySink::flag_inconsistent(std::size_t index, std::int64_t instant,
 
 void SummarySink::check_spike(std::size_t index, const Held& reading) {
   SeriesChecks& checks = checks_[index];
+  const CheckRow& row = *checks.spike;
   if (checks.pending) {
     const Held pending = *checks.pending;
     checks.pending.reset();
-    bool spike = false;
-    if (checks.kept) {
-      const Held& before = *checks.kept;
-      const std::int64_t in = pending.instant - before.instant;
-      const std::int64_t out = reading.instant - pending.instant;
-      const double up = pending.value - before.value;
-      const double back = reading.value - pending.value;
-      spike = in > 0 && out > 0 && in <= checks.spike->seconds &&
-              out <= checks.spike->seconds &&
-              std::fabs(up) > spike_limit(*checks.spike, in) &&
-              std::fabs(back) > spike_limit(*checks.spike, out) &&
-              (up > 0) != (back > 0);
-      if (spike) {
-        QualityFlag flagged = flag_of(Check::kSpike, index, pending);
-        flagged.previous = before.value;
-        flagged.next = reading.value;
-        flagged.figure = up;
-        flagged.seconds = in;
-        flag(std::move(flagged));
-      }
-    }
-    if (!spike) {
+    const Held& before = *checks.kept;
+    const std::int64_t in = pending.instant - before.instant;
+    const std::int64_t out = reading.instant - pending.instant;
+    const double up = pending.value - before.value;
+    const double back = reading.value - pending.value;
+    if (out > 0 && out <= row.seconds &&
+        std::fabs(back) > spike_limit(row, out) && (up > 0) != (back > 0)) {
+      QualityFlag flagged = flag_of(Check::kSpike, index, pending);
+      flagged.previous = before.value;
+      flagged.next = reading.value;
+      flagged.figure = up;
+      flagged.seconds = in;
+      flag(std::move(flagged));
+    } else {
       checks.kept = pending;
       check_stuck(index, pending);
     }
   }
-  if (!reading.checked) {
-    checks.kept = reading;
-    check_stuck(index, reading);
-    return;
+  // Only a reading that jumps from the one before waits for the next: the
+  // others are decided at once.
+  if (reading.checked && checks.kept) {
+    const std::int64_t in = reading.instant - checks.kept->instant;
+    if (in > 0 && in <= row.seconds &&
+        std::fabs(reading.value - checks.kept->value) > spike_limit(row, in)) {
+      checks.pending = reading;
+      return;
+    }
   }
-  checks.pending = reading;
+  checks.kept = reading;
+  check_stuck(index, reading);
 }
 
 void SummarySink::check_stuck(std::size_t index, const Held& reading) {
@@ -602,7 +601,6 @@ void SummarySink::check_stuck(std::size_t index, const Held& reading) {
   checks.run_passed = reading.value >= checks.stuck->stuck_from;
   checks.moved = false;
   checks.partner_start.reset();
-  if (checks.partner) checks.partner_start = values_[*checks.partner];
   if (checks.run_passed) {
     keep(index, reading);
   } else {
@@ -792,8 +790,12 @@ void SummarySink::observe(const Row& observation) {
   }
   for (const std::size_t i : stuck_series_) {
     SeriesChecks& checks = checks_[i];
-    if (checks.partner_start &&
-        values_[*checks.partner] != checks.partner_start) {
+    // Taken once the observation is read whole: a run's start sees the
+    // partner's reading of its own observation.
+    const std::optional<double>& now = values_[*checks.partner];
+    if (!checks.partner_start) {
+      checks.partner_start = now;
+    } else if (now && now != checks.partner_start) {
       checks.moved = true;
     }
   }
@@ -824,6 +826,7 @@ void SummarySink::observe(const Row& observation) {
 MonthSummary SummarySink::finish() {
   for (std::size_t i = 0; i < checks_.size(); ++i) {
     SeriesChecks& checks = checks_[i];
+    // The month's last reading has no next to come back to.
     if (checks.pending) {
       const Held last = *checks.pending;
       checks.pending.reset();
