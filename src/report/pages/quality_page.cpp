@@ -10,6 +10,8 @@ namespace ventrelle::report {
 namespace {
 
 constexpr const char* kQualityStyle =
+    "table.flags td,table.checks td{text-align:left}"
+    "table.flags td:first-child{white-space:nowrap}"
     "table.flags td.line{font-family:ui-monospace,monospace;"
     "white-space:nowrap}\n";
 
