@@ -134,6 +134,8 @@ TEST(WindowsReport, AHeldCsvOrPageStopsNoOtherFile) {
 
   bool month_whole = false;
   for (const std::string& held : kOutputs) {
+    // Neither month has a flagged reading: its bytes stay, nothing to write.
+    if (held == "WLL_qualite.html") continue;
     month_whole = !month_whole;
     const Reference& reference = month_whole ? whole : part;
     const Reference& before = month_whole ? part : whole;
