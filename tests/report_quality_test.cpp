@@ -390,6 +390,35 @@ TEST(ReportQuality, AStuckRunIsOneFlagWithItsRange) {
   EXPECT_EQ(series_of(summary, Quantity::kTemperature).month.count, 156u);
 }
 
+// With two suites, a flag names its suite, and so does the line keeping it.
+TEST(ReportQuality, AFlagOfTheSecondSuiteNamesIt) {
+  std::string text = compose_header_block(member(
+      member(
+          parse_document(
+              R"({"data":{"ts":0,"conditions":[)"
+              R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50},)"
+              R"({"lsid":12,"data_structure_type":1,"txid":2,"temp":50}]}})"),
+          "data"),
+      "conditions"));
+  for (int i = 0; i < 288; ++i) {
+    char label[40];
+    std::snprintf(label, sizeof label, "14/01/2025 %02d:%02d", i * 5 / 60,
+                  i * 5 % 60);
+    const char* steady = i % 2 == 0 ? "5.0" : "5.1";
+    text += std::string(label) + ";" + steady + ";" +
+            (i == kAt ? "19.2" : steady) + ";\r\n";
+  }
+  SummarySink sink({2025, 1});
+  MonthlyReader reader({&sink});
+  reader.feed(text);
+  reader.finish();
+  const MonthSummary summary = sink.finish();
+  ASSERT_EQ(summary.flags.size(), 1u);
+  EXPECT_EQ(summary.flags[0].label, "ISS 2");
+  EXPECT_EQ(keep_line(summary.flags[0]),
+            "14/01/2025 14:35 ISS 2 température garder");
+}
+
 TEST(ReportQuality, TheKeepLineNamesTheReading) {
   MonthText text(2025, 1);
   quiet_day(text, 288, [](int i, Cells& c) { at(i, kAt, c, "temp", "19.2"); });

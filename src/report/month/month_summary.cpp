@@ -95,6 +95,16 @@ void count_in_rose(WindRose& rose, double speed, int sector) {
   ++rose.total;
 }
 
+// A label cut to kMaxFlagLabel bytes, never within a character.
+std::string label_cut(const std::string& label) {
+  if (label.size() <= kMaxFlagLabel) return label;
+  std::size_t end = kMaxFlagLabel;
+  while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return label.substr(0, end);
+}
+
 }  // namespace
 
 bool days_complete(std::span<const bool> counted) {
@@ -843,7 +853,7 @@ MonthSummary SummarySink::finish() {
                         [&](const BlockSeries& other) {
                           return other.record_type == block.record_type;
                         }) > 1) {
-        flagged.label = summary_.label_of(block).substr(0, kMaxFlagLabel);
+        flagged.label = label_cut(summary_.label_of(block));
       }
     }
   }
