@@ -741,9 +741,9 @@ class ReportCrash : public CrashConsistency {
     made.command.push_back(folder.path());
     const auto older = written(older_month_, kOlder, csv);
     const auto newer = written(month_, kNewer, csv);
-    // The page, the year page, the records page, the kept climate and the
-    // index, and the CSV.
-    EXPECT_EQ(newer.size(), csv ? 6u : 5u);
+    // The page, the year page, the records and quality pages, the kept
+    // climate and the index, and the CSV.
+    EXPECT_EQ(newer.size(), csv ? 7u : 6u);
     std::vector<Rule> rules = {{kMonth, month_, month_, month_, kNewer}};
     for (const auto& [name, bytes] : newer) {
       const auto old = older.find(name);
@@ -751,7 +751,10 @@ class ReportCrash : public CrashConsistency {
         ADD_FAILURE() << name << " was not written from the older month";
         continue;
       }
-      EXPECT_NE(old->second, bytes) << name;
+      // Neither month has a flagged reading: the same quality page.
+      if (name != "WLL_qualite.html") {
+        EXPECT_NE(old->second, bytes) << name;
+      }
       rules.push_back({name, old->second, bytes, bytes});
     }
     if (csv) {

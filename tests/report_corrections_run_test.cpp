@@ -113,8 +113,10 @@ TEST_F(CorrectionsRun, EachChangesExactlyWhatItShouldOnEveryPage) {
   RunResult result = run();
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const std::map<int, std::string> before = kept_days(read("WLL_climat.txt"));
-  EXPECT_TRUE(has(before.at(14), "tx=45@"));
-  EXPECT_TRUE(has(read("WLL_records.html"), "45,0" + kCelsius));
+  // The checks already leave the spike out, and list it.
+  EXPECT_FALSE(has(before.at(14), "tx=45@"));
+  EXPECT_FALSE(has(read("WLL_records.html"), "45,0" + kCelsius));
+  EXPECT_TRUE(has(read("WLL_qualite.html"), "45,0"));
   EXPECT_TRUE(has(read("WLL_2025-01.html"), "<b>250,0"));
 
   // In Windows-1252, with CR LF, a comment, a bad line and one that names
@@ -133,8 +135,10 @@ TEST_F(CorrectionsRun, EachChangesExactlyWhatItShouldOnEveryPage) {
             "WLL_Corrections.txt, ligne 7 : quantité inconnue « températur »\n"
             "WLL_Corrections.txt, ligne 6 : aucun relevé de température le "
             "14/01/2025 à 14:35\n");
-  EXPECT_EQ(result.out, written({"WLL_2025-01.html", "WLL_2025.html",
-                                 "WLL_records.html", "WLL_index.html"}));
+  EXPECT_EQ(result.out,
+            written({"WLL_2025-01.html", "WLL_2025.html", "WLL_records.html",
+                     "WLL_qualite.html", "WLL_index.html"}));
+  EXPECT_TRUE(has(read("WLL_qualite.html"), "températur"));
 
   const std::map<int, std::string> after = kept_days(read("WLL_climat.txt"));
   ASSERT_EQ(after.size(), before.size());
@@ -180,8 +184,9 @@ TEST_F(CorrectionsRun, EachChangesExactlyWhatItShouldOnEveryPage) {
       "05/01/2025 pluie = 12,4\n");
   result = run();
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  // Its page stamped with corrections that all apply.
-  EXPECT_EQ(result.out, written({"WLL_2025-01.html"}));
+  // Its page stamped with corrections that all apply, and the quality page
+  // without the lines that did not.
+  EXPECT_EQ(result.out, written({"WLL_2025-01.html", "WLL_qualite.html"}));
   EXPECT_EQ(run().out, "");
   correct(
       "14/01/2025 14:30 température = 3,2\n"
@@ -190,8 +195,10 @@ TEST_F(CorrectionsRun, EachChangesExactlyWhatItShouldOnEveryPage) {
       "05/01/2025 pluie = 10\n");
   result = run();
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, written({"WLL_2025-01.html", "WLL_2025.html",
-                                 "WLL_records.html", "WLL_index.html"}));
+  // The quality page lists the corrections applied.
+  EXPECT_EQ(result.out,
+            written({"WLL_2025-01.html", "WLL_2025.html", "WLL_records.html",
+                     "WLL_qualite.html", "WLL_index.html"}));
   EXPECT_TRUE(has(kept_days(read("WLL_climat.txt")).at(5), " rain=10 "));
 
   // Without the file, the month is as recorded again.

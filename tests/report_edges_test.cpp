@@ -669,7 +669,7 @@ TEST(ReportEdges, EachPageRenamedHasItsFolderFlushed) {
     }
   }
   if (waiting) unflushed.push_back(*waiting);
-  EXPECT_EQ(pages.size(), 4u) << testing::PrintToString(pages);
+  EXPECT_EQ(pages.size(), 5u) << testing::PrintToString(pages);
   EXPECT_TRUE(unflushed.empty()) << testing::PrintToString(unflushed);
 }
 

@@ -1025,7 +1025,7 @@ TEST(ReportIndex, ListsTheMonthsByYearAndChartsThemFromTwoOn) {
   // Each year's page and the records page are linked, once.
   EXPECT_EQ(matches(three, "<a href=\"(WLL_[0-9a-z]+\\.html)\">"),
             (std::vector<std::string>{"WLL_2026.html", "WLL_2027.html",
-                                      "WLL_records.html"}));
+                                      "WLL_records.html", "WLL_qualite.html"}));
 }
 
 }  // namespace

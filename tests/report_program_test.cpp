@@ -119,6 +119,7 @@ TEST(ReportProgram, OwnFolderPagesAreRedoneOnlyWhenTheirMonthChanges) {
   EXPECT_EQ(result.out, folder.path() + "WLL_2026-12.html\n" + folder.path() +
                             "WLL_2026.html\n" + folder.path() +
                             "WLL_records.html\n" + folder.path() +
+                            "WLL_qualite.html\n" + folder.path() +
                             "WLL_index.html\n");
   EXPECT_EQ(result.err, "");
   const std::string page = folder.read("WLL_2026-12.html");
@@ -226,10 +227,11 @@ TEST(ReportProgram, CsvOfAFileArgumentHasTheGoldenBytes) {
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     names.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(names, (std::set<std::string>{"ventrelle-report", "WLL_2026-12.txt",
-                                          "WLL_2026-12.csv", "WLL_2026-12.html",
-                                          "WLL_2026.html", "WLL_records.html",
-                                          "WLL_climat.txt", "WLL_index.html"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{
+                "ventrelle-report", "WLL_2026-12.txt", "WLL_2026-12.csv",
+                "WLL_2026-12.html", "WLL_2026.html", "WLL_records.html",
+                "WLL_qualite.html", "WLL_climat.txt", "WLL_index.html"}));
 }
 
 TEST(ReportProgram, UnreadableFilesAreNamedAndTheOthersStillDone) {
@@ -300,18 +302,18 @@ TEST(ReportProgram, FifosAndDevicesAreNamedWithoutWaiting) {
   const RunResult result = run_program(folder.program(), options);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "WLL_2026-10.txt : accès refusé\n");
-  EXPECT_EQ(result.out, folder.path() + "WLL_2026-11.html\n" + folder.path() +
-                            "WLL_2026-12.html\n" + folder.path() +
-                            "WLL_2026.html\n" + folder.path() +
-                            "WLL_records.html\n" + folder.path() +
-                            "WLL_index.html\n");
+  EXPECT_EQ(result.out,
+            folder.path() + "WLL_2026-11.html\n" + folder.path() +
+                "WLL_2026-12.html\n" + folder.path() + "WLL_2026.html\n" +
+                folder.path() + "WLL_records.html\n" + folder.path() +
+                "WLL_qualite.html\n" + folder.path() + "WLL_index.html\n");
   EXPECT_TRUE(fs::is_regular_file(folder.path() + "WLL_index.html"));
 }
 
 // What a run writes in a folder of the recorded December month.
 const std::vector<std::string> kOutputs = {
-    "WLL_2026-12.csv",  "WLL_2026-12.html", "WLL_2026.html",
-    "WLL_records.html", "WLL_index.html",   "WLL_climat.txt"};
+    "WLL_2026-12.csv",  "WLL_2026-12.html", "WLL_2026.html", "WLL_records.html",
+    "WLL_qualite.html", "WLL_index.html",   "WLL_climat.txt"};
 
 // The file `name` holding `bytes`, but for the month page's stamp line,
 // its second.
@@ -623,8 +625,8 @@ TEST(ReportProgram, TemporaryFilesAreNotLeftBehind) {
   EXPECT_EQ(names, (std::set<std::string>{
                        "ventrelle-report", "WLL_2026-11.txt", "WLL_2026-12.txt",
                        "WLL_2026-12.html", "WLL_2026-12.csv", "WLL_index.html",
-                       "WLL_2026.html", "WLL_records.html", "WLL_climat.txt",
-                       fresh, "notes.tmp"}));
+                       "WLL_2026.html", "WLL_records.html", "WLL_qualite.html",
+                       "WLL_climat.txt", fresh, "notes.tmp"}));
 }
 
 // A file replaced piece by piece is half written from its first piece: the
@@ -679,7 +681,8 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
   ASSERT_EQ(wine.exit_status, 0) << wine.err;
   for (const char* name :
        {"WLL_2026-12.csv", "WLL_2026-12.html", "WLL_2026.html",
-        "WLL_records.html", "WLL_climat.txt", "WLL_index.html"}) {
+        "WLL_records.html", "WLL_qualite.html", "WLL_climat.txt",
+        "WLL_index.html"}) {
     EXPECT_EQ(windows_folder.read(name), native_folder.read(name)) << name;
   }
 }

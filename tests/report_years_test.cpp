@@ -150,7 +150,7 @@ TEST(ReportYears, AFewYearsOfMonthsGiveYearPagesRecordsAndTheKeptClimate) {
        {"WLL_2024-06.html", "WLL_2024-12.html", "WLL_2025-06.html",
         "WLL_2025-12.html", "WLL_2026-06.html", "WLL_2024.html",
         "WLL_2025.html", "WLL_2026.html", "WLL_records.html",
-        "WLL_index.html"}) {
+        "WLL_qualite.html", "WLL_index.html"}) {
     expected += folder.path(name) + "\n";
   }
   EXPECT_EQ(result.out, expected);
@@ -169,7 +169,7 @@ TEST(ReportYears, AFewYearsOfMonthsGiveYearPagesRecordsAndTheKeptClimate) {
   }
   const std::string index = folder.read("WLL_index.html");
   for (const char* link : {"WLL_2024.html", "WLL_2025.html", "WLL_2026.html",
-                           "WLL_records.html"}) {
+                           "WLL_records.html", "WLL_qualite.html"}) {
     EXPECT_NE(index.find(std::string("<a href=\"") + link + "\""),
               std::string::npos)
         << link;

@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kOutputs = {
-    "WLL_2026-12.csv",  "WLL_2026-12.html", "WLL_2026.html",
-    "WLL_records.html", "WLL_index.html",   "WLL_climat.txt"};
+    "WLL_2026-12.csv",  "WLL_2026-12.html", "WLL_2026.html", "WLL_records.html",
+    "WLL_qualite.html", "WLL_index.html",   "WLL_climat.txt"};
 
 // A folder of the report program and the recorded December month, whole or
 // to its 21st.
@@ -134,6 +134,8 @@ TEST(WindowsReport, AHeldCsvOrPageStopsNoOtherFile) {
 
   bool month_whole = false;
   for (const std::string& held : kOutputs) {
+    // Neither month has a flagged reading: its bytes stay, nothing to write.
+    if (held == "WLL_qualite.html") continue;
     month_whole = !month_whole;
     const Reference& reference = month_whole ? whole : part;
     const Reference& before = month_whole ? part : whole;

@@ -41,6 +41,7 @@ class RecordingFolder {
                 stem + ".html",
                 "WLL_" + month_.substr(4, 4) + ".html",
                 "WLL_records.html",
+                "WLL_qualite.html",
                 "WLL_index.html",
                 "WLL_climat.txt"};
   }

@@ -106,6 +106,10 @@ struct MonthClimate {
   files::FileStamp source;
   // Of the user's corrections it was read with (edits_digest), 0 for none.
   std::uint64_t edits = 0;
+  // What the quality checks flagged, as MonthSummary has it.
+  std::vector<QualityFlag> flags{};
+  std::uint64_t flag_count = 0;
+  std::uint64_t left_out = 0;
   friend bool operator==(const MonthClimate&, const MonthClimate&) = default;
 };
 

@@ -101,6 +101,53 @@ std::string rose_lines(const ClimateRose& rose) {
   return out;
 }
 
+void append_optional(std::string& out, const std::optional<double>& value) {
+  out += ' ';
+  if (value) {
+    append_number(out, *value);
+  } else {
+    out += '-';
+  }
+}
+
+// "quality count=C left=L flags=K", then a line a flag: "flag CHECK QUANTITY
+// INSTANT UNTIL COLUMN VALUE PREVIOUS NEXT FIGURE SECONDS LEFT_OUT[ LABEL]",
+// "-" for a neighbour it has not.
+std::string quality_lines(const MonthClimate& month) {
+  std::string out = "quality count=";
+  append_integer(out, month.flag_count);
+  out += " left=";
+  append_integer(out, month.left_out);
+  out += " flags=";
+  append_integer(out, month.flags.size());
+  out += '\n';
+  for (const QualityFlag& flag : month.flags) {
+    out += "flag ";
+    append_integer(out, static_cast<int>(flag.check));
+    out += ' ';
+    append_integer(out, static_cast<std::size_t>(flag.quantity));
+    out += ' ';
+    append_integer(out, flag.instant);
+    out += ' ';
+    append_integer(out, flag.until);
+    out += ' ';
+    append_integer(out, flag.column);
+    out += ' ';
+    append_number(out, flag.value);
+    append_optional(out, flag.previous);
+    append_optional(out, flag.next);
+    out += ' ';
+    append_number(out, flag.figure);
+    out += ' ';
+    append_integer(out, flag.seconds);
+    out += ' ';
+    append_integer(out, flag.left_out);
+    if (!flag.label.empty()) out += ' ' + flag.label;
+    out += '\n';
+  }
+  return out;
+}
+
 // Every observation of a rose is calm or in one sector and class.
 bool rose_adds_up(const ClimateRose& rose) {
   if (rose.calm > rose.total) return false;
@@ -244,11 +291,12 @@ struct MonthLine {
   MonthClimate month;
   int days = 0;
   bool rose = false;
+  bool quality = false;
 };
 
 // "month 2026-07 source=SIZE:NANOSECONDS days=N", " edits=D" when the
-// month was read with the user's corrections, and " rose" when the month's
-// rose follows its days.
+// month was read with the user's corrections, " rose" when the month's rose
+// follows its days and " quality" when its flags follow.
 std::optional<MonthLine> parse_month(std::string_view line) {
   std::string_view word, date, source, days, rest;
   if (!split(line, ' ', word, rest) || word != "month" ||
@@ -256,21 +304,30 @@ std::optional<MonthLine> parse_month(std::string_view line) {
     return std::nullopt;
   }
   MonthLine parsed;
-  std::string_view rest_of_line;
-  if (split(days, ' ', days, rest_of_line)) {
-    std::string_view edits = rest_of_line;
-    std::string_view rose;
-    if (rest_of_line.starts_with("edits=")) {
-      split(rest_of_line, ' ', edits, rose);
-      if (!parse_whole(edits.substr(6), parsed.month.edits) ||
-          parsed.month.edits == 0) {
+  std::string_view words;
+  if (split(days, ' ', days, words)) {
+    // Each word at most once, in the order they are written.
+    int stage = 0;
+    for (bool more = true; more;) {
+      std::string_view word;
+      more = split(words, ' ', word, words);
+      if (!more) word = words;
+      if (stage == 0 && word.starts_with("edits=")) {
+        if (!parse_whole(word.substr(6), parsed.month.edits) ||
+            parsed.month.edits == 0) {
+          return std::nullopt;
+        }
+        stage = 1;
+      } else if (stage <= 1 && word == "rose") {
+        parsed.rose = true;
+        stage = 2;
+      } else if (stage <= 2 && word == "quality") {
+        parsed.quality = true;
+        stage = 3;
+      } else {
         return std::nullopt;
       }
-    } else {
-      rose = rest_of_line;
     }
-    if (!rose.empty() && rose != "rose") return std::nullopt;
-    parsed.rose = !rose.empty();
   }
   std::string_view year, month, size, modified;
   if (date.size() != 7 || !split(date, '-', year, month) || year.size() != 4 ||
@@ -376,6 +433,79 @@ std::optional<ClimateRose> parse_rose(Lines& lines) {
   return rose;
 }
 
+bool parse_optional(std::string_view text, std::optional<double>& value) {
+  if (text == "-") return true;
+  return parse_whole(text, value.emplace());
+}
+
+// A flag's line, as `quality_lines` writes it.
+std::optional<QualityFlag> parse_flag(std::string_view line) {
+  constexpr std::string_view kFlagWord = "flag ";
+  if (!line.starts_with(kFlagWord)) return std::nullopt;
+  std::string_view rest = line.substr(kFlagWord.size());
+  // Eleven fields, then the label, which may hold spaces.
+  std::array<std::string_view, 11> words;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!split(rest, ' ', words[i], rest)) {
+      if (i + 1 != words.size()) return std::nullopt;
+      words[i] = rest;
+      rest = {};
+    }
+  }
+  QualityFlag flag;
+  int check = 0;
+  std::size_t quantity = 0;
+  if (!parse_whole(words[0], check) || check < 0 ||
+      check > static_cast<int>(Check::kCounterJump) ||
+      !parse_whole(words[1], quantity) || quantity >= kQuantityCount ||
+      !parse_whole(words[2], flag.instant) ||
+      !parse_whole(words[3], flag.until) || flag.until < flag.instant ||
+      !parse_whole(words[4], flag.column) ||
+      !parse_whole(words[5], flag.value) ||
+      !parse_optional(words[6], flag.previous) ||
+      !parse_optional(words[7], flag.next) ||
+      !parse_whole(words[8], flag.figure) ||
+      !parse_whole(words[9], flag.seconds) ||
+      !parse_whole(words[10], flag.left_out)) {
+    return std::nullopt;
+  }
+  flag.check = static_cast<Check>(check);
+  flag.quantity = static_cast<Quantity>(quantity);
+  flag.label = std::string(rest);
+  if (flag.label.size() > kMaxFlagLabel) return std::nullopt;
+  return flag;
+}
+
+// The quality lines, as `quality_lines` writes them, taken from `lines`.
+bool parse_quality(Lines& lines, MonthClimate& month) {
+  const std::optional<std::string_view> first = lines.peek();
+  lines.take();
+  std::array<std::string_view, 3> totals;
+  std::size_t listed = 0;
+  if (!first || !words_after(*first, "quality ", totals) ||
+      !totals[0].starts_with("count=") || !totals[1].starts_with("left=") ||
+      !totals[2].starts_with("flags=") ||
+      !parse_whole(totals[0].substr(6), month.flag_count) ||
+      !parse_whole(totals[1].substr(5), month.left_out) ||
+      !parse_whole(totals[2].substr(6), listed) ||
+      listed > MonthSummary::kMaxFlags || listed > month.flag_count ||
+      month.flag_count == 0) {
+    return false;
+  }
+  for (std::size_t i = 0; i < listed; ++i) {
+    const std::optional<std::string_view> line = lines.peek();
+    if (!line) return false;
+    lines.take();
+    std::optional<QualityFlag> flag = parse_flag(*line);
+    if (!flag ||
+        (!month.flags.empty() && flag->instant < month.flags.back().instant)) {
+      return false;
+    }
+    month.flags.push_back(std::move(*flag));
+  }
+  return true;
+}
+
 bool is_month_line(std::optional<std::string_view> line) {
   return line && line->starts_with(kMonthWord);
 }
@@ -410,9 +540,13 @@ std::string compose_climate_lines(const MonthClimate& month) {
     append_integer(out, month.edits);
   }
   const bool rose = month.rose && rose_adds_up(*month.rose);
-  out += rose ? " rose\n" : "\n";
+  const bool quality = month.flag_count > 0;
+  if (rose) out += " rose";
+  if (quality) out += " quality";
+  out += '\n';
   out += days;
   if (rose) out += rose_lines(*month.rose);
+  if (quality) out += quality_lines(month);
   return out;
 }
 
@@ -444,10 +578,13 @@ std::vector<MonthClimate> parse_climate_lines(std::string_view text) {
       month.rose = parse_rose(lines);
       whole = month.rose.has_value();
     }
+    if (whole && parsed->quality) whole = parse_quality(lines, month);
     // A day or rose line beyond those announced spoils the month too.
     if (whole && (lines.next_starts_with(kDayWord) ||
                   lines.next_starts_with(kRoseWord) ||
-                  lines.next_starts_with(kSectorWord))) {
+                  lines.next_starts_with(kSectorWord) ||
+                  lines.next_starts_with("quality ") ||
+                  lines.next_starts_with("flag "))) {
       whole = false;
     }
     if (whole) months.push_back(std::move(month));

@@ -60,6 +60,9 @@ MonthClimate climate_of(const MonthSummary& summary,
   climate.year = summary.year;
   climate.month = summary.month;
   climate.source = source;
+  climate.flags = summary.flags;
+  climate.flag_count = summary.flag_count;
+  climate.left_out = summary.left_out;
   const YearMonth key{summary.year, summary.month};
 
   std::array<const Series*, kDayQuantityCount> series{};

@@ -7,6 +7,6 @@
 
 namespace ventrelle::report {
 
-inline constexpr int kRulesVersion = 4;
+inline constexpr int kRulesVersion = 5;
 
 }  // namespace ventrelle::report

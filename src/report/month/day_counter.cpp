@@ -23,10 +23,8 @@ class Walk {
   }
 
   void take(const CounterReading& reading) {
-    // A fall to half or less is the counter starting again; a smaller one
-    // corrects the reading before.
     const bool restart =
-        has_previous_ && previous_ > 0 && reading.value <= previous_ / 2;
+        has_previous_ && counter_restarts(previous_, reading.value);
     if (!held_.empty()) {
       if (restart) {
         settle(held_day_ - 1);

@@ -15,6 +15,12 @@ namespace ventrelle::report {
 // keeps summer time.
 inline constexpr std::int64_t kRestartWindow = 90 * 60;
 
+// A fall to half the reading before or less is the counter starting again;
+// a smaller one corrects that reading.
+constexpr bool counter_restarts(double previous, double value) {
+  return previous > 0 && value <= previous / 2;
+}
+
 struct CounterReading {
   std::int64_t instant = 0;
   double value = 0;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "format/cell_text.h"
 #include "format/station_time.h"
@@ -81,20 +82,27 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
   return std::nullopt;
 }
 
-// Counts an observation in the rose: calm, or in its sector and speed class.
-void count_in_rose(WindRose& rose, const std::vector<std::string_view>& cells) {
-  double speed;
-  if (!read_number(cells[rose.speed_column], speed)) return;
-  const auto sector = sector_of(cells[rose.direction_column]);
+// Counts a reading in the rose: calm, or in its sector and speed class.
+void count_in_rose(WindRose& rose, double speed, int sector) {
   if (speed < 1) {
     ++rose.calm;
-  } else if (sector) {
-    ++rose.counts[*sector][static_cast<std::size_t>(
+  } else if (sector >= 0) {
+    ++rose.counts[static_cast<std::size_t>(sector)][static_cast<std::size_t>(
         std::min(speed, static_cast<double>(kRoseSpeeds - 1)))];
   } else {
     return;
   }
   ++rose.total;
+}
+
+// A label cut to kMaxFlagLabel bytes, never within a character.
+std::string label_cut(const std::string& label) {
+  if (label.size() <= kMaxFlagLabel) return label;
+  std::size_t end = kMaxFlagLabel;
+  while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return label.substr(0, end);
 }
 
 }  // namespace
@@ -412,6 +420,322 @@ void SummarySink::start(const Layout& layout) {
     if (found.record_type == kIssType) found.rose = rose_of(layout, block);
     summary_.blocks.push_back(std::move(found));
   }
+  set_up_checks();
+}
+
+void SummarySink::set_up_checks() {
+  checks_.assign(summary_.series.size(), {});
+  values_.assign(summary_.series.size(), std::nullopt);
+  stages_.assign(summary_.series.size(), Stage::kKeep);
+  judged_.assign(summary_.series.size(), nullptr);
+  roses_.assign(summary_.series.size(), -1);
+  stuck_series_.clear();
+  rose_checked_.assign(summary_.blocks.size(), false);
+  const Layout& layout = summary_.layout;
+  for (std::size_t b = 0; b < summary_.blocks.size(); ++b) {
+    const BlockSeries& block = summary_.blocks[b];
+    const auto column = [&](const char* key) {
+      return layout.column_of(block.block, key);
+    };
+    for (const QuantityRow& row : kQuantities) {
+      const std::optional<std::size_t>& index = block.of(row.quantity);
+      if (!index) continue;
+      SeriesChecks& checks = checks_[*index];
+      const std::size_t own = summary_.series[*index].column;
+      checks.spike = check_row(Check::kSpike, row.quantity);
+      checks.stuck = check_row(Check::kStuck, row.quantity);
+      if (checks.stuck) {
+        checks.partner = block.of(row.quantity == Quantity::kTemperature
+                                      ? Quantity::kHumidity
+                                      : Quantity::kTemperature);
+        if (checks.partner) stuck_series_.push_back(*index);
+      }
+      switch (row.quantity) {
+        case Quantity::kHumidity:
+        case Quantity::kIndoorHumidity:
+          checks.consistency = check_row(Check::kHumidity, row.quantity);
+          break;
+        case Quantity::kDewPoint:
+          if (block.of(Quantity::kTemperature) < index) {
+            checks.consistency = check_row(Check::kDewPoint, row.quantity);
+            checks.against = block.of(Quantity::kTemperature);
+          }
+          break;
+        case Quantity::kGust: {
+          // A gust is the highest of the same minutes the mean is of: of
+          // other minutes it may well be below it.
+          const std::optional<std::size_t>& mean =
+              block.of(Quantity::kWindMean);
+          if (!mean) break;
+          const std::size_t mean_column = summary_.series[*mean].column;
+          const bool same_minutes =
+              (own == column("wind_speed_hi_last_10_min") &&
+               mean_column == column("wind_speed_avg_last_10_min")) ||
+              (own == column("wind_speed_hi_last_2_min") &&
+               mean_column == column("wind_speed_avg_last_2_min"));
+          if (same_minutes && mean < index) {
+            checks.consistency = check_row(Check::kGustBelowMean, row.quantity);
+            checks.against = mean;
+          }
+          break;
+        }
+        case Quantity::kRain:
+          checks.consistency = check_row(Check::kNegativeRain, row.quantity);
+          for (const char* key :
+               {"rain_rate_last", "rain_rate_hi", "rain_rate_hi_last_15_min"}) {
+            if (const auto rate = column(key)) checks.rates.push_back(*rate);
+          }
+          break;
+        default:
+          break;
+      }
+      // Counted once, though the gust may be read from the same column.
+      if (block.rose && block.rose->speed_column == own && !rose_checked_[b]) {
+        roses_[*index] = static_cast<std::int32_t>(b);
+        rose_checked_[b] = true;
+      }
+      // A comparison needs the other series' reading.
+      if (checks.consistency &&
+          (checks.consistency->check == Check::kNegativeRain ||
+           checks.consistency->check == Check::kHumidity || checks.against)) {
+        judged_[*index] = checks.consistency;
+      }
+      stages_[*index] = summary_.series[*index].counter ? Stage::kCounter
+                        : checks.spike                  ? Stage::kSpike
+                        : checks.stuck                  ? Stage::kStuck
+                                                        : Stage::kKeep;
+    }
+  }
+}
+
+QualityFlag SummarySink::flag_of(Check check, std::size_t index,
+                                 const Held& reading) {
+  QualityFlag flag;
+  flag.check = check;
+  flag.instant = reading.instant;
+  flag.until = reading.instant;
+  flag.column = summary_.series[index].column;
+  flag.value = reading.value;
+  for (const BlockSeries& block : summary_.blocks) {
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+      if (block.series[q] == index) flag.quantity = static_cast<Quantity>(q);
+    }
+  }
+  return flag;
+}
+
+void SummarySink::flag(QualityFlag flag) {
+  ++summary_.flag_count;
+  summary_.left_out += flag.left_out;
+  if (summary_.flags.size() < MonthSummary::kMaxFlags) {
+    summary_.flags.push_back(std::move(flag));
+  }
+}
+
+bool SummarySink::consistent(std::size_t index, double value) const {
+  const CheckRow& row = *judged_[index];
+  switch (row.check) {
+    case Check::kNegativeRain:
+      return value >= 0;
+    case Check::kHumidity:
+      return value >= 0 && value <= row.limit;
+    case Check::kDewPoint:
+    case Check::kGustBelowMean: {
+      const std::optional<double>& other = values_[*checks_[index].against];
+      if (!other) return true;
+      return (row.check == Check::kDewPoint ? value - *other
+                                            : *other - value) <= row.limit;
+    }
+    default:
+      return true;
+  }
+}
+
+void SummarySink::flag_inconsistent(std::size_t index, std::int64_t instant,
+                                    double value) {
+  const SeriesChecks& checks = checks_[index];
+  Held reading;
+  reading.instant = instant;
+  reading.value = value;
+  QualityFlag flagged = flag_of(checks.consistency->check, index, reading);
+  if (checks.against) {
+    const std::optional<double>& other = values_[*checks.against];
+    flagged.previous = other;
+    flagged.figure = checks.consistency->check == Check::kDewPoint
+                         ? value - *other
+                         : *other - value;
+  }
+  flag(std::move(flagged));
+}
+
+void SummarySink::check_spike(std::size_t index, const Held& reading) {
+  SeriesChecks& checks = checks_[index];
+  const CheckRow& row = *checks.spike;
+  if (checks.pending) {
+    const Held pending = *checks.pending;
+    checks.pending.reset();
+    const Held& before = *checks.kept;
+    const std::int64_t in = pending.instant - before.instant;
+    const std::int64_t out = reading.instant - pending.instant;
+    const double up = pending.value - before.value;
+    const double back = reading.value - pending.value;
+    if (out > 0 && out <= row.seconds &&
+        std::fabs(back) > spike_limit(row, out) && (up > 0) != (back > 0)) {
+      QualityFlag flagged = flag_of(Check::kSpike, index, pending);
+      flagged.previous = before.value;
+      flagged.next = reading.value;
+      flagged.figure = up;
+      flagged.seconds = in;
+      flag(std::move(flagged));
+    } else {
+      checks.kept = pending;
+      check_stuck(index, pending);
+    }
+  }
+  // Only a reading that jumps from the one before waits for the next: the
+  // others are decided at once.
+  if (reading.checked && checks.kept) {
+    const std::int64_t in = reading.instant - checks.kept->instant;
+    if (in > 0 && in <= row.seconds &&
+        std::fabs(reading.value - checks.kept->value) > spike_limit(row, in)) {
+      checks.pending = reading;
+      return;
+    }
+  }
+  checks.kept = reading;
+  check_stuck(index, reading);
+}
+
+void SummarySink::check_stuck(std::size_t index, const Held& reading) {
+  SeriesChecks& checks = checks_[index];
+  if (!checks.stuck || !reading.checked) {
+    keep(index, reading);
+    return;
+  }
+  if (checks.in_run && reading.value == checks.run_value) {
+    if (checks.stuck_flag) {
+      checks.stuck_flag->until = reading.instant;
+      ++checks.stuck_flag->left_out;
+    } else if (checks.run_passed) {
+      keep(index, reading);
+    } else {
+      checks.run.push_back(reading);
+      const Held& first = checks.run.front();
+      // Decided once too long, so that no more than that is held: a
+      // partner still at rest then leaves the whole run as weather.
+      if (reading.instant - first.instant > checks.stuck->seconds) {
+        if (checks.moved) {
+          QualityFlag flagged = flag_of(Check::kStuck, index, first);
+          flagged.until = reading.instant;
+          flagged.left_out = checks.run.size();
+          checks.stuck_flag = std::move(flagged);
+          checks.run.clear();
+        } else {
+          settle_run(index);
+          checks.run_passed = true;
+        }
+      }
+    }
+    return;
+  }
+  settle_run(index);
+  checks.in_run = true;
+  checks.run_value = reading.value;
+  checks.run_passed = reading.value >= checks.stuck->stuck_from;
+  checks.moved = false;
+  checks.partner_start.reset();
+  if (checks.run_passed) {
+    keep(index, reading);
+  } else {
+    checks.run.push_back(reading);
+  }
+}
+
+void SummarySink::settle_run(std::size_t index) {
+  SeriesChecks& checks = checks_[index];
+  if (checks.stuck_flag) {
+    flag(std::move(*checks.stuck_flag));
+    checks.stuck_flag.reset();
+  }
+  for (const Held& held : checks.run) keep(index, held);
+  checks.run.clear();
+}
+
+void SummarySink::check_counter(std::size_t index, Held reading,
+                                const std::vector<std::string_view>& cells) {
+  SeriesChecks& checks = checks_[index];
+  const double read = reading.value;
+  if (checks.counter && reading.checked) {
+    const Held& before = *checks.counter;
+    const std::int64_t seconds = reading.instant - before.instant;
+    const CheckRow& row = *check_row(Check::kCounterJump, Quantity::kRain);
+    const double jump = read - before.value;
+    if (read < before.value) {
+      checks.offset = 0;
+      if (counter_restarts(before.value, read) &&
+          !near_midnight(reading.instant)) {
+        QualityFlag flagged = flag_of(Check::kCounterReset, index, reading);
+        flagged.previous = before.value;
+        flagged.left_out = 0;
+        flag(std::move(flagged));
+      }
+    } else if (jump > row.limit && seconds > 0 && !checks.rates.empty()) {
+      // The rates are read only for a jump worth judging: rare.
+      double rate = 0;
+      bool has_rate = false;
+      for (const std::size_t column : checks.rates) {
+        double value;
+        if (read_number(cells[column], value) && value >= 0) {
+          rate = std::max(rate, value);
+          has_rate = true;
+        }
+      }
+      const double supported = rate * static_cast<double>(seconds) / 3600;
+      if (has_rate && jump > row.per_minute * supported) {
+        QualityFlag flagged = flag_of(Check::kCounterJump, index, reading);
+        flagged.previous = before.value;
+        flagged.figure = jump;
+        flagged.seconds = seconds;
+        flagged.left_out = 0;
+        flag(std::move(flagged));
+        checks.offset += jump;
+      }
+    }
+  }
+  checks.counter = reading;
+  reading.value = read - checks.offset;
+  keep(index, reading);
+}
+
+bool SummarySink::near_midnight(std::int64_t instant) const {
+  const std::vector<std::int64_t>& midnights = summary_.midnights;
+  const auto after =
+      std::lower_bound(midnights.begin(), midnights.end(), instant);
+  return (after != midnights.end() && *after - instant <= kRestartWindow) ||
+         (after != midnights.begin() &&
+          instant - *std::prev(after) <= kRestartWindow);
+}
+
+void SummarySink::keep(std::size_t index, const Held& reading) {
+  Series& series = summary_.series[index];
+  series.month.add(reading.value, reading.instant, reading.direction);
+  series.days[reading.day].add(reading.value, reading.instant,
+                               reading.direction);
+  if (series.counter) {
+    series.counter_readings.push_back({reading.instant, reading.value});
+  }
+  if (reading.bucket < series.buckets.size()) {
+    Envelope& bucket = series.buckets[reading.bucket];
+    const auto v = static_cast<float>(reading.value);
+    if (bucket.count == 0 || v < bucket.min) bucket.min = v;
+    if (bucket.count == 0 || v > bucket.max) bucket.max = v;
+    bucket.sum += v;
+    ++bucket.count;
+  }
+  if (const std::int32_t rose = roses_[index]; rose >= 0) {
+    count_in_rose(*summary_.blocks[static_cast<std::size_t>(rose)].rose,
+                  reading.value, reading.sector);
+  }
 }
 
 void SummarySink::note_interval(std::int64_t instant) {
@@ -441,48 +765,95 @@ void SummarySink::observe(const Row& observation) {
   }
   const std::int64_t instant = observation.instant;
   const std::vector<std::string_view>& cells = *observation.cells;
-  const std::size_t day = static_cast<std::size_t>(observation.local.day - 1);
+  const auto day = static_cast<std::uint32_t>(observation.local.day - 1);
   const std::int64_t offset = instant - summary_.start;
-  const bool in_range = offset >= 0 && instant < summary_.end;
+  const std::uint32_t bucket =
+      offset >= 0 && instant < summary_.end
+          ? static_cast<std::uint32_t>(offset / kBucketSeconds)
+          : std::numeric_limits<std::uint32_t>::max();
 
+  // The user's word first, then the checks of one observation, and only
+  // then each series' own: a spike or a stuck run waits for what follows.
+  // A series is compared only with one before it, read by then.
   const std::span<const ReadingEdit> at = edits_at(instant);
-  for (Series& series : summary_.series) {
+  for (std::size_t i = 0; i < summary_.series.size(); ++i) {
+    Series& series = summary_.series[i];
+    std::optional<double>& slot = values_[i];
+    slot.reset();
     double value;
     const bool has_reading = read_number(cells[series.column], value);
     const ReadingEdit* edit =
         at.empty() ? nullptr : edit_of(at, series.column, has_reading);
     if (!has_reading) continue;
-    if (edit != nullptr && edit->action == ReadingEdit::Action::kLeaveOut) {
-      continue;
+    bool by_user = false;
+    if (edit != nullptr) {
+      if (edit->action == ReadingEdit::Action::kLeaveOut) continue;
+      if (edit->action == ReadingEdit::Action::kReplace) value = edit->value;
+      // Neither a kept nor a replaced reading is judged again.
+      by_user = true;
     }
-    if (edit != nullptr && edit->action == ReadingEdit::Action::kReplace) {
-      value = edit->value;
+    slot = value;
+    if (!by_user && judged_[i] != nullptr && !consistent(i, value)) {
+      flag_inconsistent(i, instant, value);
+      continue;
     }
     if (!series.range.holds(value)) {
       ++summary_.out_of_range;
       continue;
     }
-    int direction = -1;
+    Held reading;
+    reading.instant = instant;
+    reading.value = value;
+    reading.day = day;
+    reading.bucket = bucket;
+    reading.checked = !by_user;
     if (series.direction_column) {
       if (const auto sector = sector_of(cells[*series.direction_column])) {
-        direction = static_cast<int>(*sector);
+        reading.direction = static_cast<std::int8_t>(*sector);
       }
     }
-    series.month.add(value, instant, direction);
-    series.days[day].add(value, instant, direction);
-    if (series.counter) series.counter_readings.push_back({instant, value});
-    if (in_range) {
-      Envelope& bucket =
-          series.buckets[static_cast<std::size_t>(offset / kBucketSeconds)];
-      const float v = static_cast<float>(value);
-      if (bucket.count == 0 || v < bucket.min) bucket.min = v;
-      if (bucket.count == 0 || v > bucket.max) bucket.max = v;
-      bucket.sum += v;
-      ++bucket.count;
+    if (const std::int32_t rose = roses_[i]; rose >= 0) {
+      if (const auto sector =
+              sector_of(cells[summary_.blocks[static_cast<std::size_t>(rose)]
+                                  .rose->direction_column])) {
+        reading.sector = static_cast<std::int8_t>(*sector);
+      }
+    }
+    switch (stages_[i]) {
+      case Stage::kCounter:
+        check_counter(i, reading, cells);
+        break;
+      case Stage::kSpike:
+        check_spike(i, reading);
+        break;
+      case Stage::kStuck:
+        check_stuck(i, reading);
+        break;
+      case Stage::kKeep:
+        keep(i, reading);
+        break;
     }
   }
-  for (BlockSeries& block : summary_.blocks) {
-    if (block.rose) count_in_rose(*block.rose, cells);
+  for (const std::size_t i : stuck_series_) {
+    SeriesChecks& checks = checks_[i];
+    // Taken once the observation is read whole: a run's start sees the
+    // partner's reading of its own observation.
+    const std::optional<double>& now = values_[*checks.partner];
+    if (!checks.partner_start) {
+      checks.partner_start = now;
+    } else if (now && now != checks.partner_start) {
+      checks.moved = true;
+    }
+  }
+  for (std::size_t b = 0; b < summary_.blocks.size(); ++b) {
+    BlockSeries& block = summary_.blocks[b];
+    if (!block.rose || rose_checked_[b]) continue;
+    double speed;
+    if (read_number(cells[block.rose->speed_column], speed)) {
+      const auto sector = sector_of(cells[block.rose->direction_column]);
+      count_in_rose(*block.rose, speed,
+                    sector ? static_cast<int>(*sector) : -1);
+    }
   }
 
   if (summary_.observations == 0 || instant < summary_.first) {
@@ -537,6 +908,33 @@ void SummarySink::give_day_rain() {
 }
 
 MonthSummary SummarySink::finish() {
+  for (std::size_t i = 0; i < checks_.size(); ++i) {
+    SeriesChecks& checks = checks_[i];
+    // The month's last reading has no next to come back to.
+    if (checks.pending) {
+      const Held last = *checks.pending;
+      checks.pending.reset();
+      check_stuck(i, last);
+    }
+    settle_run(i);
+  }
+  for (QualityFlag& flagged : summary_.flags) {
+    for (const BlockSeries& block : summary_.blocks) {
+      if (block.of(flagged.quantity) &&
+          summary_.series[*block.of(flagged.quantity)].column ==
+              flagged.column &&
+          std::count_if(summary_.blocks.begin(), summary_.blocks.end(),
+                        [&](const BlockSeries& other) {
+                          return other.record_type == block.record_type;
+                        }) > 1) {
+        flagged.label = label_cut(summary_.label_of(block));
+      }
+    }
+  }
+  std::stable_sort(summary_.flags.begin(), summary_.flags.end(),
+                   [](const QualityFlag& a, const QualityFlag& b) {
+                     return a.instant < b.instant;
+                   });
   for (Series& series : summary_.series) {
     series.counted =
         count_days(std::move(series.counter_readings), summary_.midnights);

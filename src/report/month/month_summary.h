@@ -15,6 +15,7 @@
 
 #include "format/year_month.h"
 #include "report/month/day_counter.h"
+#include "report/month/quality.h"
 #include "report/month/quantities.h"
 #include "report/month/reading_edits.h"
 #include "report/read/monthly_reader.h"
@@ -180,8 +181,14 @@ struct MonthSummary {
   std::int64_t usual_interval = 0;
   std::vector<Gap> gaps;  // by time; at most kMaxGaps
   bool more_gaps = false;
+  // What the checks flagged, by time, at most kMaxFlags; the readings they
+  // left out, a stuck run's each.
+  std::vector<QualityFlag> flags;
+  std::uint64_t flag_count = 0;
+  std::uint64_t left_out = 0;
 
   static constexpr std::size_t kMaxGaps = 100;
+  static constexpr std::size_t kMaxFlags = 300;
 
   // The edits the month was read with, and of each whether it applied: its
   // reading was in the file (its day had an observation, for a day's rain).
@@ -255,6 +262,8 @@ const Reading* first_reading(const Layout& layout, std::size_t block,
 
 // Gathers the summary of the month `year`-`month`; observations dated in
 // another month are counted, not used.
+// `edits`, when given, are the user's word on readings, taken before the
+// checks; they must outlive the sink.
 class SummarySink : public ObservationSink {
  public:
   // `edits`, when given, are read when the file's layout is known (start).
@@ -282,7 +291,68 @@ class SummarySink : public ObservationSink {
   // The days' rain the user gave, in place of the counter's.
   void give_day_rain();
 
-  const MonthEdits* edits_;
+  // A reading on its way to the aggregates, through the checks.
+  // Small, as each is copied on its way.
+  struct Held {
+    std::int64_t instant = 0;
+    double value = 0;
+    std::uint32_t day = 0;
+    // Of its ten minutes from the month's start, or beyond them all when it
+    // is outside the month.
+    std::uint32_t bucket = 0;
+    std::int8_t direction = -1;
+    std::int8_t sector = -1;  // of the rose the series feeds, -1 for none
+    bool checked = true;      // false when the user's word stands for it
+  };
+  // What a series' reading goes through, by the checks it has.
+  enum class Stage : std::uint8_t { kKeep, kSpike, kStuck, kCounter };
+  // What the checks of one series carry from one observation to the next.
+  struct SeriesChecks {
+    const CheckRow* consistency = nullptr;
+    std::optional<std::size_t> against;  // the series it is compared with
+    const CheckRow* spike = nullptr;
+    std::optional<Held> pending;  // decided when the next reading comes
+    std::optional<Held> kept;     // the latest reading past the spike check
+    const CheckRow* stuck = nullptr;
+    std::optional<std::size_t> partner;  // whose moves show it should move
+    bool in_run = false;
+    double run_value = 0;
+    bool run_passed = false;  // too long, but weather: kept as it comes
+    std::vector<Held> run;    // of one value, while held
+    std::optional<double> partner_start;
+    bool moved = false;
+    std::optional<QualityFlag> stuck_flag;  // of the run, once too long
+    std::vector<std::size_t> rates;         // a counter's rain rates' columns
+    std::optional<Held> counter;            // the latest reading, as read
+    double offset = 0;  // jumps not counted since the counter's last fall
+  };
+
+  void set_up_checks();
+  // Whether `value` of series `index` passes its check of one observation.
+  bool consistent(std::size_t index, double value) const;
+  void flag_inconsistent(std::size_t index, std::int64_t instant, double value);
+  void check_spike(std::size_t index, const Held& reading);
+  void check_stuck(std::size_t index, const Held& reading);
+  void check_counter(std::size_t index, Held reading,
+                     const std::vector<std::string_view>& cells);
+  bool near_midnight(std::int64_t instant) const;
+  // Settles a stuck check's run: kept, or left out when it was too long.
+  void settle_run(std::size_t index);
+  void keep(std::size_t index, const Held& reading);
+  void flag(QualityFlag flag);
+  QualityFlag flag_of(Check check, std::size_t index, const Held& reading);
+
+  const MonthEdits* edits_ = nullptr;
+  std::vector<SeriesChecks> checks_;
+  std::vector<Stage> stages_;  // of each series
+  // Of each series: whether a check of one observation judges it, and the
+  // block whose rose it feeds, -1 for none.
+  std::vector<const CheckRow*> judged_;
+  std::vector<std::int32_t> roses_;
+  // This observation's readings, by series, as read.
+  std::vector<std::optional<double>> values_;
+  std::vector<std::size_t> stuck_series_;  // with a partner to watch
+  std::vector<bool> rose_checked_;  // of each block, fed by its mean wind
   MonthSummary summary_;
   struct Interval {
     std::int64_t length;

@@ -22,7 +22,8 @@ std::string across_months_links(const std::vector<MonthFigures>& months) {
            "</a>";
   }
   out += std::string(" · <a href=\"") + kRecordsFileName +
-         "\">Records</a></p></nav>\n";
+         "\">Records</a> · <a href=\"" + kQualityFileName +
+         "\">Contrôle de qualité</a></p></nav>\n";
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "report/pages/cards.h"
 #include "report/pages/charts.h"
 #include "report/pages/day_tables.h"
+#include "report/pages/quality_page.h"
 #include "report/text/style.h"
 #include "report/text/text.h"
 
@@ -58,6 +59,18 @@ std::vector<std::string> notices(const MonthSummary& summary,
     out.push_back(plural(summary.out_of_range,
                          "relevé hors des limites physiques est écarté",
                          "relevés hors des limites physiques sont écartés"));
+  }
+  if (summary.flag_count > 0) {
+    const std::string link = std::string("<a href=\"") + kQualityFileName +
+                             "#" + quality_anchor(summary.year, summary.month) +
+                             "\">contrôle de qualité</a>";
+    out.push_back(summary.left_out > 0
+                      ? plural(summary.left_out, "relevé est écarté par le ",
+                               "relevés sont écartés par le ") +
+                            link
+                      : plural(summary.flag_count, "relevé est signalé par le ",
+                               "relevés sont signalés par le ") +
+                            link);
   }
   return out;
 }

@@ -1,5 +1,5 @@
 // A folder's run across its months: their climate, kept or drawn again, the
-// kept climate, the year pages, the records page and the index.
+// kept climate, the year pages, the records and quality pages and the index.
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -7,7 +7,9 @@
 #include "platform/system.h"
 #include "report/climate/climate_of.h"
 #include "report/pages/across_links.h"
+#include "report/pages/corrections_section.h"
 #include "report/pages/index_page.h"
+#include "report/pages/quality_page.h"
 #include "report/pages/records_page.h"
 #include "report/pages/year_page.h"
 #include "report/run/run.h"
@@ -104,6 +106,12 @@ void Run::across_months(const std::string& folder) {
   write_output(
       path_in(folder, kRecordsFileName),
       compose_records_page(climate.months, climate.in_progress, version_));
+  write_output(
+      path_in(folder, kQualityFileName),
+      compose_quality_page(climate.months,
+                           corrections_section(climate.corrections.read,
+                                               climate.corrections.failed),
+                           version_));
 }
 
 void Run::index_page(const std::string& folder,
