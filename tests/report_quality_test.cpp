@@ -25,6 +25,7 @@
 #include "report/month/quality.h"
 #include "report/read/monthly_reader.h"
 #include "report/text/text.h"
+#include "support/month_text.h"
 #include "support/process.h"
 
 namespace ventrelle::report {
@@ -38,75 +39,23 @@ using test_support::without_input;
 
 // A monthly file of one outdoor suite and a barometer, written cell by cell
 // by key.
-class MonthText {
+// The gateway answer the month's header block is written from.
+constexpr const char* kConditions =
+    R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50,)"
+    R"("hum":80,"dew_point":40,)"
+    R"("wind_speed_avg_last_10_min":1,)"
+    R"("wind_dir_scalar_avg_last_10_min":0,)"
+    R"("wind_speed_hi_last_10_min":2,)"
+    R"("wind_dir_at_hi_speed_last_10_min":0,"rain_size":2,)"
+    R"("rain_rate_last":0,"rain_rate_hi":0,)"
+    R"("rainfall_daily":0,"rainfall_monthly":0},)"
+    R"({"lsid":12,"data_structure_type":3,)"
+    R"("bar_sea_level":30.0,"bar_trend":0})";
+
+class MonthText : public test_support::MonthText {
  public:
-  MonthText(int year, int month) : year_(year), month_(month) {
-    text_ = compose_header_block(member(
-        member(parse_document(
-                   R"({"data":{"ts":0,"conditions":[)"
-                   R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50,)"
-                   R"("hum":80,"dew_point":40,)"
-                   R"("wind_speed_avg_last_10_min":1,)"
-                   R"("wind_dir_scalar_avg_last_10_min":0,)"
-                   R"("wind_speed_hi_last_10_min":2,)"
-                   R"("wind_dir_at_hi_speed_last_10_min":0,"rain_size":2,)"
-                   R"("rain_rate_last":0,"rain_rate_hi":0,)"
-                   R"("rainfall_daily":0,"rainfall_monthly":0},)"
-                   R"({"lsid":12,"data_structure_type":3,)"
-                   R"("bar_sea_level":30.0,"bar_trend":0}]}})"),
-               "data"),
-        "conditions"));
-    std::vector<std::string_view> lines;
-    for (std::size_t at = 0; lines.size() < 7;) {
-      const std::size_t end = text_.find("\r\n", at);
-      lines.push_back(std::string_view(text_).substr(at, end - at));
-      at = end + 2;
-    }
-    layout_ = read_header(lines);
-  }
-
-  // An observation at `minute` of `day`, local time; cells not given are
-  // missing.
-  void add(int day, int minute,
-           const std::map<std::string, std::string>& cells) {
-    char label[40];
-    std::snprintf(label, sizeof label, "%02d/%02d/%04d %02d:%02d", day, month_,
-                  year_, minute / 60, minute % 60);
-    std::vector<std::string> row(layout_.columns.size(), "----");
-    for (const auto& [key, value] : cells) {
-      auto column = layout_.column_of(0, key);
-      if (!column) column = layout_.column_of(1, key);
-      EXPECT_TRUE(column) << key;
-      if (column) row[*column] = value;
-    }
-    text_ += label;
-    text_ += ';';
-    for (const std::string& cell : row) {
-      COMPLCHAMP(text_, cell);
-      text_ += ';';
-    }
-    text_ += "\r\n";
-  }
-
-  const std::string& text() const { return text_; }
-
-  std::size_t column(const char* key) const {
-    return *layout_.column_of(0, key);
-  }
-
-  MonthSummary summary(const MonthEdits* edits = nullptr) const {
-    SummarySink sink({year_, month_}, edits);
-    MonthlyReader reader({&sink});
-    reader.feed(text_);
-    reader.finish();
-    return sink.finish();
-  }
-
- private:
-  int year_;
-  int month_;
-  std::string text_;
-  Layout layout_;
+  MonthText(int year, int month)
+      : test_support::MonthText(year, month, kConditions) {}
 };
 
 std::string figure(double value) { return fixed(value, 1); }
