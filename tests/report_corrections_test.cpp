@@ -211,39 +211,33 @@ TEST(Corrections, SpellingAsideTheSameEditsReadAsTheSameText) {
   EXPECT_TRUE(corrections_in(a, {2025, 2}).empty());
 }
 
+// The layout of a header block, as the reader takes its lines.
+Layout layout_from(std::string_view header) {
+  std::vector<std::string_view> lines;
+  while (!header.empty()) {
+    const std::size_t end = header.find('\n');
+    std::string_view line = header.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    header.remove_prefix(end == std::string_view::npos ? header.size()
+                                                       : end + 1);
+  }
+  return read_header(lines);
+}
+
 // An outdoor suite and a barometer, or two outdoor suites.
 Layout layout_of(bool two_suites) {
   if (!two_suites) {
-    const std::string header = test_support::outdoor_and_barometer_header();
-    std::vector<std::string_view> lines;
-    std::string_view rest = header;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      std::string_view line = rest.substr(0, end);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      lines.push_back(line);
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-    return read_header(lines);
+    return layout_from(test_support::outdoor_and_barometer_header());
   }
-  const std::string header = compose_header_block(member(
+  return layout_from(compose_header_block(member(
       member(
           parse_document(
               R"({"data":{"ts":0,"conditions":[)"
               R"({"lsid":11,"data_structure_type":1,"txid":1,"temp":50},)"
               R"({"lsid":12,"data_structure_type":1,"txid":2,"temp":50}]}})"),
           "data"),
-      "conditions"));
-  std::vector<std::string_view> lines;
-  std::string_view rest = header;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  }
-  return read_header(lines);
+      "conditions")));
 }
 
 std::int64_t local(int year, int month, int day, int hour, int minute) {

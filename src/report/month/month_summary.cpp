@@ -268,11 +268,14 @@ bool MonthSummary::rain_given(std::size_t day) const {
   return false;
 }
 
+const Series* MonthSummary::temperature() const {
+  const BlockSeries* block = feeding(Quantity::kTemperature);
+  return block == nullptr ? nullptr : readings(*block, Quantity::kTemperature);
+}
+
 bool MonthSummary::complete() const {
   if (in_progress) return false;
-  const BlockSeries* block = feeding(Quantity::kTemperature);
-  const Series* lead =
-      block == nullptr ? nullptr : readings(*block, Quantity::kTemperature);
+  const Series* lead = temperature();
   if (lead == nullptr) {
     return coverage({0, static_cast<std::size_t>(days) - 1}) >= kFullCoverage;
   }
@@ -285,9 +288,7 @@ bool MonthSummary::complete() const {
 }
 
 int MonthSummary::counted_days() const {
-  const BlockSeries* block = feeding(Quantity::kTemperature);
-  const Series* lead =
-      block == nullptr ? nullptr : readings(*block, Quantity::kTemperature);
+  const Series* lead = temperature();
   if (lead == nullptr) return -1;
   int counted = 0;
   for (std::size_t d = 0; d < static_cast<std::size_t>(days); ++d) {

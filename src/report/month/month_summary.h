@@ -230,6 +230,8 @@ struct MonthSummary {
   bool complete() const;
   // The days that count for the temperature; -1 for a month without one.
   int counted_days() const;
+  // The series of the temperature that feeds the climate, when it was read.
+  const Series* temperature() const;
   // The days from the first observation to the last.
   DayRange observed_days() const { return {day_of(first), day_of(last)}; }
   const std::string& label_of(const BlockSeries& block) const {
