@@ -18,6 +18,7 @@
 
 #include "document/document.h"
 #include "format/cell_text.h"
+#include "format/station_time.h"
 #include "recordfile/header_block.h"
 #include "report/climate/climate_file.h"
 #include "report/climate/climate_of.h"
@@ -337,6 +338,56 @@ TEST(ReportQuality, AStuckRunIsOneFlagWithItsRange) {
   EXPECT_EQ(flag.left_out, 132u);
   EXPECT_EQ(keep_line(flag), "14/01/2025 02:00-12:55 température garder");
   EXPECT_EQ(series_of(summary, Quantity::kTemperature).month.count, 156u);
+}
+
+// A run found stuck across midnight is taken back out of both days and
+// every ten minutes it touched, as if never read; a reading the user kept
+// within it stays.
+TEST(ReportQuality, AStuckRunAcrossMidnightLeavesNoTrace) {
+  const auto month = [](bool with_run) {
+    MonthText text(2025, 1);
+    for (int i = 0; i < 144; ++i) {  // 14/01 18:00 to 15/01 05:55
+      const int minute = 18 * 60 + i * 5;
+      const int day = 14 + minute / 1440;
+      const int at = minute % 1440;
+      Cells cells = {{"temp", i % 2 == 0 ? "5.0" : "5.1"},
+                     {"hum", std::to_string(80 + i % 5)}};
+      const bool in_run = minute >= 22 * 60 && minute < 28 * 60 + 30;
+      if (in_run) cells["temp"] = "4.4";
+      if (in_run && !with_run && minute != 24 * 60) cells.erase("temp");
+      text.add(day, at, cells);
+    }
+    return text;
+  };
+  const MonthText flagged_text = month(true);
+  MonthEdits edits;
+  edits.readings = {{{local_midnight(2025, 1, 15), flagged_text.column("temp")},
+                     ReadingEdit::Action::kKeep,
+                     0}};
+  const MonthSummary flagged = flagged_text.summary(&edits);
+  const MonthSummary without = month(false).summary(&edits);
+  ASSERT_EQ(flagged.flag_count, 1u);
+  EXPECT_EQ(flagged.flags[0].left_out, 77u);
+  const Series& a = series_of(flagged, Quantity::kTemperature);
+  const Series& b = series_of(without, Quantity::kTemperature);
+  const auto same = [](const Aggregate& x, const Aggregate& y) {
+    return x.count == y.count && x.sum == y.sum &&
+           x.min.value == y.min.value && x.min.instant == y.min.instant &&
+           x.max.value == y.max.value && x.max.instant == y.max.instant &&
+           x.last.instant == y.last.instant;
+  };
+  EXPECT_TRUE(same(a.month, b.month));
+  EXPECT_EQ(a.month.min.value, 4.4);
+  for (std::size_t day = 0; day < a.days.size(); ++day) {
+    EXPECT_TRUE(same(a.days[day], b.days[day])) << "day " << day + 1;
+  }
+  for (std::size_t at = 0; at < a.buckets.size(); ++at) {
+    const Envelope& x = a.buckets[at];
+    const Envelope& y = b.buckets[at];
+    EXPECT_TRUE(x.count == y.count && x.sum == y.sum && x.min == y.min &&
+                x.max == y.max)
+        << "ten minutes " << at;
+  }
 }
 
 // With two suites, a flag names its suite, and so does the line keeping it.

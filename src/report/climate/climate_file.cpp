@@ -309,19 +309,19 @@ std::optional<MonthLine> parse_month(std::string_view line) {
     // Each word at most once, in the order they are written.
     int stage = 0;
     for (bool more = true; more;) {
-      std::string_view word;
-      more = split(words, ' ', word, words);
-      if (!more) word = words;
-      if (stage == 0 && word.starts_with("edits=")) {
-        if (!parse_whole(word.substr(6), parsed.month.edits) ||
+      std::string_view item;
+      more = split(words, ' ', item, words);
+      if (!more) item = words;
+      if (stage == 0 && item.starts_with("edits=")) {
+        if (!parse_whole(item.substr(6), parsed.month.edits) ||
             parsed.month.edits == 0) {
           return std::nullopt;
         }
         stage = 1;
-      } else if (stage <= 1 && word == "rose") {
+      } else if (stage <= 1 && item == "rose") {
         parsed.rose = true;
         stage = 2;
-      } else if (stage <= 2 && word == "quality") {
+      } else if (stage <= 2 && item == "quality") {
         parsed.quality = true;
         stage = 3;
       } else {

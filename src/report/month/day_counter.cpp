@@ -121,10 +121,13 @@ class Walk {
 
 DayCounts count_days(std::vector<CounterReading> readings,
                      const std::vector<std::int64_t>& midnights) {
-  std::stable_sort(readings.begin(), readings.end(),
-                   [](const CounterReading& a, const CounterReading& b) {
-                     return a.instant < b.instant;
-                   });
+  const auto earlier = [](const CounterReading& a, const CounterReading& b) {
+    return a.instant < b.instant;
+  };
+  // A month's file is in order but for a clock set back: sorted only then.
+  if (!std::is_sorted(readings.begin(), readings.end(), earlier)) {
+    std::stable_sort(readings.begin(), readings.end(), earlier);
+  }
   Walk walk(midnights);
   for (const CounterReading& reading : readings) walk.take(reading);
   return walk.finish();

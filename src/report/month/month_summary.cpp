@@ -12,7 +12,10 @@
 
 namespace ventrelle::report {
 
-bool read_number(std::string_view cell, double& value) {
+namespace {
+
+// Inlined into the reading of every cell: the month's hottest path.
+inline bool read_cell(std::string_view cell, double& value) {
   const std::string_view text = trimmed(cell);
   if (text.empty()) return false;
   // The file's own numbers ("-12.3"): the digits as an integer divided by a
@@ -44,6 +47,12 @@ bool read_number(std::string_view cell, double& value) {
       std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() &&
          std::fabs(value) < kLargestReading;
+}
+
+}  // namespace
+
+bool read_number(std::string_view cell, double& value) {
+  return read_cell(cell, value);
 }
 
 std::optional<double> number_of(std::string_view cell) {
@@ -126,17 +135,31 @@ const char* sector_name(std::size_t sector) {
   return NOMVENT(static_cast<std::int32_t>(sector * 45 / 2));
 }
 
+namespace {
+
+// A name of three bytes at most packed in one integer, so that finding a
+// sector, done for every wind reading, is one comparison a sector.
+constexpr std::uint32_t name_key(std::string_view name) {
+  std::uint32_t key = static_cast<std::uint32_t>(name.size());
+  for (const char c : name) key = key << 8 | static_cast<unsigned char>(c);
+  return key;
+}
+
+}  // namespace
+
 std::optional<std::size_t> sector_of(std::string_view name) {
-  static const std::array<std::string_view, kSectors> kNames = [] {
-    std::array<std::string_view, kSectors> names;
+  static const std::array<std::uint32_t, kSectors> kKeys = [] {
+    std::array<std::uint32_t, kSectors> keys;
     for (std::size_t sector = 0; sector < kSectors; ++sector) {
-      names[sector] = sector_name(sector);
+      keys[sector] = name_key(sector_name(sector));
     }
-    return names;
+    return keys;
   }();
   const std::string_view text = trimmed(name);
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  const std::uint32_t key = name_key(text);
   for (std::size_t sector = 0; sector < kSectors; ++sector) {
-    if (text == kNames[sector]) return sector;
+    if (key == kKeys[sector]) return sector;
   }
   return std::nullopt;
 }
@@ -149,6 +172,15 @@ void Aggregate::add(double value, std::int64_t instant, int direction) {
   }
   sum += value;
   ++count;
+}
+
+void Aggregate::merge(const Aggregate& other) {
+  if (other.count == 0) return;
+  widen(min, other.min.value, other.min.instant, other.min.direction, false);
+  widen(max, other.max.value, other.max.instant, other.max.direction, true);
+  if (!last.set || other.last.instant >= last.instant) last = other.last;
+  sum += other.sum;
+  count += other.count;
 }
 
 double rain_total(const Series& series) {
@@ -533,7 +565,7 @@ void SummarySink::flag(QualityFlag flag) {
   }
 }
 
-bool SummarySink::consistent(std::size_t index, double value) const {
+inline bool SummarySink::consistent(std::size_t index, double value) const {
   const CheckRow& row = *judged_[index];
   switch (row.check) {
     case Check::kNegativeRain:
@@ -569,47 +601,60 @@ void SummarySink::flag_inconsistent(std::size_t index, std::int64_t instant,
   flag(std::move(flagged));
 }
 
-void SummarySink::check_spike(std::size_t index, const Held& reading) {
+void SummarySink::settle_spike(std::size_t index, const Held& reading) {
   SeriesChecks& checks = checks_[index];
   const CheckRow& row = *checks.spike;
-  if (checks.pending) {
-    const Held pending = *checks.pending;
-    checks.pending.reset();
-    const Held& before = *checks.kept;
-    const std::int64_t in = pending.instant - before.instant;
-    const std::int64_t out = reading.instant - pending.instant;
-    const double up = pending.value - before.value;
-    const double back = reading.value - pending.value;
-    if (out > 0 && out <= row.seconds &&
-        std::fabs(back) > spike_limit(row, out) && (up > 0) != (back > 0)) {
-      QualityFlag flagged = flag_of(Check::kSpike, index, pending);
-      flagged.previous = before.value;
-      flagged.next = reading.value;
-      flagged.figure = up;
-      flagged.seconds = in;
-      flag(std::move(flagged));
-    } else {
-      checks.kept = pending;
-      check_stuck(index, pending);
-    }
+  const Held pending = *checks.pending;
+  checks.pending.reset();
+  const SeriesChecks::Passed before = *checks.kept;
+  const std::int64_t in = pending.instant - before.instant;
+  const std::int64_t out = reading.instant - pending.instant;
+  const double up = pending.value - before.value;
+  const double back = reading.value - pending.value;
+  if (out > 0 && out <= row.seconds &&
+      std::fabs(back) > spike_limit(row, out) && (up > 0) != (back > 0)) {
+    QualityFlag flagged = flag_of(Check::kSpike, index, pending);
+    flagged.previous = before.value;
+    flagged.next = reading.value;
+    flagged.figure = up;
+    flagged.seconds = in;
+    flag(std::move(flagged));
+  } else {
+    checks.kept = {pending.instant, pending.value};
+    check_stuck(index, pending);
   }
+}
+
+inline void SummarySink::check_spike(std::size_t index, const Held& reading) {
+  SeriesChecks& checks = checks_[index];
+  if (checks.pending) settle_spike(index, reading);
   // Only a reading that jumps from the one before waits for the next: the
-  // others are decided at once.
+  // others are decided at once. Within the least jump, none is one.
   if (reading.checked && checks.kept) {
-    const std::int64_t in = reading.instant - checks.kept->instant;
-    if (in > 0 && in <= row.seconds &&
-        std::fabs(reading.value - checks.kept->value) > spike_limit(row, in)) {
-      checks.pending = reading;
-      return;
+    const CheckRow& row = *checks.spike;
+    const double jump = std::fabs(reading.value - checks.kept->value);
+    if (jump > row.limit) {
+      const std::int64_t in = reading.instant - checks.kept->instant;
+      if (in > 0 && in <= row.seconds && jump > spike_limit(row, in)) {
+        checks.pending = reading;
+        return;
+      }
     }
   }
-  checks.kept = reading;
+  checks.kept = {reading.instant, reading.value};
   check_stuck(index, reading);
 }
 
-void SummarySink::check_stuck(std::size_t index, const Held& reading) {
+inline void SummarySink::check_stuck(std::size_t index, const Held& reading) {
   SeriesChecks& checks = checks_[index];
+  const bool undecided =
+      checks.in_run && !checks.run_passed && !checks.stuck_flag;
   if (!checks.stuck || !reading.checked) {
+    // The user's word stands whatever the run it falls in turns out to be.
+    if (undecided) {
+      note(index, reading);
+      checks.run_users.push_back(reading);
+    }
     keep(index, reading);
     return;
   }
@@ -617,24 +662,29 @@ void SummarySink::check_stuck(std::size_t index, const Held& reading) {
     if (checks.stuck_flag) {
       checks.stuck_flag->until = reading.instant;
       ++checks.stuck_flag->left_out;
-    } else if (checks.run_passed) {
+      return;
+    }
+    if (checks.run_passed) {
       keep(index, reading);
-    } else {
-      checks.run.push_back(reading);
-      const Held& first = checks.run.front();
-      // Decided once too long, so that no more than that is held: a
-      // partner still at rest then leaves the whole run as weather.
-      if (reading.instant - first.instant > checks.stuck->seconds) {
-        if (checks.moved) {
-          QualityFlag flagged = flag_of(Check::kStuck, index, first);
-          flagged.until = reading.instant;
-          flagged.left_out = checks.run.size();
-          checks.stuck_flag = std::move(flagged);
-          checks.run.clear();
-        } else {
-          settle_run(index);
-          checks.run_passed = true;
-        }
+      return;
+    }
+    note(index, reading);
+    keep(index, reading);
+    ++checks.run_count;
+    // Decided once too long, so that no more than that is noted: a partner
+    // still at rest then leaves the whole run as weather.
+    if (reading.instant - checks.run_start > checks.stuck->seconds) {
+      if (checks.moved) {
+        Held first = reading;
+        first.instant = checks.run_start;
+        QualityFlag flagged = flag_of(Check::kStuck, index, first);
+        flagged.until = reading.instant;
+        flagged.left_out = checks.run_count;
+        take_back(index);
+        checks.stuck_flag = std::move(flagged);
+      } else {
+        settle_run(index);
+        checks.run_passed = true;
       }
     }
     return;
@@ -642,14 +692,44 @@ void SummarySink::check_stuck(std::size_t index, const Held& reading) {
   settle_run(index);
   checks.in_run = true;
   checks.run_value = reading.value;
+  checks.run_start = reading.instant;
+  checks.run_count = 1;
   checks.run_passed = reading.value >= checks.stuck->stuck_from;
   checks.moved = false;
   checks.partner_start.reset();
-  if (checks.run_passed) {
-    keep(index, reading);
-  } else {
-    checks.run.push_back(reading);
+  if (!checks.run_passed) note(index, reading);
+  keep(index, reading);
+}
+
+void SummarySink::note(std::size_t index, const Held& reading) {
+  SeriesChecks& checks = checks_[index];
+  Series& series = summary_.series[index];
+  if (checks.run_days.empty() || checks.run_days.back().first != reading.day) {
+    checks.run_days.emplace_back(reading.day, series.days[reading.day]);
   }
+  if (reading.bucket < series.buckets.size() &&
+      (checks.run_buckets.empty() ||
+       checks.run_buckets.back().first != reading.bucket)) {
+    checks.run_buckets.emplace_back(reading.bucket,
+                                    series.buckets[reading.bucket]);
+  }
+}
+
+void SummarySink::take_back(std::size_t index) {
+  SeriesChecks& checks = checks_[index];
+  Series& series = summary_.series[index];
+  // Latest first, so that a day or ten minutes noted twice ends as it was
+  // before the run.
+  for (auto at = checks.run_days.rbegin(); at != checks.run_days.rend(); ++at) {
+    series.days[at->first] = at->second;
+  }
+  for (auto at = checks.run_buckets.rbegin(); at != checks.run_buckets.rend();
+       ++at) {
+    series.buckets[at->first] = at->second;
+  }
+  const std::vector<Held> users = std::move(checks.run_users);
+  settle_run(index);
+  for (const Held& held : users) keep(index, held);
 }
 
 void SummarySink::settle_run(std::size_t index) {
@@ -658,8 +738,9 @@ void SummarySink::settle_run(std::size_t index) {
     flag(std::move(*checks.stuck_flag));
     checks.stuck_flag.reset();
   }
-  for (const Held& held : checks.run) keep(index, held);
-  checks.run.clear();
+  checks.run_days.clear();
+  checks.run_buckets.clear();
+  checks.run_users.clear();
 }
 
 void SummarySink::check_counter(std::size_t index, Held reading,
@@ -717,9 +798,8 @@ bool SummarySink::near_midnight(std::int64_t instant) const {
           instant - *std::prev(after) <= kRestartWindow);
 }
 
-void SummarySink::keep(std::size_t index, const Held& reading) {
+inline void SummarySink::keep(std::size_t index, const Held& reading) {
   Series& series = summary_.series[index];
-  series.month.add(reading.value, reading.instant, reading.direction);
   series.days[reading.day].add(reading.value, reading.instant,
                                reading.direction);
   if (series.counter) {
@@ -782,7 +862,7 @@ void SummarySink::observe(const Row& observation) {
     std::optional<double>& slot = values_[i];
     slot.reset();
     double value;
-    const bool has_reading = read_number(cells[series.column], value);
+    const bool has_reading = read_cell(cells[series.column], value);
     const ReadingEdit* edit =
         at.empty() ? nullptr : edit_of(at, series.column, has_reading);
     if (!has_reading) continue;
@@ -814,9 +894,12 @@ void SummarySink::observe(const Row& observation) {
       }
     }
     if (const std::int32_t rose = roses_[i]; rose >= 0) {
-      if (const auto sector =
-              sector_of(cells[summary_.blocks[static_cast<std::size_t>(rose)]
-                                  .rose->direction_column])) {
+      const std::size_t column =
+          summary_.blocks[static_cast<std::size_t>(rose)]
+              .rose->direction_column;
+      if (column == series.direction_column) {
+        reading.sector = reading.direction;
+      } else if (const auto sector = sector_of(cells[column])) {
         reading.sector = static_cast<std::int8_t>(*sector);
       }
     }
@@ -937,6 +1020,8 @@ MonthSummary SummarySink::finish() {
                      return a.instant < b.instant;
                    });
   for (Series& series : summary_.series) {
+    // The month's from its days': a reading is added once, to its day.
+    for (const Aggregate& day : series.days) series.month.merge(day);
     series.counted =
         count_days(std::move(series.counter_readings), summary_.midnights);
     series.counter_readings = {};

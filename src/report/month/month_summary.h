@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/year_month.h"
@@ -54,6 +55,8 @@ struct Aggregate {
   std::uint64_t count = 0;
 
   void add(double value, std::int64_t instant, int direction);
+  // Takes in another's readings, as if added after these.
+  void merge(const Aggregate& other);
   double mean() const {
     return count == 0 ? 0 : sum / static_cast<double>(count);
   }
@@ -314,13 +317,25 @@ class SummarySink : public ObservationSink {
     std::optional<std::size_t> against;  // the series it is compared with
     const CheckRow* spike = nullptr;
     std::optional<Held> pending;  // decided when the next reading comes
-    std::optional<Held> kept;     // the latest reading past the spike check
+    // The latest reading past the spike check: all its neighbour needs.
+    struct Passed {
+      std::int64_t instant;
+      double value;
+    };
+    std::optional<Passed> kept;
     const CheckRow* stuck = nullptr;
     std::optional<std::size_t> partner;  // whose moves show it should move
     bool in_run = false;
     double run_value = 0;
     bool run_passed = false;  // too long, but weather: kept as it comes
-    std::vector<Held> run;    // of one value, while held
+    std::int64_t run_start = 0;
+    std::uint64_t run_count = 0;
+    // A run's readings are kept as they come, so that the usual short run
+    // costs nothing more; what they changed is noted first, so that a run
+    // found stuck is taken back out.
+    std::vector<std::pair<std::uint32_t, Aggregate>> run_days;
+    std::vector<std::pair<std::uint32_t, Envelope>> run_buckets;
+    std::vector<Held> run_users;  // the user's word within the run
     std::optional<double> partner_start;
     bool moved = false;
     std::optional<QualityFlag> stuck_flag;  // of the run, once too long
@@ -334,11 +349,16 @@ class SummarySink : public ObservationSink {
   bool consistent(std::size_t index, double value) const;
   void flag_inconsistent(std::size_t index, std::int64_t instant, double value);
   void check_spike(std::size_t index, const Held& reading);
+  void settle_spike(std::size_t index, const Held& reading);
   void check_stuck(std::size_t index, const Held& reading);
   void check_counter(std::size_t index, Held reading,
                      const std::vector<std::string_view>& cells);
   bool near_midnight(std::int64_t instant) const;
-  // Settles a stuck check's run: kept, or left out when it was too long.
+  // Notes what a reading of an undecided run is about to change.
+  void note(std::size_t index, const Held& reading);
+  // Takes a stuck run's readings back out of the aggregates.
+  void take_back(std::size_t index);
+  // Ends a stuck check's run: its flag, if any, is listed.
   void settle_run(std::size_t index);
   void keep(std::size_t index, const Held& reading);
   void flag(QualityFlag flag);

@@ -113,12 +113,10 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
       if (wide) {
         out += "<polygon class=\"band " + colour + "\" points=\"";
         for (const std::size_t i : segment) {
-          out += coordinate(plot.column_x(i)) + ',' +
-                 coordinate(scale.y_of(pixels[i].max)) + ' ';
+          append_point(out, plot.column_x(i), scale.y_of(pixels[i].max));
         }
         for (auto i = segment.rbegin(); i != segment.rend(); ++i) {
-          out += coordinate(plot.column_x(*i)) + ',' +
-                 coordinate(scale.y_of(pixels[*i].min)) + ' ';
+          append_point(out, plot.column_x(*i), scale.y_of(pixels[*i].min));
         }
         out.back() = '"';
         out += "/>";
@@ -132,8 +130,7 @@ void draw_line(std::string& out, const ChartLine& line, const Plot& plot) {
     } else {
       out += "<polyline class=\"line " + colour + "\" points=\"";
       for (const std::size_t i : segment) {
-        out += coordinate(plot.column_x(i)) + ',' +
-               coordinate(scale.y_of(value_of(pixels[i]))) + ' ';
+        append_point(out, plot.column_x(i), scale.y_of(value_of(pixels[i])));
       }
       out.back() = '"';
       out += "/>";

@@ -42,10 +42,9 @@ namespace {
 
 // The digits of `magnitude`, its last `decimals` after `point`, written from
 // its last digit in one buffer: charts write thousands.
-std::string decimal_text(bool negative, std::uint64_t magnitude, int decimals,
-                         char point) {
-  char text[24];
-  char* const end = text + sizeof text;
+// Writes the digits so that they end at `end`; gives where they start.
+char* write_decimal(char* end, bool negative, std::uint64_t magnitude,
+                    int decimals, char point) {
   char* p = end;
   for (int i = 0; i < decimals; ++i) {
     *--p = static_cast<char>('0' + magnitude % 10);
@@ -57,7 +56,15 @@ std::string decimal_text(bool negative, std::uint64_t magnitude, int decimals,
     magnitude /= 10;
   } while (magnitude != 0);
   if (negative) *--p = '-';
-  return std::string(p, end);
+  return p;
+}
+
+std::string decimal_text(bool negative, std::uint64_t magnitude, int decimals,
+                         char point) {
+  char text[24];
+  char* const end = text + sizeof text;
+  return std::string(write_decimal(end, negative, magnitude, decimals, point),
+                     end);
 }
 
 std::string decimal_text(std::int64_t scaled, int decimals, char point) {
@@ -94,9 +101,12 @@ std::string with_unit(Tenths value, const std::string& unit) {
   return french(value) + kNoBreakSpace + unit;
 }
 
-std::string fixed(double value, int decimals, char point) {
+void append_fixed(std::string& out, double value, int decimals, char point) {
   static constexpr double kScale[] = {1, 10, 100, 1000};
-  if (!std::isfinite(value)) return "?";
+  if (!std::isfinite(value)) {
+    out += '?';
+    return;
+  }
   const double scaled_value = value * kScale[decimals];
   if (!(std::fabs(scaled_value) < 0x1p62)) {
     // Beyond what an integer holds: every such double is a whole number,
@@ -104,13 +114,27 @@ std::string fixed(double value, int decimals, char point) {
     char text[400];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value,
                                             std::chars_format::fixed, decimals);
-    std::string out(text, end);
-    if (const std::size_t at = out.find('.'); at != std::string::npos) {
+    const std::size_t from = out.size();
+    out.append(text, end);
+    if (const std::size_t at = out.find('.', from); at != std::string::npos) {
       out[at] = point;
     }
-    return out;
+    return;
   }
-  return decimal_text(std::llround(scaled_value), decimals, point);
+  const std::int64_t scaled = std::llround(scaled_value);
+  char text[24];
+  char* const end = text + sizeof text;
+  out.append(write_decimal(end, scaled < 0,
+                           scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled)
+                                      : static_cast<std::uint64_t>(scaled),
+                           decimals, point),
+             end);
+}
+
+std::string fixed(double value, int decimals, char point) {
+  std::string out;
+  append_fixed(out, value, decimals, point);
+  return out;
 }
 
 const char* month_name(int month) {

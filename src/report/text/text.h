@@ -44,6 +44,9 @@ double value_of(Tenths value);
 // from zero; "-" only when the rounded value is below zero. Any finite
 // double comes out in full, however large; infinities and NaN as "?".
 std::string fixed(double value, int decimals, char point = '.');
+// The same, appended to `out`: the charts write thousands of them.
+void append_fixed(std::string& out, double value, int decimals,
+                  char point = '.');
 
 // The same with the French decimal comma: "-3,2".
 inline std::string french(double value, int decimals) {
