@@ -709,6 +709,7 @@ class ReportCrash : public CrashConsistency {
     reference.write(kMonth, month);
     set_modified(reference.path() + kMonth, when);
     RunOptions options = without_input();
+    options.arguments.push_back(kReportClockOption);
     if (csv) options.arguments.push_back("--csv");
     options.arguments.push_back(reference.path());
     const RunResult result = run_program(VENTRELLE_REPORT_EXE, options);
@@ -728,7 +729,7 @@ class ReportCrash : public CrashConsistency {
     set_modified(reference.path() + kMonth, kNewer);
     fs::create_directory(reference.path() + "WLL_2026-12.csv");
     RunOptions options = without_input();
-    options.arguments = {"--csv", reference.path()};
+    options.arguments = {kReportClockOption, "--csv", reference.path()};
     const RunResult result = run_program(VENTRELLE_REPORT_EXE, options);
     EXPECT_EQ(result.exit_status, 1) << result.err;
     return reference.read("WLL_2026-12.html");
@@ -736,7 +737,8 @@ class ReportCrash : public CrashConsistency {
 
   Scenario scenario(const std::string& what, const ProgramFolder& folder,
                     bool csv) {
-    Scenario made{what, {VENTRELLE_REPORT_EXE}, "", {}, nullptr};
+    Scenario made{
+        what, {VENTRELLE_REPORT_EXE, kReportClockOption}, "", {}, nullptr};
     if (csv) made.command.push_back("--csv");
     made.command.push_back(folder.path());
     const auto older = written(older_month_, kOlder, csv);

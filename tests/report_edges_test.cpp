@@ -645,7 +645,8 @@ TEST(ReportEdges, TheMonthInProgressIsNeverWholeOnItsPages) {
     EXPECT_EQ(page.find("<dt>Couverture</dt>") == std::string::npos, followed)
         << followed;
     const std::string index = folder.read("WLL_index.html");
-    const std::size_t row = index.find("WLL_2026-12.html");
+    const std::size_t row =
+        index.find("<a href=\"WLL_2026-12.html\"", index.find("<table"));
     ASSERT_NE(row, std::string::npos);
     const std::string cells = index.substr(row, index.find("</tr>", row) - row);
     EXPECT_EQ(cells.find("partiel") == std::string::npos, followed) << followed;

@@ -61,6 +61,7 @@ class ReportFolder {
   RunResult run(std::vector<std::string> arguments = {}) const {
     RunOptions options;
     options.arguments = std::move(arguments);
+    options.arguments.insert(options.arguments.begin(), kReportClockOption);
     options.no_input = true;
     return run_program(program_, options);
   }
@@ -399,7 +400,7 @@ TEST(ReportProgram, ACsvPastTheFileSizeLimitStopsNoPage) {
   ASSERT_LT(largest_page, csv);
 
   RunOptions options;
-  options.arguments = {"--csv"};
+  options.arguments = {kReportClockOption, "--csv"};
   options.no_input = true;
   options.file_size_limit = static_cast<long>((largest_page + csv) / 2);
   RunResult result = run_program(folder.program(), options);
@@ -671,6 +672,7 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
   const ReportFolder native_folder;
   report::Options options;
   options.csv = true;
+  options.clock = kReportClock;
   const report::RunOutput native = report::run_report(
       options, native_folder.path(), native_folder.path(), VENTRELLE_VERSION);
   ASSERT_EQ(native.status, 0) << native.err;

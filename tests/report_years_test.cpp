@@ -113,7 +113,7 @@ class YearsFolder {
   // A run on the monthly file `name` alone.
   RunResult run_on(const std::string& name) const {
     RunOptions options = without_input();
-    options.arguments = {path_ + name};
+    options.arguments = {kReportClockOption, path_ + name};
     return run_program(VENTRELLE_REPORT_EXE, options);
   }
   std::string path(const std::string& name) const { return path_ + name; }

@@ -47,7 +47,7 @@ class ReportBesideMonth {
   }
   RunResult run() const {
     RunOptions options = without_input();
-    options.arguments = {"--csv"};
+    options.arguments = {kReportClockOption, "--csv"};
     return run_program(program(), options);
   }
   std::string path() const { return folder_.path(); }
@@ -67,6 +67,7 @@ class Reference {
     folder_.write_month(whole);
     report::Options options;
     options.csv = true;
+    options.clock = kReportClock;
     const report::RunOutput output = report::run_report(
         options, folder_.path(), folder_.path(), VENTRELLE_VERSION);
     EXPECT_EQ(output.status, 0) << output.err;

@@ -99,7 +99,7 @@ class RecordingFolder {
 
   RunResult report() const {
     RunOptions options = without_input();
-    options.arguments = {"--csv"};
+    options.arguments = {kReportClockOption, "--csv"};
     return run_program(path("ventrelle-report.exe"), options);
   }
   Files outputs() const { return read_outputs(folder_); }
@@ -120,6 +120,7 @@ class RecordingFolder {
               0);
     report::Options options;
     options.csv = true;
+    options.clock = kReportClock;
     const report::RunOutput output = report::run_report(
         options, alone.path(), alone.path(), VENTRELLE_VERSION);
     EXPECT_EQ(output.status, 0) << output.err;

@@ -17,7 +17,9 @@ mkdir -p "$out"
 "$month_file" 1798758000 48 3600 >"$out/WLL_2027-01.txt"
 "$month_file" 1780264800 48 3600 | tail -n +8 >"$out/WLL_2026-06.txt"
 status=0
-"$report" "$out" >/dev/null 2>&1 || status=$?
+# Made five minutes after the latest reading (02/01/2027 23:00), so that
+# the front page shows the station answering.
+"$report" --clock=1798927500 "$out" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 1 ] || { echo "FAIL the report ended with $status"; exit 1; }
 page=$out/WLL_2026-07.html
 check() { python3 "$check_page" "$@" --self-contained --expect "script = 0"; }
@@ -46,13 +48,22 @@ check "$page" --pdf "$out/month.pdf" --max-pages 4 --min-page-text 300
 pdftotext -f 4 -l 4 "$out/month.pdf" - | head -n 1 |
   grep -q '^Tableau climatologique mensuel' ||
   { echo "FAIL the fourth printed page is not the climatological table"; exit 1; }
-# The index on a phone: its table within the screen, its charts' text as
-# large as the month's; on paper, no page left for its footer alone. Its
-# rows: the three months and, before each year's first, that year; above
-# them, the month it could not read.
+# The front page on a phone: the weather now above the months, nothing
+# wider than the screen, its charts' text as large as the month's; its rows:
+# the three months and, before each year's first, that year; above them, the
+# month it could not read. On a desktop screen and in the dark too; on
+# paper, no page nearly blank.
 check "$out/WLL_index.html" --window-size 390,1600 --png "$out/index-390.png" \
   --expect "table.months tbody tr = 5" \
-  --expect "table.months tbody tr.year = 2" --expect "svg.chart = 2" \
-  --expect "p.notice = 1" \
+  --expect "table.months tbody tr.year = 2" \
+  --expect "section.now = 1" --expect "p.notice = 1" \
+  --shown "svg.narrow >= 6" \
   --measure "overflow-px <= 0" --measure "table-overflow-px <= 0" \
-  --measure "chart-text-px >= 11" --pdf "$out/index.pdf" --max-pages 1
+  --measure "chart-text-px >= 11" --pdf "$out/index.pdf" --max-pages 5 \
+  --min-page-text 100
+check "$out/WLL_index.html" --window-size 1366,1600 --png "$out/index-1366.png" \
+  --measure "overflow-px <= 0" --measure "chart-text-px >= 11" \
+  --shown "svg.chart:not(.narrow) >= 6" --shown "svg.narrow = 0"
+check "$out/WLL_index.html" --dark --window-size 390,1600 \
+  --png "$out/index-390-dark.png" \
+  --measure "background-light <= 0.05" --measure "chart-text-light >= 0.4"

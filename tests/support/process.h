@@ -20,6 +20,12 @@ struct RunResult {
   std::chrono::milliseconds processor_time{0};
 };
 
+// The report's pages say when they were made: runs whose pages are compared
+// are all made at this moment (01/01/2027 01:00).
+inline constexpr std::int64_t kReportClock = 1798761600;
+inline const std::string kReportClockOption =
+    "--clock=" + std::to_string(kReportClock);
+
 struct RunOptions {
   std::vector<std::string> arguments;  // after the program's name
   std::string input;                   // written to standard input, then closed

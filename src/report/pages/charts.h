@@ -25,6 +25,9 @@ struct TimeAxis {
   std::int64_t origin = 0;              // start of the first ten-minute bucket
   // Consecutive readings further apart than this are not joined.
   std::int64_t join_limit = 0;
+  // Marks the local hours ("15 h") rather than the days' dates: for a
+  // chart of hours.
+  bool hours = false;
 };
 
 struct ChartLine {
@@ -59,6 +62,7 @@ struct TimeChart {
   // lines theirs on the right.
   std::vector<DayBar> bars;
   Colour bar_colour = Colour::kTemperature;
+  const char* bar_label = "par jour";
   // One tip per day of the axis, shown under the pointer.
   std::vector<std::string> day_tips;
 };

@@ -110,25 +110,49 @@ std::string unread_notices(const std::vector<UnreadFile>& unread) {
 
 std::string compose_index_page(std::vector<MonthFigures> months,
                                const std::vector<UnreadFile>& unread,
-                               std::string_view version) {
+                               std::string_view version,
+                               const FrontFacts& front) {
   std::sort(months.begin(), months.end(),
             [](const MonthFigures& a, const MonthFigures& b) {
               return a.year != b.year ? a.year < b.year : a.month < b.month;
             });
+  const bool now = front.latest != nullptr && front.latest->observations > 0;
+  const char* title = now ? "Le temps maintenant" : "Relevés par mois";
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, "
-      "initial-scale=1\">\n<title>Relevés par mois</title>\n<style>\n";
+      "initial-scale=1\">\n";
+  // Left open in a browser, the page follows the report's runs.
+  if (now) {
+    out += "<meta http-equiv=\"refresh\" content=\"" +
+           std::to_string(kRefreshSeconds) + "\">\n";
+  }
+  out += std::string("<title>") + title + "</title>\n<style>\n";
   out += page_style();
-  out +=
-      "</style>\n</head>\n<body>\n<header><h1>Relevés par mois</h1><p "
-      "class=\"sub\">" +
-      count_text(months.size()) + " mois";
-  if (!unread.empty()) {
-    out += ", " +
-           plural(unread.size(), "fichier illisible", "fichiers illisibles");
+  out += std::string("</style>\n</head>\n<body>\n<header><h1>") + title +
+         "</h1><p class=\"sub\">";
+  if (now) {
+    out += escaped(freshness_text(front)) +
+           " ; elle se recharge toutes les " +
+           std::to_string(kRefreshSeconds / 60) + kNoBreakSpace + "minutes.";
+  } else {
+    out += count_text(months.size()) + " mois";
+    if (!unread.empty()) {
+      out += ", " +
+             plural(unread.size(), "fichier illisible", "fichiers illisibles");
+    }
   }
   out += "</p></header>\n" + unread_notices(unread);
+  if (now) {
+    out += front_sections(front);
+    out += "<h2 id=\"mois\">Relevés par mois</h2><p class=\"sub\">" +
+           count_text(months.size()) + " mois";
+    if (!unread.empty()) {
+      out += ", " +
+             plural(unread.size(), "fichier illisible", "fichiers illisibles");
+    }
+    out += "</p>\n";
+  }
   out += across_months_links(months);
   out += months_table(months);
   if (months.size() >= 2) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/month/month_summary.h"
+#include "report/pages/front_page.h"
 
 namespace ventrelle::report {
 
@@ -15,11 +16,15 @@ struct UnreadFile {
   std::string reason;  // in French: "pas d'en-tête au début du fichier"
 };
 
-// The index of `months` (in any order): a table of their figures, linked to
-// their pages, and with two months or more the charts of kMonthCharts; above
-// them, each of `unread` named with its reason.
+// The front page: the weather now of `front`, when it has an observation,
+// then the index of `months` (in any order), a table of their figures,
+// linked to their pages, and with two months or more the charts of
+// kMonthCharts; above them, each of `unread` named with its reason. With the
+// weather now, the page reloads itself every kRefreshSeconds.
+inline constexpr int kRefreshSeconds = 300;
 std::string compose_index_page(std::vector<MonthFigures> months,
                                const std::vector<UnreadFile>& unread,
-                               std::string_view version);
+                               std::string_view version,
+                               const FrontFacts& front = {});
 
 }  // namespace ventrelle::report

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "format/station_time.h"
 #include "report/pages/chart_svg.h"
 #include "report/pages/charts.h"
 #include "report/text/text.h"
@@ -198,7 +199,7 @@ void draw_legend(std::string& out, const TimeChart& chart, const Plot& plot) {
            integer(frame.legend_y) + "\">" + escaped(label) + "</text>";
     x += 34 + 15 * static_cast<int>(label.size()) / 2;
   };
-  if (!chart.bars.empty()) legend(chart.bar_colour, "par jour");
+  if (!chart.bars.empty()) legend(chart.bar_colour, chart.bar_label);
   for (const ChartLine& line : chart.lines) legend(line.colour, line.label);
   out += "<text class=\"unit\" x=\"" + integer(plot.right) + "\" y=\"" +
          integer(frame.unit_y) + "\" text-anchor=\"end\">" +
@@ -207,6 +208,36 @@ void draw_legend(std::string& out, const TimeChart& chart, const Plot& plot) {
 
 int steps_of(const Ticks& ticks) {
   return static_cast<int>(std::lround((ticks.high - ticks.low) / ticks.step));
+}
+
+// A chart of hours: a line at each midnight, and the local hours at round
+// steps far enough apart for their labels.
+void draw_hours(std::string& out, const Plot& plot) {
+  const Frame& frame = plot.frame;
+  const TimeAxis& axis = plot.axis;
+  const double per_hour = static_cast<double>(plot.columns()) * 3600 /
+                          static_cast<double>(axis.to - axis.from);
+  int step = 12;
+  for (const int hours : {1, 2, 3, 6, 12}) {
+    if (hours * per_hour >= kDayLabelSpacing) {
+      step = hours;
+      break;
+    }
+  }
+  for (std::size_t d = 1; d + 1 < axis.midnights.size(); ++d) {
+    const std::string mx = coordinate(plot.x_of(axis.midnights[d]));
+    out += "<line class=\"day\" x1=\"" + mx + "\" x2=\"" + mx + "\" y1=\"" +
+           integer(frame.top) + "\" y2=\"" + integer(frame.bottom + 4) + "\"/>";
+  }
+  for (std::int64_t hour = (axis.from + 3599) / 3600 * 3600; hour < axis.to;
+       hour += 3600) {
+    const std::int64_t local =
+        (hour + legal_time_offset(hour)) / 3600 % 24;
+    if (local % step != 0) continue;
+    out += "<text x=\"" + coordinate(plot.x_of(hour)) + "\" y=\"" +
+           integer(frame.bottom + 20) + "\" text-anchor=\"middle\">" +
+           integer(static_cast<int>(local)) + kNoBreakSpace + "h</text>";
+  }
 }
 
 // The horizontal grid and its values, those of the lines' own scale on the
@@ -238,6 +269,11 @@ void draw_grid(std::string& out, const Plot& plot, bool right_axis,
              french(value, lines.ticks.decimals) + "</text>";
     }
     out += "</g>";
+  }
+  if (plot.axis.hours) {
+    draw_hours(out, plot);
+    out += "</g>";
+    return;
   }
   const std::vector<std::int64_t>& midnights = plot.axis.midnights;
   const std::size_t days = midnights.size() - 1;

@@ -1,6 +1,7 @@
 // The command line of ventrelle-report and what a run does with it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct Options {
   bool help = false;
   bool version = false;
   std::vector<std::string> paths;  // folders or monthly files
+  // When the pages are made, seconds since 1970-01-01 00:00 UTC: the
+  // computer's clock unless given (`--clock=`), so that a check can pin it.
+  std::optional<std::int64_t> clock;
 };
 
 // The options, or the message of a bad command line in `error`.

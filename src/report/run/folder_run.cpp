@@ -8,6 +8,7 @@
 #include "report/climate/climate_of.h"
 #include "report/pages/across_links.h"
 #include "report/pages/corrections_section.h"
+#include "report/pages/front_page.h"
 #include "report/pages/index_page.h"
 #include "report/pages/quality_page.h"
 #include "report/pages/records_page.h"
@@ -114,6 +115,57 @@ void Run::across_months(const std::string& folder) {
                            version_));
 }
 
+MonthSummary Run::read_recent(const MonthFile& file, std::int64_t since,
+                              const FolderCorrections* corrections) {
+  std::vector<const Correction*> month;
+  if (corrections != nullptr) {
+    month = corrections_in(corrections->read, file.month);
+  }
+  CorrectionsSink edits(month);
+  SummarySink summary_sink(file.month, &edits.resolved().edits);
+  (void)since;
+  read_monthly_file(file.path, {&edits, &summary_sink});
+  return summary_sink.finish();
+}
+
+Run::FrontMonths Run::front_months(const std::vector<MonthFile>& in_folder,
+                                   FolderClimate* climate) {
+  FrontMonths front;
+  if (in_folder.empty()) return front;
+  const MonthFile& last = in_folder.back();
+  // A month this run could not read shows as its pages do: as it was.
+  if (climate != nullptr && climate->unreadable.contains(last.path)) {
+    return front;
+  }
+  const FolderCorrections* corrections =
+      climate != nullptr ? &climate->corrections : nullptr;
+  if (climate != nullptr && climate->latest &&
+      YearMonth{climate->latest->year, climate->latest->month} == last.month) {
+    front.latest = std::move(climate->latest);
+  } else {
+    // Its failures are the month page's to name.
+    try {
+      front.latest = read_recent(last, 0, corrections);
+    } catch (const std::exception&) {
+      return front;
+    }
+  }
+  if (front.latest->observations == 0) return front;
+  const Window week = week_of(*front.latest);
+  if (week.from >= front.latest->start || in_folder.size() < 2) return front;
+  const MonthFile& before = in_folder[in_folder.size() - 2];
+  const YearMonth wanted = last.month.month == 1
+                               ? YearMonth{last.month.year - 1, 12}
+                               : YearMonth{last.month.year, last.month.month - 1};
+  if (before.month != wanted) return front;
+  try {
+    front.previous = read_recent(before, week.from, corrections);
+  } catch (const std::exception&) {
+    // The week's charts then start with the month.
+  }
+  return front;
+}
+
 void Run::index_page(const std::string& folder,
                      const std::map<std::string, MonthFigures>& made) {
   const std::string path = path_in(folder, kIndexFileName);
@@ -138,7 +190,23 @@ void Run::index_page(const std::string& folder,
       }
       if (figures) months.push_back(*figures);
     }
-    write_output(path, compose_index_page(months, unread, version_));
+    const auto climate = folders_.find(folder);
+    FolderClimate* kept = climate != folders_.end() ? &climate->second : nullptr;
+    // A latest month this run failed to read (a file another program
+    // holds) leaves the front page as it was: a passing failure changes no
+    // page. One without a header is named there.
+    if (kept != nullptr && !in_folder.empty() &&
+        kept->unreadable.contains(in_folder.back().path) &&
+        !unread_.contains(in_folder.back().path)) {
+      return;
+    }
+    const FrontMonths front = front_months(in_folder, kept);
+    FrontFacts facts;
+    facts.latest = front.latest ? &*front.latest : nullptr;
+    facts.previous = front.previous ? &*front.previous : nullptr;
+    if (kept != nullptr) facts.months = kept->months;
+    facts.now = now_;
+    write_output(path, compose_index_page(months, unread, version_, facts));
   } catch (const std::exception& failure) {
     fail_output(path, in_french(failure));
   }

@@ -71,6 +71,7 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
                     section,
                     tableau};
     bytes = with_stamp(compose_month_page(read.summary, facts), *stamp);
+    if (!neighbours.next) folder.latest = std::move(read.summary);
   } catch (const std::exception& failure) {
     fail(name, in_french(failure));
     return std::nullopt;

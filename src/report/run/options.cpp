@@ -1,5 +1,8 @@
 // The report's command line: its options, what a bad one is told, and the
 // help text.
+#include <charconv>
+#include <string_view>
+
 #include "format/quoted_text.h"
 #include "report/run/command.h"
 
@@ -16,6 +19,18 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& args,
       only_paths = true;
     } else if (arg == "--csv") {
       options.csv = true;
+    } else if (arg.starts_with("--clock=")) {
+      std::int64_t seconds = 0;
+      const std::string_view digits = std::string_view(arg).substr(8);
+      const auto [end, failure] = std::from_chars(
+          digits.data(), digits.data() + digits.size(), seconds);
+      if (failure != std::errc() || end != digits.data() + digits.size() ||
+          seconds < 0) {
+        error = "heure incorrecte « " + shown(arg) +
+                " » : des secondes depuis 1970 attendues";
+        return std::nullopt;
+      }
+      options.clock = seconds;
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else if (arg == "-V" || arg == "--version") {
@@ -48,6 +63,8 @@ std::string help_text() {
          "\n"
          "  --csv          écrit aussi WLL_aaaa-mm.csv, les relevés pour\n"
          "                 les tableurs\n"
+         "  --clock=S      fait les pages comme à l'heure S, en secondes\n"
+         "                 depuis 1970 (pour les essais)\n"
          "  -h, --help     affiche cette aide\n"
          "  -V, --version  affiche la version\n"
          "\n"

@@ -107,12 +107,14 @@ struct FolderClimate {
   std::map<std::string, ReadMonth> read;
   std::set<std::string> unreadable;
   FolderCorrections corrections;
+  // The latest month, read this run for its page, kept for the front page.
+  std::optional<MonthSummary> latest;
 };
 
 class Run {
  public:
-  Run(const Options& options, const std::string& version)
-      : options_(options), version_(version) {}
+  Run(const Options& options, const std::string& version, std::int64_t now)
+      : options_(options), version_(version), now_(now) {}
 
   // The months that `target`, a monthly file or a folder, names; nothing,
   // the target named, when it names none.
@@ -187,6 +189,19 @@ class Run {
 
   bool csv_is_current(const std::string& csv, const files::FileStamp& source);
 
+  // The front page's months: the latest, and the one before when the week
+  // reaches into it, each read from the week's start unless already read.
+  struct FrontMonths {
+    std::optional<MonthSummary> latest;
+    std::optional<MonthSummary> previous;
+  };
+  FrontMonths front_months(const std::vector<MonthFile>& in_folder,
+                           FolderClimate* climate);
+  // `file` read from `since` on for the front page, with its corrections;
+  // what the full readings name is not named again.
+  MonthSummary read_recent(const MonthFile& file, std::int64_t since,
+                           const FolderCorrections* corrections);
+
   // The trusted stamp of the page at `page`, if it has one; a page that
   // cannot be read (a FIFO or a device there) is made anew.
   std::optional<PageStamp> page_stamp(const std::string& page);
@@ -195,6 +210,7 @@ class Run {
 
   const Options& options_;
   const std::string& version_;
+  const std::int64_t now_;  // when the pages are made
   std::map<std::string, FolderClimate> folders_;
   // The monthly files that hold no month to read, and why: the index names
   // them.

@@ -75,6 +75,11 @@ table.days thead tr:first-child th:first-child{background:var(--head)}
 table.latest td{text-align:left}
 .scroll{overflow-x:auto}
 ul.gaps{columns:2 22em}
+.now .big{font-size:2.6rem;font-weight:600;line-height:1.1;margin:.1em 0 .2em}
+.now dl{display:grid;grid-template-columns:repeat(auto-fill,minmax(150px,1fr));gap:0 14px}
+.cards.two{grid-template-columns:repeat(2,minmax(0,1fr))}
+.silent{font-size:1.05rem}
+ul.sensors{padding-left:1.2em}
 footer{margin-top:2.5em;color:var(--faint);font-size:.85em}
 @media print{:root{color-scheme:light;--bg:#fff;--fg:#000;--soft:#444;--faint:#555;--chart:#222;--rule:#ccc;--line:#ddd;--day:#bbb;--cell:#ddd;--head:#eee;--border:#ccc}body{max-width:none;padding:0;font-size:8pt;line-height:1.25}table{font-size:7pt}h1{font-size:15pt}h2{font-size:11pt;margin:.8em 0 .3em;break-after:avoid}h3{font-size:9.5pt}.tip,details{display:none}a{color:inherit;text-decoration:none}.scroll{overflow:visible}thead{display:table-header-group}tfoot{display:table-row-group}tr{break-inside:avoid}th,td{padding:0 4px}.cards{grid-template-columns:repeat(4,1fr);gap:6px}table.latest,table.latest tbody{display:block}table.latest thead{display:none}table.latest tbody{columns:4;column-gap:4mm}table.latest tr{display:grid;grid-template-columns:3fr 9fr 4fr 2fr;break-inside:avoid}table.latest td{padding:0 1px;font-size:6.5pt;line-height:1.15;border:0}.card{padding:4px 8px}section.charts{display:grid;grid-template-columns:1fr 1fr;gap:0 6mm}section.charts>:not(figure),section.charts>figure.rose{grid-column:1/-1}figure{margin:0 0 3mm}figure:not(.rose)>svg.chart:not(.narrow){display:none}svg.narrow{display:block;max-width:none;height:52mm;width:100%}figure.rose svg{width:56mm}figure.rose{grid-template-columns:56mm 1fr;gap:0 6mm}footer{margin-top:1em;break-before:avoid}}
 @page{size:A4;margin:10mm}
