@@ -210,6 +210,23 @@ TEST_F(FrontPage, SaysTheSensorsState) {
   EXPECT_TRUE(has(sensors, "pluviomètre muet depuis 5 h"));
 }
 
+// Without the station's own count, the last 24 hours' rain is what the day
+// counter rose by, its midnight fall counting from zero.
+TEST(FrontPageRain, TheLastDaysRainFromTheDayCounter) {
+  const FrontFolder folder;
+  folder.write("WLL_2027-01.txt",
+               month_file(2027, 1, 2, 20 * 60 + 51,
+                          [](int day, int minute, Cells& c) {
+                            c.erase("rainfall_last_24_hr");
+                            if (day == 1 && minute >= 22 * 60) {
+                              c["rainfall_daily"] = "0.8";
+                            }
+                          }));
+  const std::string rain =
+      section(folder.front_at(kLatest + 60), "Pluie");
+  EXPECT_TRUE(has(rain, "24 dernières heures</dt><dd>2,0\u00a0mm")) << rain;
+}
+
 TEST(FrontPageText, TendencyInWords) {
   const struct {
     double change;

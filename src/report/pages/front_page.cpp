@@ -289,14 +289,37 @@ std::optional<double> week_rain(const FrontFacts& facts) {
   return total;
 }
 
+std::vector<Envelope> joined(const FrontFacts& facts, Quantity quantity,
+                             const Window& window);
+std::vector<DayBar> rain_bars(const std::vector<Envelope>& counter,
+                              const Window& window, std::int64_t step);
+
+// The last 24 hours, to the end of the latest observation's ten minutes.
+Window day_of(const MonthSummary& summary) {
+  const std::int64_t to =
+      summary.start +
+      ((summary.last - summary.start) / kBucketSeconds + 1) * kBucketSeconds;
+  return {to - kDaySeconds, to};
+}
+
 std::string rain_section(const FrontFacts& facts) {
   const MonthSummary& summary = *facts.latest;
   const Fed rain = fed(facts.latest, Quantity::kRain);
   if (rain.series == nullptr) return {};
   std::string rows;
-  if (const auto day = latest_cell(summary, *rain.block, "rainfall_last_24_hr")) {
-    rows += row_html("24 dernières heures", with_unit(*day, 1, "mm"));
+  // The station's own count, else what its day counter rose by.
+  std::optional<double> day =
+      latest_cell(summary, *rain.block, "rainfall_last_24_hr");
+  if (!day) {
+    const Window window = day_of(summary);
+    double total = 0;
+    for (const DayBar& bar : rain_bars(joined(facts, Quantity::kRain, window),
+                                       window, 3600)) {
+      total += bar.value;
+    }
+    day = total;
   }
+  rows += row_html("24 dernières heures", with_unit(*day, 1, "mm"));
   if (const auto week = week_rain(facts)) {
     rows += row_html("7 derniers jours, aujourd'hui compris",
                      with_unit(*week, 1, "mm"));
@@ -610,10 +633,7 @@ std::string front_sections(const FrontFacts& facts) {
   out += rain_section(facts);
   out += sensors_section(facts);
   const MonthSummary& summary = *facts.latest;
-  const std::int64_t to =
-      summary.start +
-      ((summary.last - summary.start) / kBucketSeconds + 1) * kBucketSeconds;
-  append_window_charts(out, facts, {to - kDaySeconds, to}, true, "jour",
+  append_window_charts(out, facts, day_of(summary), true, "jour",
                        "Dernières 24 heures");
   append_window_charts(out, facts, week_of(summary), false, "semaine",
                        "7 derniers jours");
