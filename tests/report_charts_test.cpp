@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/pages/charts.h"
+#include "report/pages/index_page.h"
 #include "support/matches.h"
 
 namespace ventrelle::report {
@@ -232,6 +233,35 @@ TEST(ReportCharts, MonthChartNamesEachYear) {
   const std::string svg = svg_month_chart(months, kMonthCharts[1]);
   EXPECT_EQ(matches(svg, ">(20[0-9]{2})</text>"),
             (std::vector<std::string>{"2025", "2026", "2027"}));
+}
+
+// Three years of months: the index's charts show the latest two, which fit
+// a desktop page without scrolling; the table keeps them all.
+TEST(ReportCharts, IndexChartsShowTheLatestTwoYears) {
+  std::vector<MonthFigures> months;
+  for (int i = 0; i < 36; ++i) {
+    MonthFigures figures;
+    figures.year = 2024 + i / 12;
+    figures.month = i % 12 + 1;
+    figures[MonthFigure::kRain] = 20;
+    months.push_back(figures);
+  }
+  const std::string page = compose_index_page(months, {}, "1");
+  const std::string charts = page.substr(page.find("<h2>Mois par mois"));
+  EXPECT_NE(charts.find("Les 24 derniers mois"), std::string::npos);
+  const std::string rain = svg_month_chart(
+      std::vector<MonthFigures>(months.end() - 24, months.end()),
+      kMonthCharts[1]);
+  EXPECT_NE(charts.find(rain), std::string::npos);
+  EXPECT_EQ(matches(rain, ">(20[0-9]{2})</text>"),
+            (std::vector<std::string>{"2025", "2026"}));
+  // At 11 pixels' text or more, it is no wider than the page's 1036.
+  const std::vector<std::string> min_width =
+      matches(rain, "min-width:([0-9]+)px");
+  ASSERT_EQ(min_width.size(), 1u);
+  EXPECT_LE(std::stoi(min_width[0]), 1036);
+  EXPECT_EQ(page.find("2024-01.html\">"), page.rfind("2024-01.html\">"));
+  EXPECT_NE(page.find("WLL_2024-01.html"), std::string::npos);
 }
 
 }  // namespace

@@ -156,10 +156,18 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out += across_months_links(months);
   out += months_table(months);
   if (months.size() >= 2) {
+    const std::vector<MonthFigures> shown(
+        months.end() - static_cast<std::ptrdiff_t>(
+                           std::min(months.size(), kChartedMonths)),
+        months.end());
     out += "<section class=\"charts\"><h2>Mois par mois</h2>";
+    if (shown.size() < months.size()) {
+      out += "<p class=\"sub\">Les " + std::to_string(kChartedMonths) +
+             " derniers mois ; tous sont dans le tableau ci-dessus.</p>";
+    }
     for (const MonthChartRow& chart : kMonthCharts) {
       out += std::string("<figure><figcaption class=\"title\">") +
-             chart.caption + "</figcaption>" + svg_month_chart(months, chart) +
+             chart.caption + "</figcaption>" + svg_month_chart(shown, chart) +
              "</figure>";
     }
     out += "</section>\n";

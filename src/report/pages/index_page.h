@@ -1,6 +1,7 @@
 // The index page of the months.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct UnreadFile {
 // kMonthCharts; above them, each of `unread` named with its reason. With the
 // weather now, the page reloads itself every kRefreshSeconds.
 inline constexpr int kRefreshSeconds = 300;
+// The charts of the months show the latest two years at most.
+inline constexpr std::size_t kChartedMonths = 24;
 std::string compose_index_page(std::vector<MonthFigures> months,
                                const std::vector<UnreadFile>& unread,
                                std::string_view version,

@@ -17,7 +17,8 @@ constexpr int kLeft = 56;
 constexpr int kMonthHeight = 240;
 constexpr int kMonthTop = 20;
 constexpr int kMonthBottom = 200;
-constexpr int kMonthSlot = 52;
+// Two years of months fit a 1366-pixel screen's page without scrolling.
+constexpr int kMonthSlot = 44;
 
 // Where a month chart draws: its vertical range and its months' slots.
 struct MonthPlot {
