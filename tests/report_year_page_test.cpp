@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "format/station_time.h"
 #include "report/pages/climate_section.h"
 #include "report/pages/records_page.h"
+#include "report/pages/year_charts.h"
 #include "report/pages/year_page.h"
 #include "support/climate_months.h"
 
@@ -92,6 +95,39 @@ std::string between(const std::string& text, const std::string& from,
   if (start == std::string::npos) return {};
   const auto end = text.find(to, start);
   return text.substr(start, end == std::string::npos ? end : end - start);
+}
+
+// The relative luminance of "#rrggbb".
+double luminance(const std::string& hex) {
+  double sum = 0;
+  const double weights[] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+    sum += weights[i] * (c <= 0.04045 ? c / 12.92
+                                      : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+// On a dark page, the rain calendar's classes grow brighter with the rain,
+// so that the wettest days stand out most, and each stands out from the
+// page's background.
+TEST(YearPage, DarkRainCalendarBrightensWithTheRain) {
+  const std::string style = calendar_style();
+  const std::string dark = style.substr(style.find("prefers-color-scheme:dark"));
+  const std::regex rain(R"(\.p([0-9])\{--c:(#[0-9a-f]{6})\})");
+  std::vector<double> levels;
+  for (std::sregex_iterator at(dark.begin(), dark.end(), rain), end;
+       at != end; ++at) {
+    levels.push_back(luminance((*at)[2]));
+  }
+  ASSERT_EQ(levels.size(), 6u);
+  const double background = luminance("#14191e");
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    EXPECT_GT(levels[i], levels[i - 1]) << "class " << i;
+  }
+  // The wettest at a contrast of 7 or more with the page.
+  EXPECT_GE((levels.back() + 0.05) / (background + 0.05), 7);
 }
 
 TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {

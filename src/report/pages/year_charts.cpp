@@ -22,33 +22,42 @@ struct ValueClass {
   std::int64_t low;
   const char* label;
   const char* colour;
+  // On a dark page: the further from the usual, the brighter, so that the
+  // wettest days stand out there too.
+  const char* dark;
 };
 
 inline constexpr std::int64_t kLowest = INT64_MIN;
 
 // Fixed classes, so that two years' calendars read alike.
 inline constexpr ValueClass kTemperatureClasses[] = {
-    {kLowest, "moins de −10 °C", "#313695"},
-    {-100, "−10 à −5 °C", "#4575b4"},
-    {-50, "−5 à 0 °C", "#74add1"},
-    {0, "0 à 5 °C", "#abd9e9"},
-    {50, "5 à 10 °C", "#e0f3f8"},
-    {100, "10 à 15 °C", "#fee090"},
-    {150, "15 à 20 °C", "#fdae61"},
-    {200, "20 à 25 °C", "#f46d43"},
-    {250, "25 à 30 °C", "#d73027"},
-    {300, "30 °C et plus", "#a50026"},
+    {kLowest, "moins de −10 °C", "#313695", "#a9b8ff"},
+    {-100, "−10 à −5 °C", "#4575b4", "#7d9cf0"},
+    {-50, "−5 à 0 °C", "#74add1", "#4f86c6"},
+    {0, "0 à 5 °C", "#abd9e9", "#2f6394"},
+    {50, "5 à 10 °C", "#e0f3f8", "#2d4a5c"},
+    {100, "10 à 15 °C", "#fee090", "#6b5a26"},
+    {150, "15 à 20 °C", "#fdae61", "#9a6526"},
+    {200, "20 à 25 °C", "#f46d43", "#c8562f"},
+    {250, "25 à 30 °C", "#d73027", "#ef6a5b"},
+    {300, "30 °C et plus", "#a50026", "#ff9e9e"},
 };
 // "sec" is a day shown "0,0 mm".
 inline constexpr ValueClass kRainClasses[] = {
-    {kLowest, "sec", "#e9edf0"},    {1, "moins de 1 mm", "#c6dbef"},
-    {10, "1 à 5 mm", "#9ecae1"},    {50, "5 à 10 mm", "#4292c6"},
-    {100, "10 à 20 mm", "#2166ac"}, {200, "20 mm et plus", "#08306b"},
+    {kLowest, "sec", "#e9edf0", "#2a3238"},
+    {1, "moins de 1 mm", "#c6dbef", "#23415c"},
+    {10, "1 à 5 mm", "#9ecae1", "#2b5f8c"},
+    {50, "5 à 10 mm", "#4292c6", "#3d86c8"},
+    {100, "10 à 20 mm", "#2166ac", "#74b4ee"},
+    {200, "20 mm et plus", "#08306b", "#c4e2ff"},
 };
 
 // The shades of the earlier years' rain, the latest first.
 inline constexpr const char* kEarlierShades[] = {"#56636e", "#7f8c96",
                                                  "#a3aeb6", "#c1c9cf"};
+inline constexpr const char* kEarlierDarkShades[] = {"#b3bec7", "#8b97a1",
+                                                     "#68737c", "#4d5760"};
+static_assert(std::size(kEarlierShades) == std::size(kEarlierDarkShades));
 
 struct CalendarKind {
   CalendarOf of;
@@ -162,11 +171,18 @@ std::string calendar_style() {
   for (std::size_t i = 0; i < std::size(kEarlierShades); ++i) {
     out += ".a" + std::to_string(i) + "{--c:" + kEarlierShades[i] + '}';
   }
-  // A dry day stays quieter than a wet one on a dark page.
-  return out +
-         ".line.current{stroke-width:2.6}@media screen and "
-         "(prefers-color-scheme:dark)"
-         "{.p0{--c:#39424a}}\n";
+  out += ".line.current{stroke-width:2.6}\n@media screen and "
+         "(prefers-color-scheme:dark){";
+  for (const CalendarKind& kind : kCalendars) {
+    for (std::size_t i = 0; i < kind.classes.size(); ++i) {
+      out += '.' + std::string(kind.prefix) + std::to_string(i) +
+             "{--c:" + kind.classes[i].dark + '}';
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kEarlierDarkShades); ++i) {
+    out += ".a" + std::to_string(i) + "{--c:" + kEarlierDarkShades[i] + '}';
+  }
+  return out + "}\n";
 }
 
 std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
