@@ -9,9 +9,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,23 @@ std::size_t line_count(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The value of the first `key=` line of a systemd unit.
+std::string unit_value(const std::string& unit, const std::string& key) {
+  std::istringstream lines(unit);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+void replace_all(std::string& text, const std::string& from,
+                 const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 // A new monthly file: its seven header lines, then `observations` lines.
 void expect_monthly_file(const fs::path& file, std::size_t observations) {
   const std::string text = read_file(file.string());
@@ -108,8 +128,9 @@ TEST(DebianPackage, InstalledProgramsRunFromTheirPlaces) {
   const fs::path recorder = root.path() / "usr/lib/ventrelle/ventrelle";
   const fs::path examples = root.path() / "usr/share/doc/ventrelle/examples";
   ASSERT_TRUE(fs::exists(recorder));
-  EXPECT_THAT(read_file((examples / "ventrelle.service").string()),
-              HasSubstr("\nExecStart=%h/meteo/ventrelle\n"));
+  const std::string service =
+      read_file((examples / "ventrelle.service").string());
+  EXPECT_EQ(unit_value(service, "ExecStart"), "%h/meteo/ventrelle");
   EXPECT_THAT(read_file((examples / "ventrelle.timer").string()),
               HasSubstr("\nOnCalendar=*:0/5\n"));
 
@@ -132,6 +153,19 @@ TEST(DebianPackage, InstalledProgramsRunFromTheirPlaces) {
   EXPECT_EQ(scheduled.exit_status, 0) << scheduled.err;
   EXPECT_EQ(scheduled.err, "");
   expect_monthly_file(meteo / current_monthly_file(), 2);
+
+  // The service's step after the recording, as systemd would run it with
+  // this root for / and home/me for the home folder: the pages, quietly, and
+  // its failure ignored ("-").
+  std::string pages = unit_value(service, "ExecStopPost");
+  ASSERT_EQ(pages.substr(0, 1), "-");
+  pages.erase(0, 1);
+  replace_all(pages, "%h", (root.path() / "home/me").string());
+  replace_all(pages, "/usr/bin/", (root.path() / "usr/bin/").string());
+  const RunResult reported = run("/bin/sh", {"-c", pages});
+  EXPECT_EQ(reported.exit_status, 0) << reported.err;
+  EXPECT_EQ(reported.out + reported.err, "");
+  EXPECT_TRUE(fs::exists(meteo / "WLL_index.html"));
 }
 
 class WindowsZip : public ::testing::Test {
@@ -166,18 +200,61 @@ class WindowsZip : public ::testing::Test {
 TEST_F(WindowsZip, HoldsTheProgramsAndAFrenchReadMe) {
   EXPECT_EQ(names_in(meteo_),
             (std::vector<std::string>{
-                "LISEZMOI.txt", "Rapport avec CSV.cmd", "ventrelle-report.exe",
+                "LISEZMOI.txt", "Planifier.cmd", "Rapport avec CSV.cmd",
+                "Ventrelle.xml", "ventrelle-report.exe",
                 "ventrelle-reportw.exe", "ventrelle.exe", "ventrellew.exe"}));
   const std::string read_me = read_file((meteo_ / "LISEZMOI.txt").string());
   // UTF-8 that Notepad recognises, CR LF line ends only.
   EXPECT_EQ(read_me.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_FALSE(std::regex_search(read_me, std::regex("(^|[^\r])\n")));
-  EXPECT_THAT(read_me, HasSubstr("C:\\Meteo\\ventrellew.exe"));
+  EXPECT_THAT(read_me,
+              HasSubstr("schtasks /Create /TN Ventrelle /XML Ventrelle.xml"));
   EXPECT_THAT(read_me, HasSubstr("WLL_Erreurs.txt"));
   // Every file the zip holds is introduced.
   for (const std::string& name : names_in(meteo_)) {
     EXPECT_THAT(read_me, HasSubstr(name));
   }
+}
+
+// One task that records, then makes the pages, with the programs of the
+// folder as the zip's text says it, C:\Meteo. The definition and the script
+// that rewrites its folder are ASCII, read alike in every code page. (The
+// script itself needs PowerShell and the Task Scheduler, which Wine has not.)
+TEST_F(WindowsZip, TaskDefinitionRecordsThenMakesThePages) {
+  const auto is_ascii = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x80;
+    });
+  };
+  const std::string text = read_file((meteo_ / "Ventrelle.xml").string());
+  EXPECT_TRUE(is_ascii(text));
+  EXPECT_TRUE(is_ascii(read_file((meteo_ / "Planifier.cmd").string())));
+
+  namespace pt = boost::property_tree;
+  pt::ptree tree;
+  std::istringstream in(text);
+  ASSERT_NO_THROW(pt::read_xml(in, tree));
+  const pt::ptree& task = tree.get_child("Task");
+  EXPECT_EQ(task.get("Triggers.TimeTrigger.Repetition.Interval", ""), "PT5M");
+  EXPECT_EQ(task.get("Settings.ExecutionTimeLimit", ""), "PT1M");
+  // A laptop on its battery records too.
+  EXPECT_EQ(task.get("Settings.DisallowStartIfOnBatteries", ""), "false");
+  EXPECT_EQ(task.get("Settings.StopIfGoingOnBatteries", ""), "false");
+  // As the user, while logged on: no password, no administrator rights.
+  const pt::ptree& principal = task.get_child("Principals.Principal");
+  EXPECT_EQ(principal.get("LogonType", ""), "InteractiveToken");
+  EXPECT_EQ(principal.get("RunLevel", ""), "LeastPrivilege");
+  EXPECT_EQ(principal.count("UserId"), 0u);
+
+  std::vector<std::string> actions;
+  for (const auto& [name, action] : task.get_child("Actions")) {
+    if (name != "Exec") continue;
+    actions.push_back(action.get("Command", "") + " in " +
+                      action.get("WorkingDirectory", ""));
+  }
+  EXPECT_EQ(actions, (std::vector<std::string>{
+                         R"("C:\Meteo\ventrellew.exe" in C:\Meteo)",
+                         R"("C:\Meteo\ventrelle-reportw.exe" in C:\Meteo)"}));
 }
 
 // Double-clicked in a folder named with a space and accents: the pages and
