@@ -9,13 +9,8 @@ namespace ventrelle::report {
 namespace {
 
 std::string signed_figure(double value, int decimals) {
-  std::string text = french(value, decimals);
-  if (text[0] != '-') text.insert(0, "+");
-  return text;
-}
-
-std::string hour_of(std::int64_t instant) {
-  return date_time_text(instant).substr(11, 5);
+  const std::string text = french(value, decimals);
+  return text[0] == '-' ? text : '+' + text;
 }
 
 }  // namespace
@@ -40,7 +35,7 @@ std::string reason_of(const QualityFlag& flag) {
     case Check::kStuck:
       return "valeur figée " + duration_text(flag.until - flag.instant);
     case Check::kCounterReset:
-      return "compteur de pluie en baisse à " + hour_of(flag.instant) +
+      return "compteur de pluie en baisse à " + time_text(flag.instant) +
              " : remise à zéro, 0\u00a0mm compté";
     case Check::kCounterJump:
       return "compteur de pluie en hausse de " + signed_figure(flag.figure, 1) +

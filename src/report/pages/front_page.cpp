@@ -18,14 +18,9 @@ namespace ventrelle::report {
 
 namespace {
 
-// "21:30" of a moment, French legal time.
-std::string clock_text(std::int64_t instant) {
-  return date_time_text(instant).substr(11);
-}
-
 // "21:30" today, "02/01 à 21:30" another day.
 std::string when_text(std::int64_t instant, std::int64_t now) {
-  return day_text(instant) == day_text(now) ? clock_text(instant)
+  return day_text(instant) == day_text(now) ? time_text(instant)
                                             : day_and_time(instant);
 }
 
@@ -222,11 +217,11 @@ std::string day_card(const char* title, const DayClimate* day,
             : "";
     if (day->tn) {
       rows += row_html("Tn", with_unit(day->tn->value, 1, "°C") + " à " +
-                                 clock_text(day->tn->instant) + partial);
+                                 time_text(day->tn->instant) + partial);
     }
     if (day->tx) {
       rows += row_html("Tx", with_unit(day->tx->value, 1, "°C") + " à " +
-                                 clock_text(day->tx->instant) + partial);
+                                 time_text(day->tx->instant) + partial);
     }
     if (day->rain) rows += row_html("pluie", with_unit(*day->rain, 1, "mm"));
     if (day->gust) {
@@ -235,7 +230,7 @@ std::string day_card(const char* title, const DayClimate* day,
         text += " " + wind_from(static_cast<std::size_t>(day->gust->sector));
       }
       rows += row_html("rafale la plus forte",
-                       escaped(text) + " à " + clock_text(day->gust->instant));
+                       escaped(text) + " à " + time_text(day->gust->instant));
     }
   }
   if (rows.empty()) rows = "<dd>aucun relevé</dd>";
@@ -500,7 +495,7 @@ std::vector<DayBar> rain_bars(const std::vector<Envelope>& counter,
   }
   for (DayBar& bar : bars) {
     bar.value = std::round(bar.value * 10) / 10;
-    bar.tip = clock_text(bar.from) + " à " + clock_text(bar.to) + " : " +
+    bar.tip = time_text(bar.from) + " à " + time_text(bar.to) + " : " +
               with_unit(bar.value, 1, "mm");
   }
   return bars;

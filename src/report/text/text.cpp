@@ -206,6 +206,10 @@ std::string day_text(std::int64_t instant) {
   return date_time_text(instant).substr(0, 5);
 }
 
+std::string time_text(std::int64_t instant) {
+  return date_time_text(instant).substr(11, 5);
+}
+
 std::string duration_text(std::int64_t seconds) {
   const std::int64_t minutes = (seconds + 30) / 60;
   const std::int64_t days = minutes / 1440;

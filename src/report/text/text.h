@@ -90,6 +90,8 @@ std::string month_and_year(int year, int month);
 std::string date_time_text(std::int64_t instant);
 std::string day_and_time(std::int64_t instant);
 std::string day_text(std::int64_t instant);
+// "05:50".
+std::string time_text(std::int64_t instant);
 
 // "3 h 20 min", "2 j 4 h", "45 min".
 std::string duration_text(std::int64_t seconds);
