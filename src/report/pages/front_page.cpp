@@ -90,8 +90,10 @@ std::string capitalised(std::string text) {
   return text;
 }
 
+// Each pair in a <div>, so that a grid lays them out together.
 std::string row_html(const std::string& label, const std::string& value) {
-  return "<dt>" + escaped(capitalised(label)) + "</dt><dd>" + value + "</dd>";
+  return "<div><dt>" + escaped(capitalised(label)) + "</dt><dd>" + value +
+         "</dd></div>";
 }
 
 // The three-hour change of the sea-level pressure: the barometer's own

@@ -78,6 +78,7 @@ ul.gaps{columns:2 22em}
 .now .big{font-size:2.6rem;font-weight:600;line-height:1.1;margin:.1em 0 .2em}
 .now dl{display:grid;grid-template-columns:repeat(auto-fill,minmax(150px,1fr));gap:0 14px}
 .cards.two{grid-template-columns:repeat(2,minmax(0,1fr))}
+@media (min-width:741px){.now .cards{grid-template-columns:minmax(0,2fr) minmax(0,1fr)}}
 .silent{font-size:1.05rem}
 ul.sensors{padding-left:1.2em}
 footer{margin-top:2.5em;color:var(--faint);font-size:.85em}
