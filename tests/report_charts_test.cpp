@@ -189,13 +189,13 @@ TEST(ReportCharts, RoseDrawsItsCalmInTheMiddle) {
   const std::string svg = svg_wind_rose({"rose", "Rose", "", &rose});
   EXPECT_EQ(matches(svg, "<polygon class=\"petal (r[0-9])\""),
             (std::vector<std::string>{"r0", "r3"}));
-  // North's petal: its inner edge on the disc, 28 units above the centre.
+  // North's petal: its inner edge on the disc, 30 units from the centre.
   EXPECT_EQ(matches(svg,
                     "<polygon class=\"petal r0\" points=\"(?:[^ ]+ ){2}"
                     "[0-9.]+,([0-9.]+) "),
-            (std::vector<std::string>{"172.3"}));
+            (std::vector<std::string>{"170.4"}));
   EXPECT_EQ(matches(svg, "<text[^>]*>([^<]*%)</text></g></svg>"),
-            (std::vector<std::string>{"50 %"}));
+            (std::vector<std::string>{"50,0 %"}));
   EXPECT_EQ(matches(svg, "class=\"(?:compass|point)\"[^>]*>([^<]*)<").size(),
             kSectors);
 
@@ -205,13 +205,15 @@ TEST(ReportCharts, RoseDrawsItsCalmInTheMiddle) {
   EXPECT_EQ(still.find("<polygon"), std::string::npos);
   EXPECT_EQ(matches(still, "<circle[^>]*>").size(), 1u);
   EXPECT_NE(still.find(">calme</text><text x=\"200\" y=\"212\" "
-                       "text-anchor=\"middle\">100 %</text>"),
+                       "text-anchor=\"middle\">100,0 %</text>"),
             std::string::npos);
   const std::string figure = rose_figure("rose", "Rose", calm);
   EXPECT_NE(figure.find("Aucun vent : tous les relevés sont calmes (moins de "
                         "1,6\u00A0km/h). Calme : 100,0 %."),
             std::string::npos);
-  EXPECT_NE(figure.find("Calme : 100,0 % du temps."), std::string::npos);
+  EXPECT_NE(figure.find("Calme : 100,0 % du temps. Aucun vent : tous les "
+                        "relevés sont calmes (moins de 1,6\u00A0km/h).</p>"),
+            std::string::npos);
   EXPECT_NE(figure.find("<li><b>N</b> 0,0 %</li>"), std::string::npos);
 }
 

@@ -259,9 +259,9 @@ TEST(ReportEdges, AllCalmMonthShowsItsRose) {
       compose_year_page(2026, {&climate, 1}, {"1", {2026}, YearMonth{2026, 1}});
   const std::string rose = rose_body(month_page);
   EXPECT_EQ(rose_body(year_page), rose);
-  EXPECT_NE(month_page.find("Aucun vent : tous les relevés sont calmes"),
+  EXPECT_NE(rose.find("Aucun vent : tous les relevés sont calmes"),
             std::string::npos);
-  EXPECT_NE(rose.find(">100 %</text>"), std::string::npos);
+  EXPECT_NE(rose.find(">100,0 %</text>"), std::string::npos);
   EXPECT_EQ(rose.find("<polygon"), std::string::npos);
 }
 

@@ -90,8 +90,7 @@ MonthClimate climate_of(const MonthSummary& summary,
     if (has_rose(wind)) break;
     wind = &block;
   }
-  if (has_rose(wind))
-    climate.rose = static_cast<const RoseCounts&>(*wind->rose);
+  if (has_rose(wind)) climate.rose = RoseCounts(*wind->rose);
   return climate;
 }
 

@@ -61,7 +61,7 @@ constexpr double kCentre = 200;
 constexpr double kRadius = 148;
 constexpr double kNameRadius = 172;
 // Calm has no direction: a disc in the middle, the petals outside it.
-constexpr double kCalmRadius = 28;
+constexpr double kCalmRadius = 30;
 
 // Percent of the rose's readings.
 double share(std::uint64_t count, const RoseCounts& rose) {
@@ -148,7 +148,13 @@ void draw_calm(std::string& out, const RoseCounts& rose) {
          " % du temps</title></circle><text x=\"200\" y=\"196\" "
          "text-anchor=\"middle\">calme</text><text x=\"200\" y=\"212\" "
          "text-anchor=\"middle\">" +
-         french(share(rose.calm, rose), 0) + " %</text></g>";
+         french(share(rose.calm, rose), 1) + " %</text></g>";
+}
+
+// What a rose without any wind says, under it and to a screen reader.
+std::string no_wind() {
+  return std::string(" Aucun vent : tous les relevés sont calmes (") +
+         kCalmLabel + ").";
 }
 
 std::string description(const RoseCounts& rose) {
@@ -168,8 +174,7 @@ std::string description(const RoseCounts& rose) {
     text += std::string(" Direction la plus fréquente : ") + sector_name(best) +
             " (" + french(share(best_count, rose), 1) + " %).";
   } else {
-    text += std::string(" Aucun vent : tous les relevés sont calmes (") +
-            kCalmLabel + ").";
+    text += no_wind();
   }
   return text + " Calme : " + french(share(rose.calm, rose), 1) + " %.";
 }
@@ -210,9 +215,9 @@ std::string rose_figure(const std::string& id, const std::string& title,
   out +=
       "</ul><p>Vent moyen ; une vitesse égale à une limite compte dans la "
       "classe du dessus. Calme : " +
-      french(share(rose.calm, rose), 1) +
-      " % du temps.</p><p>Part du temps par direction :</p>"
-      "<ul class=\"sectors\">";
+      french(share(rose.calm, rose), 1) + " % du temps." +
+      (largest_sector(rose) == 0 ? no_wind() : "") +
+      "</p><p>Part du temps par direction :</p><ul class=\"sectors\">";
   for (std::size_t k = 0; k < kSectors; ++k) {
     out += std::string("<li><b>") + sector_name(k) + "</b> " +
            french(share(rose.in_sector(k), rose), 1) + " %</li>";
