@@ -84,7 +84,7 @@ bool day_counts(const DayClimate& day, DayQuantity quantity);
 // a kept day read back must already be.
 DayClimate plausible(DayClimate day, YearMonth month);
 
-// A month's wind rose of the suite of its gusts, in the classes every page
+// A month's wind rose of its anemometer's suite, in the classes every page
 // draws, so that the months of a year add up.
 using ClimateRose = RoseCounts;
 

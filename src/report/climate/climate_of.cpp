@@ -1,7 +1,6 @@
 #include "report/climate/climate_of.h"
 
 #include <array>
-#include <iterator>
 
 namespace ventrelle::report {
 

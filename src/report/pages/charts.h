@@ -5,9 +5,7 @@
 // much smaller than the page's.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
