@@ -178,44 +178,44 @@ TEST(ReportCharts, DailyBarsHaveTheirOwnScale) {
   EXPECT_NEAR(peaks(svg, "c1").front(), 34, 0.06);
 }
 
-// The rose's classes follow the month's speeds: four equal round steps
-// reach the speed that 98 % of the readings stay below.
-TEST(ReportCharts, RoseClassesFitTheMonthsSpeeds) {
-  struct Case {
-    const char* name;
-    std::size_t slowest, fastest;  // readings spread evenly, km/h
-    std::array<int, 4> limits;
-  };
-  const Case cases[] = {
-      {"a calm month", 1, 6, {2, 4, 6, 8}},
-      {"a breezy month", 1, 20, {6, 12, 18, 24}},
-      {"a stormy month", 5, 79, {20, 40, 60, 80}},
-      {"beyond the counts", 140, 149, {30, 60, 90, 120}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WindRose rose;
-    for (std::size_t v = c.slowest; v <= c.fastest; ++v) {
-      rose.counts[v % kSectors][v] += 10;
-      rose.total += 10;
-    }
-    const RoseClasses classes = rose_classes(rose);
-    EXPECT_EQ(classes.limits, c.limits);
-  }
-  WindRose rose;
-  rose.counts[0][3] = 10;
-  rose.counts[4][12] = 10;
-  rose.total = 20;
-  const RoseClasses classes = rose_classes(rose);
-  EXPECT_EQ(rose_class_label(classes, 0), "moins de 4 km/h");
-  EXPECT_EQ(rose_class_label(classes, 1), "4 à 8 km/h");
-  EXPECT_EQ(rose_class_label(classes, 4), "16 km/h et plus");
-  const std::string svg = svg_wind_rose({"rose", "Rose", "", &rose, {}});
-  // Each class in its colour, and the sixteen directions named.
+// Calm has no direction: it is the disc in the middle, with its share, and
+// the petals grow from its edge, each class in its colour. A rose of calm
+// alone is that disc, without rings of shares that no petal reaches.
+TEST(ReportCharts, RoseDrawsItsCalmInTheMiddle) {
+  RoseCounts rose;
+  rose.counts[0][0] = 10;
+  rose.counts[4][3] = 10;
+  rose.calm = 20;
+  rose.total = 40;
+  const std::string svg = svg_wind_rose({"rose", "Rose", "", &rose});
   EXPECT_EQ(matches(svg, "<polygon class=\"petal (r[0-9])\""),
             (std::vector<std::string>{"r0", "r3"}));
+  // North's petal: its inner edge on the disc, 30 units from the centre.
+  EXPECT_EQ(matches(svg,
+                    "<polygon class=\"petal r0\" points=\"(?:[^ ]+ ){2}"
+                    "[0-9.]+,([0-9.]+) "),
+            (std::vector<std::string>{"170.4"}));
+  EXPECT_EQ(matches(svg, "<text[^>]*>([^<]*%)</text></g></svg>"),
+            (std::vector<std::string>{"50,0 %"}));
   EXPECT_EQ(matches(svg, "class=\"(?:compass|point)\"[^>]*>([^<]*)<").size(),
             kSectors);
+
+  RoseCounts calm;
+  calm.calm = calm.total = 30;
+  const std::string still = svg_wind_rose({"rose", "Rose", "", &calm});
+  EXPECT_EQ(still.find("<polygon"), std::string::npos);
+  EXPECT_EQ(matches(still, "<circle[^>]*>").size(), 1u);
+  EXPECT_NE(still.find(">calme</text><text x=\"200\" y=\"212\" "
+                       "text-anchor=\"middle\">100,0 %</text>"),
+            std::string::npos);
+  const std::string figure = rose_figure("rose", "Rose", calm);
+  EXPECT_NE(figure.find("Aucun vent : tous les relevés sont calmes (moins de "
+                        "1,6\u00A0km/h). Calme : 100,0 %."),
+            std::string::npos);
+  EXPECT_NE(figure.find("Calme : 100,0 % du temps. Aucun vent : tous les "
+                        "relevés sont calmes (moins de 1,6\u00A0km/h).</p>"),
+            std::string::npos);
+  EXPECT_NE(figure.find("<li><b>N</b> 0,0 %</li>"), std::string::npos);
 }
 
 // On the index's chart, each year is named under its first month shown,

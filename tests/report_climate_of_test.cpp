@@ -129,7 +129,7 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
 
   ASSERT_TRUE(climate.rose);
   ClimateRose rose;
-  rose.counts[0][1] = 48;   // 12 km/h from the north on the 1st
+  rose.counts[0][2] = 48;   // 12 km/h from the north on the 1st
   rose.counts[10][4] = 46;  // 55 km/h from the south-west on the 29th
   rose.calm = 38;
   rose.total = 132;

@@ -34,8 +34,10 @@
 #include "report/pages/cards.h"
 #include "report/pages/climate_section.h"
 #include "report/pages/day_tables.h"
+#include "report/pages/page.h"
 #include "report/pages/records_page.h"
 #include "report/pages/year_charts.h"
+#include "report/pages/year_page.h"
 #include "report/read/monthly_reader.h"
 #include "report/run/command.h"
 #include "report/text/text.h"
@@ -159,21 +161,31 @@ TEST(ReportEdges, TheMonthInProgressEndsWithItsLastHour) {
       month_complete(whole, YearMonth{2026, 1}, DayQuantity::kTemperature));
 }
 
-// The wind in a file: below 1 km/h is calm, 1,0 is not; each fixed class of
-// the kept rose starts at its limit, and the year's rose names each petal by
-// the class its speeds were kept in.
-TEST(ReportEdges, RoseClassesStartAtTheirLimits) {
+// The rose of a page's figure, without what names it: its grid, petals,
+// calm and legend.
+std::string rose_body(const std::string& page) {
+  const std::size_t figure = page.find("<figure class=\"rose\">");
+  if (figure == std::string::npos) return {};
+  const std::size_t from = page.find("</desc>", figure);
+  return page.substr(from, page.find("</figure>", from) - from);
+}
+
+// The wind in a file: below 1,6 km/h (1 mph, the anemometer's smallest
+// reading) is calm, 1,6 is not; each class starts at its bound. The month
+// page, the kept climate read back and the year page draw the same rose.
+TEST(ReportEdges, RoseClassesStartAtTheirBounds) {
   struct Case {
     const char* speed;
     int speed_class;  // -1 for calm
-    const char* label;
   } const cases[] = {
-      {"0.9", -1, nullptr},           {"1.0", 0, "moins de 10 km/h"},
-      {"9.9", 0, "moins de 10 km/h"}, {"10.0", 1, "10 à 20 km/h"},
-      {"19.9", 1, "10 à 20 km/h"},    {"20.0", 2, "20 à 30 km/h"},
-      {"30.0", 3, "30 à 50 km/h"},    {"49.9", 3, "30 à 50 km/h"},
-      {"50.0", 4, "50 km/h et plus"},
+      {"0.0", -1}, {"1.5", -1}, {"1.6", 0},  {"5.9", 0},
+      {"6.0", 1},  {"11.9", 1}, {"12.0", 2}, {"19.9", 2},
+      {"20.0", 3}, {"28.9", 3}, {"29.0", 4}, {"160.9", 4},
   };
+  const char* const labels[] = {
+      "1,6 à 6\u00A0km/h (force\u00A01)", "6 à 12\u00A0km/h (force\u00A02)",
+      "12 à 20\u00A0km/h (force\u00A03)", "20 à 29\u00A0km/h (force\u00A04)",
+      "29\u00A0km/h et plus (force\u00A05 et plus)"};
   MonthText text(2026, 1);
   // A sector each, so that each speed is told apart on the rose.
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -184,32 +196,73 @@ TEST(ReportEdges, RoseClassesStartAtTheirLimits) {
   }
   const MonthSummary summary = text.summary();
   ASSERT_TRUE(summary.blocks[0].rose);
-  EXPECT_EQ(summary.blocks[0].rose->calm, 1u);
   const MonthClimate climate = climate_of(summary, {1, 1});
   ASSERT_TRUE(climate.rose);
-  EXPECT_EQ(climate.rose->calm, 1u);
+  EXPECT_EQ(climate.rose->calm, 2u);
   EXPECT_EQ(climate.rose->total, std::size(cases));
-  const std::string figure = year_rose_figure(2026, {&climate, 1});
-  EXPECT_NE(figure.find("calme : 11,1 %"), std::string::npos);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    std::uint64_t in_sector = 0;
-    for (const std::uint64_t count : climate.rose->counts[i]) {
-      in_sector += count;
-    }
-    if (c.speed_class < 0) {
-      EXPECT_EQ(in_sector, 0u) << c.speed;
-      continue;
-    }
-    EXPECT_EQ(in_sector, 1u) << c.speed;
-    EXPECT_EQ(climate.rose->counts[i][static_cast<std::size_t>(c.speed_class)],
-              1u)
-        << c.speed;
-    EXPECT_NE(figure.find("<title>" + std::string(sector_name(i)) + ", " +
-                          c.label + " : 11,1 %"),
-              std::string::npos)
-        << c.speed;
+    std::array<std::uint64_t, kRoseClasses> expected{};
+    if (c.speed_class >= 0)
+      expected[static_cast<std::size_t>(c.speed_class)] = 1;
+    EXPECT_EQ(climate.rose->counts[i], expected) << c.speed;
   }
+
+  const std::vector<MonthClimate> kept =
+      parse_climate_lines(compose_climate_lines(climate));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].rose, climate.rose);
+  const std::string month_page = compose_month_page(
+      summary, {"WLL_2026-01.txt", "", "1", {}, {}, {}, "", ""});
+  const std::string year_page =
+      compose_year_page(2026, kept, {"1", {2026}, YearMonth{2026, 1}});
+  const std::string rose = rose_body(month_page);
+  EXPECT_EQ(rose_body(year_page), rose);
+  EXPECT_NE(rose.find("Calme : 16,7 % du temps."), std::string::npos);
+  EXPECT_NE(rose.find("<li><span class=\"swatch calm\"></span>calme : moins "
+                      "de 1,6\u00A0km/h</li>"),
+            std::string::npos);
+  for (std::size_t c = 0; c < std::size(labels); ++c) {
+    EXPECT_NE(rose.find("<li><span class=\"swatch r" + std::to_string(c) +
+                        "\"></span>" + labels[c] + "</li>"),
+              std::string::npos)
+        << labels[c];
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].speed_class < 0) continue;
+    EXPECT_NE(rose.find("<title>" + std::string(sector_name(i)) + ", " +
+                        labels[static_cast<std::size_t>(cases[i].speed_class)] +
+                        " : 8,3 %"),
+              std::string::npos)
+        << cases[i].speed;
+  }
+}
+
+// A month without wind: every reading calm, drawn as such on its page and
+// on the year's, not left out as a month without a rose.
+TEST(ReportEdges, AllCalmMonthShowsItsRose) {
+  MonthText text(2026, 1);
+  for (int minute = 0; minute < 60; minute += 10) {
+    text.add(1, minute,
+             {{"temp", "5.0"},
+              {"wind_speed_avg_last_10_min", "0.0"},
+              {"wind_dir_scalar_avg_last_10_min", "N"}});
+  }
+  const MonthSummary summary = text.summary();
+  const MonthClimate climate = climate_of(summary, {1, 1});
+  ASSERT_TRUE(climate.rose);
+  EXPECT_EQ(climate.rose->calm, 6u);
+  EXPECT_EQ(climate.rose->total, 6u);
+  const std::string month_page = compose_month_page(
+      summary, {"WLL_2026-01.txt", "", "1", {}, {}, {}, "", ""});
+  const std::string year_page =
+      compose_year_page(2026, {&climate, 1}, {"1", {2026}, YearMonth{2026, 1}});
+  const std::string rose = rose_body(month_page);
+  EXPECT_EQ(rose_body(year_page), rose);
+  EXPECT_NE(rose.find("Aucun vent : tous les relevés sont calmes"),
+            std::string::npos);
+  EXPECT_NE(rose.find(">100,0 %</text>"), std::string::npos);
+  EXPECT_EQ(rose.find("<polygon"), std::string::npos);
 }
 
 // The month's mean Tn and Tx are over the days that have them: a day without

@@ -82,7 +82,7 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
   // rose's calm and directions.
   for (const char* text :
        {"<li><b>21/12</b> 2,0\xC2\xA0mm, cumul 4,8\xC2\xA0mm</li>",
-        "Calme (moins de 1 km/h) : 0,7 % du temps.",
+        "Calme : 0,7 % du temps.",
         "Direction la plus fréquente : SO (97,9 %)",
         "<li><b>SO</b> 97,9 %</li>"}) {
     EXPECT_NE(page.find(text), std::string::npos) << text;

@@ -213,8 +213,9 @@ TEST(YearPage, InProgressMonthAndFirstYear) {
   EXPECT_NE(page.find("(en cours)"), std::string::npos);
   EXPECT_EQ(page.find("rel=\"prev\""), std::string::npos);
   EXPECT_EQ(page.find("rel=\"next\""), std::string::npos);
-  EXPECT_NE(page.find("Rose des vents de l'année"), std::string::npos);
-  EXPECT_NE(page.find("Calme (moins de 1 km/h) : 25,0 %"), std::string::npos);
+  EXPECT_NE(page.find("Rose des vents de l&#39;année 2026</figcaption>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Calme : 25,0 % du temps."), std::string::npos);
 }
 
 TEST(RecordsPage, AllTimeAndPerMonthCheckedByHand) {

@@ -84,17 +84,9 @@ bool day_counts(const DayClimate& day, DayQuantity quantity);
 // a kept day read back must already be.
 DayClimate plausible(DayClimate day, YearMonth month);
 
-// A month's wind rose of its first outdoor suite: counts per sector (0 = N,
-// clockwise) and speed class (below 10, 10-20, 20-30, 30-50, 50 km/h and up).
-// The classes are fixed, so that the months of a year add up.
-inline constexpr std::array<int, 4> kClimateRoseLimits = {10, 20, 30, 50};
-
-struct ClimateRose {
-  std::array<std::array<std::uint64_t, 5>, 16> counts{};
-  std::uint64_t calm = 0;  // below 1 km/h
-  std::uint64_t total = 0;
-  friend bool operator==(const ClimateRose&, const ClimateRose&) = default;
-};
+// A month's wind rose of its anemometer's suite, in the classes every page
+// draws, so that the months of a year add up.
+using ClimateRose = RoseCounts;
 
 struct MonthClimate {
   int year = 0;

@@ -1,30 +1,15 @@
 #include "report/climate/climate_of.h"
 
 #include <array>
-#include <iterator>
 
 namespace ventrelle::report {
 
 namespace {
 
-static_assert(std::size(ClimateRose{}.counts) == kSectors &&
-              std::size(ClimateRose{}.counts[0]) ==
-                  kClimateRoseLimits.size() + 1);
-
 // The quantity of the summary each kept quantity is read from.
 constexpr Quantity kDayQuantities[kDayQuantityCount] = {
     Quantity::kTemperature, Quantity::kRain, Quantity::kGust,
     Quantity::kPressure, Quantity::kSolar};
-
-// The fixed class of a whole speed in km/h.
-std::size_t climate_rose_class(std::size_t speed) {
-  std::size_t c = 0;
-  while (c < kClimateRoseLimits.size() &&
-         speed >= static_cast<std::size_t>(kClimateRoseLimits[c])) {
-    ++c;
-  }
-  return c;
-}
 
 const Series* series_of(const MonthSummary& summary, Quantity quantity) {
   const BlockSeries* block = summary.feeding(quantity);
@@ -38,18 +23,6 @@ const Aggregate* day_of(const Series* series, std::size_t day) {
 
 DayReading reading_of(const Extreme& extreme) {
   return {extreme.value, extreme.instant};
-}
-
-void add_rose(MonthClimate& climate, const WindRose& from) {
-  ClimateRose& rose = climate.rose.emplace();
-  for (std::size_t sector = 0; sector < kSectors; ++sector) {
-    for (std::size_t speed = 0; speed < kRoseSpeeds; ++speed) {
-      rose.counts[sector][climate_rose_class(speed)] +=
-          from.counts[sector][speed];
-    }
-  }
-  rose.calm = from.calm;
-  rose.total = from.total;
 }
 
 }  // namespace
@@ -116,7 +89,7 @@ MonthClimate climate_of(const MonthSummary& summary,
     if (has_rose(wind)) break;
     wind = &block;
   }
-  if (has_rose(wind)) add_rose(climate, *wind->rose);
+  if (has_rose(wind)) climate.rose = RoseCounts(*wind->rose);
   return climate;
 }
 

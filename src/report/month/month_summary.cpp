@@ -93,11 +93,10 @@ std::optional<WindRose> rose_of(const Layout& layout, std::size_t block) {
 
 // Counts a reading in the rose: calm, or in its sector and speed class.
 void count_in_rose(WindRose& rose, double speed, int sector) {
-  if (speed < 1) {
+  if (speed < kCalmBelow) {
     ++rose.calm;
   } else if (sector >= 0) {
-    ++rose.counts[static_cast<std::size_t>(sector)][static_cast<std::size_t>(
-        std::min(speed, static_cast<double>(kRoseSpeeds - 1)))];
+    ++rose.counts[static_cast<std::size_t>(sector)][wind_class(speed)];
   } else {
     return;
   }
@@ -162,6 +161,17 @@ std::optional<std::size_t> sector_of(std::string_view name) {
     if (key == kKeys[sector]) return sector;
   }
   return std::nullopt;
+}
+
+RoseCounts& RoseCounts::operator+=(const RoseCounts& other) {
+  for (std::size_t k = 0; k < kSectors; ++k) {
+    for (std::size_t c = 0; c < kRoseClasses; ++c) {
+      counts[k][c] += other.counts[k][c];
+    }
+  }
+  calm += other.calm;
+  total += other.total;
+  return *this;
 }
 
 void Aggregate::add(double value, std::int64_t instant, int direction) {

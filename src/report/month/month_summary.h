@@ -19,6 +19,7 @@
 #include "report/month/quality.h"
 #include "report/month/quantities.h"
 #include "report/month/reading_edits.h"
+#include "report/month/wind_classes.h"
 #include "report/read/monthly_reader.h"
 
 namespace ventrelle::report {
@@ -91,16 +92,13 @@ struct Series {
   }
 };
 
-// The rose counts speeds by whole km/h, the last count for this speed and
-// above, so that its chart can choose classes that fit the month.
-constexpr std::size_t kRoseSpeeds = 150;
-
-struct WindRose {
-  std::size_t speed_column = 0;
-  std::size_t direction_column = 0;
-  std::array<std::array<std::uint64_t, kRoseSpeeds>, kSectors> counts{};
-  std::uint64_t calm = 0;  // below 1 km/h
-  std::uint64_t total = 0;
+// Readings of the mean wind, calm or by sector (0 = N, clockwise) and speed
+// class of kWindClasses: what every rose is drawn from, and what is kept of
+// a month's.
+struct RoseCounts {
+  std::array<std::array<std::uint64_t, kRoseClasses>, kSectors> counts{};
+  std::uint64_t calm = 0;
+  std::uint64_t total = 0;  // calm included
 
   // The count of `sector`, all speeds.
   std::uint64_t in_sector(std::size_t sector) const {
@@ -108,6 +106,13 @@ struct WindRose {
     for (const std::uint64_t count : counts[sector]) sum += count;
     return sum;
   }
+  RoseCounts& operator+=(const RoseCounts& other);
+  friend bool operator==(const RoseCounts&, const RoseCounts&) = default;
+};
+
+struct WindRose : RoseCounts {
+  std::size_t speed_column = 0;
+  std::size_t direction_column = 0;
 };
 
 // The series of one block of the header, by quantity, each when the header

@@ -5,9 +5,7 @@
 // much smaller than the page's.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,34 +88,25 @@ void open_svg(std::string& out, const std::string& id, const std::string& title,
 std::string svg_time_chart(const TimeChart& chart, const TimeAxis& axis,
                            ChartForm form = ChartForm::kWide);
 
-// The rose's speed classes, in whole km/h: below limits[0], limits[0] to
-// limits[1], ..., limits[3] and above. They fit the month: equal round steps,
-// the fastest class starting at the first step at or above the speed that
-// 98 % of the month's moving readings stay below.
-constexpr std::size_t kRoseClasses = 5;
-struct RoseClasses {
-  std::array<int, kRoseClasses - 1> limits{};
-};
-RoseClasses rose_classes(const WindRose& rose);
-
 struct RoseChart {
   std::string id;
   std::string title;
   std::string description;
-  const WindRose* rose = nullptr;
-  // Chosen from the rose's speeds when not given.
-  std::optional<RoseClasses> classes;
+  const RoseCounts* rose = nullptr;
 };
 
+// The rose alone: calm in the middle with its share, each sector's petals
+// outwards from it, one per class of kWindClasses.
 std::string svg_wind_rose(const RoseChart& chart);
+
+// The rose of `rose` with its legend and each direction's share as text, as
+// every page shows one, under `title`; `rose` has at least one reading.
+std::string rose_figure(const std::string& id, const std::string& title,
+                        const RoseCounts& rose);
 
 // The index's chart over `months` (in order) of one row of kMonthCharts, in
 // a box that scrolls sideways rather than shrink its text.
 std::string svg_month_chart(const std::vector<MonthFigures>& months,
                             const MonthChartRow& row);
-
-// The legend of one class: "moins de 6 km/h", "6 à 12 km/h", ...
-std::string rose_class_label(const RoseClasses& classes,
-                             std::size_t speed_class);
 
 }  // namespace ventrelle::report

@@ -281,60 +281,6 @@ void append_block_charts(std::string& out, const ChartFrame& frame,
   }
 }
 
-std::string rose_description(const WindRose& rose) {
-  std::size_t best = 0;
-  std::uint64_t best_count = 0;
-  for (std::size_t k = 0; k < kSectors; ++k) {
-    const std::uint64_t sum = rose.in_sector(k);
-    if (sum > best_count) {
-      best = k;
-      best_count = sum;
-    }
-  }
-  const double total = static_cast<double>(rose.total);
-  std::string text =
-      "Fréquence des directions du vent moyen par classe de vitesse, sur " +
-      plural(rose.total, "relevé", "relevés") + ".";
-  if (best_count > 0) {
-    text += std::string(" Direction la plus fréquente : ") + sector_name(best) +
-            " (" + french(static_cast<double>(best_count) * 100.0 / total, 1) +
-            " %).";
-  }
-  text +=
-      " Calme : " + french(static_cast<double>(rose.calm) * 100.0 / total, 1) +
-      " %.";
-  return text;
-}
-
-// The rose beside its legend and each direction's share as text.
-std::string rose_figure(const MonthSummary& summary, const BlockSeries& block,
-                        const std::string& id) {
-  const WindRose& rose = *block.rose;
-  RoseChart chart{id, "Rose des vents, " + summary.label_of(block),
-                  rose_description(rose), &rose, rose_classes(rose)};
-  const RoseClasses& classes = *chart.classes;
-  const double total = static_cast<double>(rose.total);
-  std::string out = "<figure class=\"rose\"><figcaption class=\"title\">" +
-                    escaped(chart.title) + "</figcaption>" +
-                    svg_wind_rose(chart);
-  out += "<figcaption><ul class=\"classes\">";
-  for (std::size_t c = 0; c < kRoseClasses; ++c) {
-    out += "<li><span class=\"swatch r" + std::to_string(c) + "\"></span>" +
-           rose_class_label(classes, c) + "</li>";
-  }
-  out += "</ul><p>Calme (moins de 1 km/h) : " +
-         french(static_cast<double>(rose.calm) * 100.0 / total, 1) +
-         " % du temps.</p><p>Part du temps par direction :</p>"
-         "<ul class=\"sectors\">";
-  for (std::size_t k = 0; k < kSectors; ++k) {
-    const std::uint64_t sum = rose.in_sector(k);
-    out += std::string("<li><b>") + sector_name(k) + "</b> " +
-           french(static_cast<double>(sum) * 100.0 / total, 1) + " %</li>";
-  }
-  out += "</ul></figcaption></figure>";
-  return out;
-}
-
 std::string page_head(const std::string& title, const PageFacts& facts) {
   return "<!DOCTYPE html>\n" + facts.stamp_line +
          "\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -364,7 +310,10 @@ void append_chart_sections(std::string& out, const MonthSummary& summary) {
     }
     if (block.record_type == kIssType) {
       if (block.rose && block.rose->total > 0) {
-        out += rose_figure(summary, block, id + "-rose") + "\n";
+        out += rose_figure(id + "-rose",
+                           "Rose des vents, " + summary.label_of(block),
+                           *block.rose) +
+               "\n";
       }
       out += "<h3>Jour par jour</h3><div class=\"scroll\">" +
              daily_table(summary, block, days) + "</div>\n";

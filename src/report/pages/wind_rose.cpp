@@ -1,8 +1,11 @@
-// The wind rose: the month's readings by direction and speed class, and
-// the classes that fit the month's speeds.
+// The wind rose: readings of the mean wind by direction and speed class,
+// drawn and told the same on every page.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "report/pages/chart_svg.h"
 #include "report/pages/charts.h"
@@ -52,102 +55,43 @@ constexpr std::array<std::array<Corner, 2>, kSectors> petal_edges() {
 }
 
 constexpr auto kPetalEdges = petal_edges();
-static_assert(std::size(kRoseColours) == kRoseClasses);
-
-// Percent of `total`.
-double share(std::uint64_t count, double total) {
-  return static_cast<double>(count) * 100.0 / total;
-}
-
-}  // namespace
-
-RoseClasses rose_classes(const WindRose& rose) {
-  static constexpr int kSteps[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 15, 20, 25, 30};
-  std::array<std::uint64_t, kRoseSpeeds> by_speed{};
-  std::uint64_t moving = 0;
-  for (const auto& sector : rose.counts) {
-    for (std::size_t v = 0; v < kRoseSpeeds; ++v) {
-      by_speed[v] += sector[v];
-      moving += sector[v];
-    }
-  }
-  // The speed that 98 % of the readings stay below.
-  std::size_t high = 1;
-  std::uint64_t below = 0;
-  while (high < kRoseSpeeds &&
-         (below + by_speed[high - 1]) * 50 < moving * 49) {
-    below += by_speed[high - 1];
-    ++high;
-  }
-  int step = kSteps[std::size(kSteps) - 1];
-  for (const int candidate : kSteps) {
-    if (candidate * static_cast<int>(kRoseClasses - 1) >=
-        static_cast<int>(high)) {
-      step = candidate;
-      break;
-    }
-  }
-  RoseClasses classes;
-  for (std::size_t c = 0; c < classes.limits.size(); ++c) {
-    classes.limits[c] = step * static_cast<int>(c + 1);
-  }
-  return classes;
-}
-
-std::string rose_class_label(const RoseClasses& classes,
-                             std::size_t speed_class) {
-  const auto& limits = classes.limits;
-  if (speed_class == 0) return "moins de " + integer(limits[0]) + " km/h";
-  if (speed_class == limits.size()) {
-    return integer(limits.back()) + " km/h et plus";
-  }
-  return integer(limits[speed_class - 1]) + " à " +
-         integer(limits[speed_class]) + " km/h";
-}
-
-namespace {
 
 constexpr int kSize = 400;
 constexpr double kCentre = 200;
 constexpr double kRadius = 148;
 constexpr double kNameRadius = 172;
+// Calm has no direction: a disc in the middle, the petals outside it.
+constexpr double kCalmRadius = 30;
 
-// Each sector's count by class, and the largest sector's count.
-struct ClassCounts {
-  std::array<std::array<std::uint64_t, kRoseClasses>, kSectors> counts{};
-  std::uint64_t largest = 0;
-};
-
-ClassCounts class_counts(const WindRose& rose, const RoseClasses& classes) {
-  ClassCounts out;
-  for (std::size_t k = 0; k < kSectors; ++k) {
-    std::uint64_t sum = 0;
-    for (std::size_t v = 0; v < kRoseSpeeds; ++v) {
-      std::size_t c = 0;
-      while (c < classes.limits.size() &&
-             static_cast<int>(v) >= classes.limits[c]) {
-        ++c;
-      }
-      out.counts[k][c] += rose.counts[k][v];
-      sum += rose.counts[k][v];
-    }
-    out.largest = std::max(out.largest, sum);
-  }
-  return out;
+// Percent of the rose's readings.
+double share(std::uint64_t count, const RoseCounts& rose) {
+  return static_cast<double>(count) * 100.0 /
+         static_cast<double>(std::max<std::uint64_t>(rose.total, 1));
 }
 
-// The rings of shares, the axes and the sixteen names around the rose, the
-// four cardinal ones stronger.
-void draw_rose_grid(std::string& out, const Ticks& rings, double scale) {
+std::uint64_t largest_sector(const RoseCounts& rose) {
+  std::uint64_t largest = 0;
+  for (std::size_t k = 0; k < kSectors; ++k) {
+    largest = std::max(largest, rose.in_sector(k));
+  }
+  return largest;
+}
+
+// The rings of shares (none when every reading is calm), the axes and the
+// sixteen names around the rose, the four cardinal ones stronger.
+void draw_rose_grid(std::string& out, const std::optional<Ticks>& rings,
+                    double scale) {
   out += "<g class=\"grid\">";
-  const int steps = static_cast<int>(std::lround(rings.high / rings.step));
-  for (int i = 1; i <= steps; ++i) {
-    const double ring = i * rings.step;
-    out += "<circle cx=\"200\" cy=\"200\" r=\"" + coordinate(ring * scale) +
-           "\"/>";
-    out += "<text x=\"" + coordinate(kCentre + 3) + "\" y=\"" +
-           coordinate(kCentre - ring * scale - 2) + "\">" +
-           french(ring, rings.decimals) + " %</text>";
+  if (rings) {
+    const int steps = static_cast<int>(std::lround(rings->high / rings->step));
+    for (int i = 1; i <= steps; ++i) {
+      const double ring = i * rings->step;
+      const double radius = kCalmRadius + ring * scale;
+      out += "<circle cx=\"200\" cy=\"200\" r=\"" + coordinate(radius) + "\"/>";
+      out += "<text x=\"" + coordinate(kCentre + 3) + "\" y=\"" +
+             coordinate(kCentre - radius - 2) + "\">" +
+             french(ring, rings->decimals) + " %</text>";
+    }
   }
   out +=
       "<line x1=\"200\" y1=\"52\" x2=\"200\" y2=\"348\"/>"
@@ -167,19 +111,18 @@ void draw_rose_grid(std::string& out, const Ticks& rings, double scale) {
 }
 
 // Each sector's petals, one per class outwards, with their tips.
-void draw_petals(std::string& out, const ClassCounts& counted,
-                 const RoseClasses& classes, double total, double scale) {
+void draw_petals(std::string& out, const RoseCounts& rose, double scale) {
   for (std::size_t k = 0; k < kSectors; ++k) {
-    double inner = 0;
-    std::uint64_t sector_total = 0;
-    for (const std::uint64_t count : counted.counts[k]) sector_total += count;
+    double inner = kCalmRadius;
+    const std::uint64_t sector_total = rose.in_sector(k);
     for (std::size_t c = 0; c < kRoseClasses; ++c) {
-      const std::uint64_t count = counted.counts[k][c];
+      const std::uint64_t count = rose.counts[k][c];
       if (count == 0) continue;
-      const double outer = inner + share(count, total) * scale;
+      const double outer = inner + share(count, rose) * scale;
       const Corner& a = kPetalEdges[k][0];
       const Corner& b = kPetalEdges[k][1];
-      out += "<polygon class=\"petal r" + std::to_string(c) + "\" points=\"";
+      out += std::string("<polygon class=\"petal ") + kWindClasses[c].colour +
+             "\" points=\"";
       out += coordinate(kCentre + outer * a.sin) + ',' +
              coordinate(kCentre - outer * a.cos) + ' ';
       out += coordinate(kCentre + outer * b.sin) + ',' +
@@ -189,34 +132,97 @@ void draw_petals(std::string& out, const ClassCounts& counted,
       out += coordinate(kCentre + inner * a.sin) + ',' +
              coordinate(kCentre - inner * a.cos) + "\"><title>";
       out += escaped(
-          std::string(sector_name(k)) + ", " + rose_class_label(classes, c) +
-          " : " + french(share(count, total), 1) + " % (" +
-          french(share(sector_total, total), 1) + " % du temps au total)");
+          std::string(sector_name(k)) + ", " + kWindClasses[c].label + " : " +
+          french(share(count, rose), 1) + " % (" +
+          french(share(sector_total, rose), 1) + " % du temps au total)");
       out += "</title></polygon>";
       inner = outer;
     }
   }
 }
 
+void draw_calm(std::string& out, const RoseCounts& rose) {
+  out += "<g class=\"calm\"><circle cx=\"200\" cy=\"200\" r=\"" +
+         coordinate(kCalmRadius) + "\"><title>Calme (" + kCalmLabel +
+         ") : " + french(share(rose.calm, rose), 1) +
+         " % du temps</title></circle><text x=\"200\" y=\"196\" "
+         "text-anchor=\"middle\">calme</text><text x=\"200\" y=\"212\" "
+         "text-anchor=\"middle\">" +
+         french(share(rose.calm, rose), 1) + " %</text></g>";
+}
+
+// What a rose without any wind says, under it and to a screen reader.
+std::string no_wind() {
+  return std::string(" Aucun vent : tous les relevés sont calmes (") +
+         kCalmLabel + ").";
+}
+
+std::string description(const RoseCounts& rose) {
+  std::size_t best = 0;
+  std::uint64_t best_count = 0;
+  for (std::size_t k = 0; k < kSectors; ++k) {
+    const std::uint64_t sum = rose.in_sector(k);
+    if (sum > best_count) {
+      best = k;
+      best_count = sum;
+    }
+  }
+  std::string text =
+      "Fréquence des directions du vent moyen par classe de vitesse, sur " +
+      plural(rose.total, "relevé", "relevés") + ".";
+  if (best_count > 0) {
+    text += std::string(" Direction la plus fréquente : ") + sector_name(best) +
+            " (" + french(share(best_count, rose), 1) + " %).";
+  } else {
+    text += no_wind();
+  }
+  return text + " Calme : " + french(share(rose.calm, rose), 1) + " %.";
+}
+
 }  // namespace
 
 std::string svg_wind_rose(const RoseChart& chart) {
-  const WindRose& rose = *chart.rose;
-  const RoseClasses classes =
-      chart.classes ? *chart.classes : rose_classes(rose);
+  const RoseCounts& rose = *chart.rose;
   std::string out;
   out.reserve(16384);
   open_svg(out, chart.id, chart.title, chart.description, kSize, kSize);
-  const ClassCounts counted = class_counts(rose, classes);
-  const double total =
-      static_cast<double>(std::max<std::uint64_t>(rose.total, 1));
-  const double largest_share = share(counted.largest, total);
-  const Ticks rings = ticks_for(0, std::max(largest_share, 1.0), true);
-  const double scale = kRadius / rings.high;
+  const std::uint64_t largest = largest_sector(rose);
+  std::optional<Ticks> rings;
+  double scale = 0;
+  if (largest > 0) {
+    rings = ticks_for(0, share(largest, rose), true);
+    scale = (kRadius - kCalmRadius) / rings->high;
+  }
   draw_rose_grid(out, rings, scale);
-  draw_petals(out, counted, classes, total, scale);
+  draw_petals(out, rose, scale);
+  draw_calm(out, rose);
   out += "</svg>";
   return out;
+}
+
+std::string rose_figure(const std::string& id, const std::string& title,
+                        const RoseCounts& rose) {
+  const RoseChart chart{id, title, description(rose), &rose};
+  std::string out = "<figure class=\"rose\"><figcaption class=\"title\">" +
+                    escaped(title) + "</figcaption>" + svg_wind_rose(chart) +
+                    "<figcaption><ul class=\"classes\"><li><span "
+                    "class=\"swatch calm\"></span>calme : " +
+                    kCalmLabel + "</li>";
+  for (const WindClass& row : kWindClasses) {
+    out += std::string("<li><span class=\"swatch ") + row.colour +
+           "\"></span>" + row.label + "</li>";
+  }
+  out +=
+      "</ul><p>Vent moyen ; une vitesse égale à une limite compte dans la "
+      "classe du dessus. Calme : " +
+      french(share(rose.calm, rose), 1) + " % du temps." +
+      (largest_sector(rose) == 0 ? no_wind() : "") +
+      "</p><p>Part du temps par direction :</p><ul class=\"sectors\">";
+  for (std::size_t k = 0; k < kSectors; ++k) {
+    out += std::string("<li><b>") + sector_name(k) + "</b> " +
+           french(share(rose.in_sector(k), rose), 1) + " %</li>";
+  }
+  return out + "</ul></figcaption></figure>";
 }
 
 }  // namespace ventrelle::report

@@ -396,44 +396,15 @@ std::string rain_accumulation_figure(int year,
 }
 
 std::string year_rose_figure(int year, std::span<const MonthClimate> months) {
-  static_assert(kClimateRoseLimits.size() + 1 == kRoseClasses && kSectors == 16,
-                "the kept rose has the month pages' count of classes");
-  // Each fixed class counted at its lowest speed, drawn in those classes.
-  RoseClasses classes;
-  std::copy(kClimateRoseLimits.begin(), kClimateRoseLimits.end(),
-            classes.limits.begin());
-  WindRose rose;
+  RoseCounts rose;
   for (const MonthClimate& month : months) {
-    if (month.year != year || !month.rose) continue;
-    for (std::size_t k = 0; k < kSectors; ++k) {
-      for (std::size_t c = 0; c < kRoseClasses; ++c) {
-        const std::size_t lowest =
-            c == 0 ? 0 : static_cast<std::size_t>(classes.limits[c - 1]);
-        rose.counts[k][lowest] += month.rose->counts[k][c];
-      }
-    }
-    rose.calm += month.rose->calm;
-    rose.total += month.rose->total;
+    if (month.year == year && month.rose) rose += *month.rose;
   }
   if (rose.total == 0) return {};
-  const double calm =
-      static_cast<double>(rose.calm) * 100.0 / static_cast<double>(rose.total);
-  const RoseChart chart{"rose-annee", "Rose des vents, " + std::to_string(year),
-                        "Fréquence des directions du vent moyen par classe de "
-                        "vitesse sur l'année, " +
-                            plural(rose.total, "relevé", "relevés") +
-                            " ; calme : " + french(calm, 1) + " %.",
-                        &rose, classes};
-  std::string out =
-      "<figure class=\"rose\"><figcaption class=\"title\">Rose des vents de "
-      "l'année</figcaption>" +
-      svg_wind_rose(chart) + "<figcaption><ul class=\"classes\">";
-  for (std::size_t c = 0; c < kRoseClasses; ++c) {
-    out += "<li><span class=\"swatch r" + std::to_string(c) + "\"></span>" +
-           rose_class_label(classes, c) + "</li>";
-  }
-  return out + "</ul><p>Calme (moins de 1 km/h) : " + french(calm, 1) +
-         " % du temps.</p></figcaption></figure>\n";
+  return rose_figure("rose-annee",
+                     "Rose des vents de l'année " + std::to_string(year),
+                     rose) +
+         "\n";
 }
 
 }  // namespace ventrelle::report

@@ -27,7 +27,7 @@ std::string year_calendar_figure(int year, std::span<const MonthClimate> months,
 std::string rain_accumulation_figure(int year,
                                      std::span<const MonthClimate> months);
 
-// The wind rose of the year's months summed; empty without any wind.
+// The wind rose of the year's months summed; empty without a wind reading.
 std::string year_rose_figure(int year, std::span<const MonthClimate> months);
 
 }  // namespace ventrelle::report

@@ -59,6 +59,7 @@ svg.chart title+desc+*{pointer-events:none}
 .band{fill:var(--c);opacity:.2}
 .dot,.key,.bar,.petal{fill:var(--c)}
 .petal{stroke:var(--bg);stroke-width:.6}
+.calm{--c:var(--day)}.calm circle{fill:var(--c);stroke:var(--bg);stroke-width:.6}.chart .calm text{fill:var(--fg)}
 .bar{opacity:.75}
 .tip{fill:transparent}
 .tip:hover{fill:var(--hover)}
@@ -94,9 +95,9 @@ std::string style_sheet() {
     dark += '.' + colour_class(row.colour) + "{--c:" + row.dark + '}';
   }
   out += '\n';
-  for (std::size_t i = 0; i < std::size(kRoseColours); ++i) {
-    out += ".r" + std::to_string(i) + "{--c:" + kRoseColours[i].light + '}';
-    dark += ".r" + std::to_string(i) + "{--c:" + kRoseColours[i].dark + '}';
+  for (const RoseColour& row : kRoseColours) {
+    out += std::string(".") + row.name + "{--c:" + row.light + '}';
+    dark += std::string(".") + row.name + "{--c:" + row.dark + '}';
   }
   out += "\n@media screen and (prefers-color-scheme:dark){" + dark + "}\n";
   return out + kAfterColours;

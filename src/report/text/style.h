@@ -44,17 +44,18 @@ inline constexpr ColourRow kColours[] = {
 };
 
 struct RoseColour {
+  const char* name;
   const char* light;
   const char* dark;
 };
 
-// The wind rose's speed classes, slowest first: class "r" and its number.
-// The slowest stands out from either background, the fastest the most.
-inline constexpr RoseColour kRoseColours[] = {{"#a1dab4", "#225ea8"},
-                                              {"#41b6c4", "#1d91c0"},
-                                              {"#2c7fb8", "#41b6c4"},
-                                              {"#253494", "#a1dab4"},
-                                              {"#081d58", "#edf8b1"}};
+// The wind rose's speed classes, slowest first. The slowest stands out from
+// either background, the fastest the most.
+inline constexpr RoseColour kRoseColours[] = {{"r0", "#a1dab4", "#225ea8"},
+                                              {"r1", "#41b6c4", "#1d91c0"},
+                                              {"r2", "#2c7fb8", "#41b6c4"},
+                                              {"r3", "#253494", "#a1dab4"},
+                                              {"r4", "#081d58", "#edf8b1"}};
 
 // "c3".
 std::string colour_class(Colour colour);
