@@ -192,6 +192,9 @@ TEST_F(FrontPage, TheWeekCrossesIntoThePreviousMonthsFile) {
   EXPECT_TRUE(has(day, "par heure"));
   EXPECT_TRUE(has(day, "<title>06:00 à 07:00 : 1,2\u00a0mm</title>"));
   EXPECT_TRUE(has(day, ">18\u00a0h<"));
+  // The month's rose so far, in the classes of every page.
+  EXPECT_TRUE(has(page, "Rose des vents de janvier 2027 jusqu&#39;ici"));
+  EXPECT_TRUE(has(page, "calme : moins de 1,6"));
   EXPECT_LT(page.size(), 300u * 1024);
 }
 

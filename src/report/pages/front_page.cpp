@@ -634,6 +634,18 @@ std::string front_sections(const FrontFacts& facts) {
                        "Dernières 24 heures");
   append_window_charts(out, facts, week_of(summary), false, "semaine",
                        "7 derniers jours");
+  // The month's rose so far, as its page draws it: the kept month's.
+  if (const MonthClimate* month =
+          month_in(facts.months, {summary.year, summary.month});
+      month != nullptr && month->rose && month->rose->total > 0) {
+    out += "<section class=\"charts\"><h2>Vent du mois</h2>" +
+           rose_figure("rose-mois",
+                       "Rose des vents de " +
+                           month_and_year(summary.year, summary.month) +
+                           " jusqu'ici",
+                       *month->rose) +
+           "</section>\n";
+  }
   return out;
 }
 
