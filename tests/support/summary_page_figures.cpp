@@ -27,7 +27,7 @@ std::string year_figure(const std::string& h, const std::string& notes) {
   if (h.starts_with("Tn") && contains(h, "bas")) return "Tn la plus basse";
   if (h.starts_with("Tx") && contains(h, "haut")) return "Tx la plus haute";
   if (h.starts_with("Pluie")) return contains(h, "%") ? "" : "pluie";
-  if (h.starts_with("DJU")) return "DJU";
+  if (h.starts_with("DJU")) return degree_days_key(h.substr(0, h.find(" [")));
   if (contains(h, "Écart")) return "";
   if (is_climate_mean(h)) return "Tm";
   if (const auto key = count_definition(h)) return *key;

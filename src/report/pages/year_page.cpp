@@ -30,7 +30,9 @@ std::string figures_cells(const ClimateFigures& f, bool year_row) {
   for (const CountRule& row : kCountRules) {
     out += "<td>" + count_text(f.counts, row) + "</td>";
   }
-  out += "<td>" + degree_days_text(f.counts) + "</td>";
+  for (const DegreeDayRule& rule : kDegreeDayRules) {
+    out += "<td>" + degree_days_text(f.counts, rule) + "</td>";
+  }
   return out;
 }
 
@@ -63,8 +65,12 @@ std::string months_table(int year, std::span<const MonthClimate> months,
     out += std::string("<th title=\"") + row.label + ", " +
            count_definition(row) + "\">" + row.heading + "</th>";
   }
+  for (const DegreeDayRule& rule : kDegreeDayRules) {
+    out += std::string("<th title=\"") + degree_days_definition(rule) + "\">" +
+           rule.heading + "</th>";
+  }
   out +=
-      "<th>DJU</th><th title=\"température moyenne du mois moins celle du même "
+      "<th title=\"température moyenne du mois moins celle du même "
       "mois les années précédentes\">Écart T. (°C)</th><th title=\"pluie du "
       "mois en % de la moyenne du même mois les années précédentes\">Pluie "
       "(% des années préc.)</th></tr></thead><tbody>";
@@ -107,8 +113,13 @@ std::string months_table(int year, std::span<const MonthClimate> months,
     out += std::string(row.heading) + " : " + row.label + " (" +
            count_definition(row) + ") ; ";
   }
-  out += std::string(kDegreeDaysDefinition) +
-         ". Tn, Tx et RR sont ceux du jour légal.";
+  const char* separator = "";
+  for (const DegreeDayRule& rule : kDegreeDayRules) {
+    out += separator + std::string(rule.heading) + " : " +
+           degree_days_definition(rule);
+    separator = " ; ";
+  }
+  out += ". Tn, Tx, RR et la rafale sont ceux du jour légal.";
   if (left_out > 0) {
     out += ' ';
     out += left_out_text(left_out) + '.';
