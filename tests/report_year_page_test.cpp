@@ -295,6 +295,62 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   EXPECT_NE(ended.find("<th>Du 21 au 31</th><td>–</td>"), std::string::npos);
 }
 
+// edge_february's tableau, each figure worked out by hand.
+TEST(ClimateSection, TheTableauOfAMonthAtItsEdges) {
+  const std::vector<MonthClimate> months = {test_support::edge_february()};
+  const std::string page = climate_of_page({2026, 2}, months, std::nullopt);
+  const std::string nb = "\u00A0";
+  const std::string parts[] = {
+      // Sunday the 1st: (-5 + 3) / 2 = -1; no radiation.
+      std::string("<tr><th><span class=\"wd\">dim.</span> 1</th>"
+                  "<td>-5,0</td><td class=\"at\">05:00</td><td>3,0</td>"
+                  "<td class=\"at\">14:00</td><td>-1,0</td><td>0,0</td>"
+                  "<td>30,0</td><td>N</td><td class=\"at\">13:00</td>"
+                  "<td>–</td></tr>"),
+      "<th><span class=\"wd\">sam.</span> 28</th>",
+      // Tn -17.8 / 10, Tx 52.1 / 10, Tm 34.3 / 20; 29.8 mm.
+      "<tr class=\"decade\"><th>Du 1 au 10</th><td>-1,8</td><td></td>"
+      "<td>5,2</td><td></td><td>1,7</td><td>29,8</td>"
+      "<td colspan=\"4\"></td></tr>",
+      // Tm 184.9 / 20 = 9.245.
+      "<tr class=\"decade\"><th>Du 11 au 20</th><td>5,1</td><td></td>"
+      "<td>13,4</td><td></td><td>9,2</td><td>0,5</td>",
+      "<tr class=\"decade\"><th>Du 21 au 28</th><td>2,0</td><td></td>"
+      "<td>8,0</td><td></td><td>5,0</td><td>0,2</td>",
+      // Tn 49.2 / 28, Tx 250 / 28, Tm 299.2 / 56; 30.5 mm.
+      "<tr class=\"month\"><th>Mois</th><td>1,8</td><td></td><td>8,9</td>"
+      "<td></td><td>5,3</td><td>30,5</td>",
+      "<tr class=\"extremes\"><th>Extrêmes</th><td>-10,0</td>"
+      "<td class=\"at\">le 3</td><td>35,0</td><td class=\"at\">le 13</td>"
+      "<td></td><td>10,0 <span class=\"at\">le 7</span></td>"
+      "<td>100,0</td><td>N</td><td class=\"at\">le 11</td><td></td></tr>",
+      "jours de forte gelée (Tn" + nb + "≤" + nb + "−5" + nb + "°C) : 3 ;",
+      "jours de très forte chaleur (Tx" + nb + "≥" + nb + "35" + nb +
+          "°C) : 1 ;",
+      "jours de pluie (RR" + nb + "≥" + nb + "10" + nb + "mm) : 1 ;",
+      "jours de tempête (rafale" + nb + "≥" + nb + "100" + nb + "km/h) : 1 ;",
+      "<li>jours de vent fort (rafale" + nb + "≥" + nb + "58" + nb +
+          "km/h) : <b>3</b></li>",
+      "DJU de chauffage (base 18" + nb +
+          "°C) : 370,9 ; "
+          "DJU de climatisation (base 18" +
+          nb + "°C) : 16,5.",
+      "<li>DJU de climatisation (base 18" + nb + "°C) : <b>16,5</b></li>",
+      "Tm = (Tn + Tx) / 2", "RR : hauteur de pluie du jour, en mm"};
+  for (const std::string& part : parts) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(count_of(between(page, "<tbody>", "</tbody>"), "<tr>"), 28u);
+
+  // Without an anemometer, its counts are not zero but unknown.
+  std::vector<MonthClimate> calm = months;
+  for (DayClimate& day : calm[0].days) day.gust.reset();
+  EXPECT_NE(climate_of_page({2026, 2}, calm, std::nullopt)
+                .find("jours de tempête (rafale" + nb + "≥" + nb + "100" + nb +
+                      "km/h) : <b>–</b>"),
+            std::string::npos);
+}
+
 // A night without temperatures while the rain counter answered: the day is
 // marked and left out of the temperature's counts and ranks, not the rain's.
 TEST(ClimateSection, ADayCountsForTheQuantitiesItsReadingsCover) {

@@ -18,8 +18,10 @@ namespace {
 constexpr const char* kSectionStyle =
     "<style>table.tableau{font-size:.85rem}"
     "table.tableau td,table.tableau th{padding:1px 5px}"
-    "table.tableau tfoot>tr>*{font-weight:600;border-top:2px solid "
-    "var(--day,#c9d1d8)}"
+    "table.tableau tbody th,table.tableau tfoot>tr>*{white-space:nowrap}"
+    "table.tableau tfoot>tr>*{font-weight:600}"
+    "table.tableau tfoot>tr:first-child>*,table.tableau tr.month>*{"
+    "border-top:2px solid var(--day,#c9d1d8)}"
     "@media print{section.climate h2{margin-top:.4em}"
     "section.climate ul{columns:3;margin:0;padding-left:1.2em}"
     "section.climate p{margin:.2em 0}"
@@ -129,9 +131,10 @@ std::string extreme_cells(const std::optional<DatedValue>& value) {
 }
 
 // A decade's or the month's means, and its rain's total.
-std::string means_row(const std::string& heading, const ClimateFigures& f) {
-  return "<tr class=\"means\"><th>" + heading + "</th>" + cell(f.mean_tn) +
-         "<td></td>" + cell(f.mean_tx) + "<td></td>" +
+std::string means_row(const char* kind, const std::string& heading,
+                      const ClimateFigures& f) {
+  return "<tr class=\"" + std::string(kind) + "\"><th>" + heading + "</th>" +
+         cell(f.mean_tn) + "<td></td>" + cell(f.mean_tx) + "<td></td>" +
          cell(f.mean_temperature) + cell(f.rain) +
          "<td colspan=\"4\"></td></tr>";
 }
@@ -141,11 +144,12 @@ std::string foot_rows(const MonthClimate& month, const ClimateFigures& figures,
   std::string out;
   for (const Decade decade : decades_of({month.year, month.month})) {
     if (decade.first > last_row) break;
-    out += means_row("Du " + std::to_string(decade.first) + " au " +
+    out += means_row("decade",
+                     "Du " + std::to_string(decade.first) + " au " +
                          std::to_string(decade.last),
                      figures_of(month, decade));
   }
-  out += means_row("Mois", figures);
+  out += means_row("month", "Mois", figures);
   const DayExtremes& e = figures.extremes;
   const auto& gust = e.strongest_gust;
   out += "<tr class=\"extremes\"><th>Extrêmes</th>" +
