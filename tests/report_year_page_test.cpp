@@ -324,17 +324,19 @@ TEST(ClimateSection, TheTableauOfAMonthAtItsEdges) {
       "<td class=\"at\">le 3</td><td>35,0</td><td class=\"at\">le 13</td>"
       "<td></td><td>10,0 <span class=\"at\">le 7</span></td>"
       "<td>100,0</td><td>N</td><td class=\"at\">le 11</td><td></td></tr>",
-      "jours de forte gelée (Tn" + nb + "≤" + nb + "−5" + nb + "°C) : 3 ;",
+      "jours de forte gelée (Tn" + nb + "≤" + nb + "−5" + nb +
+          "°C)\u00A0: 3\u00A0;",
       "jours de très forte chaleur (Tx" + nb + "≥" + nb + "35" + nb +
-          "°C) : 1 ;",
-      "jours de pluie (RR" + nb + "≥" + nb + "10" + nb + "mm) : 1 ;",
-      "jours de tempête (rafale" + nb + "≥" + nb + "100" + nb + "km/h) : 1 ;",
+          "°C)\u00A0: 1\u00A0;",
+      "jours de pluie (RR" + nb + "≥" + nb + "10" + nb + "mm)\u00A0: 1\u00A0;",
+      "jours de tempête (rafale" + nb + "≥" + nb + "100" + nb +
+          "km/h)\u00A0: 1\u00A0;",
       "<li>jours de vent fort (rafale" + nb + "≥" + nb + "58" + nb +
           "km/h) : <b>3</b></li>",
       "DJU de chauffage (base 18" + nb +
-          "°C) : 370,9 ; "
+          "°C)\u00A0: 370,9\u00A0; "
           "DJU de climatisation (base 18" +
-          nb + "°C) : 16,5.",
+          nb + "°C)\u00A0: 16,5.",
       "<li>DJU de climatisation (base 18" + nb + "°C) : <b>16,5</b></li>",
       "Tm = (Tn + Tx) / 2", "RR : hauteur de pluie du jour, en mm"};
   for (const std::string& part : parts) {
@@ -422,8 +424,9 @@ TEST(ClimateFigures, ExactHalvesShowAlikeOnEveryPage) {
   // 27 x 13 + 3 x 13,85 + 4,5 = 397,05: up to 397,1 on both pages.
   EXPECT_NE(month.find("DJU de chauffage (base 18\u00A0°C) : <b>397,1</b>"),
             std::string::npos);
-  EXPECT_NE(month.find("DJU de chauffage (base 18\u00A0°C) : 397,1 ;"),
-            std::string::npos);
+  EXPECT_NE(
+      month.find("DJU de chauffage (base 18\u00A0°C)\u00A0: 397,1\u00A0;"),
+      std::string::npos);
   const std::string year =
       compose_year_page(2025, months, {"1", {2025}, std::nullopt});
   EXPECT_EQ(count_of(year, "<td>397,1</td>"), 2u);  // January and the year

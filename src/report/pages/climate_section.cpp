@@ -216,18 +216,18 @@ std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
   out += "<p class=\"sub counts\">";
   for (const CountRule& row : kCountRules) {
     out += std::string(row.label) + " (" + count_definition(row) +
-           ") : " + count_text(c, row) + " ; ";
+           ")\u00A0: " + count_text(c, row) + "\u00A0; ";
   }
   const char* separator = "";
   for (const DegreeDayRule& rule : kDegreeDayRules) {
     out += separator + std::string(rule.label) + " (base " +
-           degree_days_base() + ") : " + degree_days_text(c, rule);
-    separator = " ; ";
+           degree_days_base() + ")\u00A0: " + degree_days_text(c, rule);
+    separator = "\u00A0; ";
   }
   out += ". Moyennes et comptes sur " +
          plural(static_cast<std::uint64_t>(c.counted_days), "jour", "jours");
   if (left_out > 0) {
-    out += " ; " + left_out_text(left_out) +
+    out += "\u00A0; " + left_out_text(left_out) +
            (marked ? ", les jours incomplets marqués *" : "") +
            ", dont la pluie compte dans celle du mois";
   }
