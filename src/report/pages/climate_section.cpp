@@ -85,15 +85,17 @@ std::string reading_cells(const std::optional<DayReading>& reading) {
          hour_of(reading->instant) + "</td>";
 }
 
-std::string gust_cells(const std::optional<DayGust>& gust,
+// A gust's speed, where it blew from and when ("13:00", "le 14").
+std::string gust_cells(const std::string& speed, int sector,
                        const std::string& when) {
-  if (!gust) return "<td>" + std::string(kDash) + "</td><td></td><td></td>";
-  return "<td>" + french(gust->speed, 1) + "</td><td>" +
-         (gust->sector >= 0
-              ? std::string(sector_name(static_cast<std::size_t>(gust->sector)))
+  return "<td>" + speed + "</td><td>" +
+         (sector >= 0
+              ? std::string(sector_name(static_cast<std::size_t>(sector)))
               : std::string(kDash)) +
          "</td><td class=\"at\">" + when + "</td>";
 }
+
+constexpr const char* kNoGustCells = "<td>–</td><td></td><td></td>";
 
 std::string day_row(const MonthClimate& month, int d, const DayClimate* found,
                     bool& marked) {
@@ -118,8 +120,10 @@ std::string day_row(const MonthClimate& month, int d, const DayClimate* found,
                                2})
                   : std::nullopt);
   out += cell(found->rain, 1);
-  out +=
-      gust_cells(found->gust, found->gust ? hour_of(found->gust->instant) : "");
+  out += found->gust
+             ? gust_cells(french(found->gust->speed, 1), found->gust->sector,
+                          hour_of(found->gust->instant))
+             : kNoGustCells;
   return out + cell(found->solar_max, 0) + "</tr>";
 }
 
@@ -160,16 +164,9 @@ std::string foot_rows(const MonthClimate& month, const ClimateFigures& figures,
                     std::to_string(e.wettest_day->day) + "</span>"
               : std::string(kDash)) +
          "</td>";
-  if (gust) {
-    out +=
-        "<td>" + french(gust->value) + "</td><td>" +
-        (gust->sector >= 0
-             ? std::string(sector_name(static_cast<std::size_t>(gust->sector)))
-             : std::string(kDash)) +
-        "</td><td class=\"at\">le " + std::to_string(gust->day) + "</td>";
-  } else {
-    out += "<td>" + std::string(kDash) + "</td><td></td><td></td>";
-  }
+  out += gust ? gust_cells(french(gust->value), gust->sector,
+                           "le " + std::to_string(gust->day))
+              : kNoGustCells;
   return out + "<td></td></tr>";
 }
 
