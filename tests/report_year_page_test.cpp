@@ -107,10 +107,12 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
   EXPECT_NE(page.find("<td>1,7</td><td>7,6</td><td>-8,0 <span "
                       "class=\"at\">le 20</span></td><td>8,0 <span "
                       "class=\"at\">le 1</span></td><td>17,3</td>"
+                      "<td>387,0</td><td>0,0</td><td>–</td><td>–</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("janvier</a></th>"
                       "<td>2</td><td>0</td><td>0</td><td>1</td><td>0</td>"
                       "<td>0</td><td>0</td><td>0</td><td>3</td><td>1</td>"
-                      "<td>1</td><td>1</td><td>0</td><td>387,0</td>"
-                      "<td>0,0</td><td>–</td><td>–</td>"),
+                      "<td>1</td><td>1</td><td>0</td></tr>"),
             std::string::npos);
   // July: Tn 470 / 31 = 15.16, Tx 759.4 / 31 = 24.50; summer 3, hot 2,
   // tropical 1, rain days 1 (25.6 mm: of 5 and 10 mm too). To cool: 27 x 1.5
@@ -119,20 +121,23 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
   EXPECT_NE(page.find("<td>15,2</td><td>24,5</td><td>15,0 <span "
                       "class=\"at\">le 1</span></td><td>31,5 <span "
                       "class=\"at\">le 5</span></td><td>25,6</td>"
+                      "<td>0,0</td><td>56,7</td><td>+1,8</td><td>83 %</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("juillet</a></th>"
                       "<td>0</td><td>0</td><td>0</td><td>0</td><td>3</td>"
                       "<td>2</td><td>0</td><td>1</td><td>1</td><td>1</td>"
-                      "<td>1</td><td>0</td><td>0</td><td>0,0</td><td>56,7</td>"
-                      "<td>+1,8</td><td>83 %</td>"),
+                      "<td>1</td><td>0</td><td>0</td></tr>"),
             std::string::npos);
   // The year over its 60 counted days: Tn 520.4 / 60, Tx 979 / 60.
-  EXPECT_NE(between(page, "<tfoot>", "</tfoot>")
-                .find("<td>8,7</td><td>16,3</td><td>-8,0 <span "
-                      "class=\"at\">le 20/01</span></td><td>31,5 <span "
-                      "class=\"at\">le 05/07</span></td><td>42,9</td>"
-                      "<td>2</td><td>0</td><td>0</td><td>1</td><td>3</td>"
-                      "<td>2</td><td>0</td><td>1</td><td>4</td><td>2</td>"
-                      "<td>2</td><td>1</td><td>0</td><td>387,0</td>"
-                      "<td>56,7</td>"),
+  const std::string year_rows = between(page, "<tfoot>", "</section>");
+  EXPECT_NE(year_rows.find("<td>8,7</td><td>16,3</td><td>-8,0 <span "
+                           "class=\"at\">le 20/01</span></td><td>31,5 <span "
+                           "class=\"at\">le 05/07</span></td><td>42,9</td>"
+                           "<td>387,0</td><td>56,7</td>"),
+            std::string::npos);
+  EXPECT_NE(year_rows.find("</th><td>2</td><td>0</td><td>0</td><td>1</td>"
+                           "<td>3</td><td>2</td><td>0</td><td>1</td><td>4</td>"
+                           "<td>2</td><td>2</td><td>1</td><td>0</td></tr>"),
             std::string::npos);
   EXPECT_NE(page.find("2 jours laissés de côté"), std::string::npos);
 }
