@@ -1,5 +1,5 @@
 // The climate of the months: each day's Tn, Tx, rain, gust and pressure, the
-// French climatological counts and heating degree days drawn from them, a
+// French climatological counts and degree days drawn from them, a
 // year's totals, the records over every month, where a month ranks among the
 // same month of other years and how it compares with the earlier ones.
 #pragma once

@@ -11,8 +11,9 @@
 
 namespace ventrelle::report {
 
-// The count's definition, from its rule, on a line of its own: "Tn ≤ 0 °C",
-// "RR ≥ 1 mm", "rafale ≥ 58 km/h", their spaces no-break ones.
+// The count's definition, from its rule: "Tn ≤ −5 °C", "RR ≥ 1 mm",
+// "rafale ≥ 58 km/h", with no-break spaces: a threshold cut across two
+// lines reads as another.
 std::string count_definition(const CountRule& rule);
 
 // A count as shown: the dash for a temperature's when no day counted for
@@ -24,7 +25,7 @@ std::string count_text(const ClimateCounts& counts, const CountRule& rule);
 std::string degree_days_text(const ClimateCounts& counts,
                              const DegreeDayRule& rule);
 
-// "18 °C".
+// "18 °C", of kDegreeDayBase.
 std::string degree_days_base();
 
 // "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour".
