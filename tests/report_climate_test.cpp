@@ -126,6 +126,81 @@ MonthClimate whole_month(int year, int month, double tn, double tx,
   return result;
 }
 
+// Each count of edge_february, by hand: a day at its threshold counts, a
+// tenth short of it does not.
+TEST(ClimateCounts, EachThresholdCountsTheDayOnIt) {
+  struct Case {
+    int ClimateCounts::*count;
+    int days;
+    const char* which;
+  } const cases[] = {
+      {&ClimateCounts::frost_days, 4, "Tn -5, -4.9, -10, -9.9"},
+      {&ClimateCounts::hard_frost_days, 3, "Tn -5, -10, -9.9; not -4.9"},
+      {&ClimateCounts::severe_frost_days, 1, "Tn -10; not -9.9"},
+      {&ClimateCounts::ice_days, 1, "Tx -2; not 0.1"},
+      {&ClimateCounts::summer_days, 2, "Tx 35, 34.9"},
+      {&ClimateCounts::hot_days, 2, "Tx 35, 34.9"},
+      {&ClimateCounts::very_hot_days, 1, "Tx 35; not 34.9"},
+      {&ClimateCounts::tropical_nights, 1, "Tn 20; not 15"},
+      {&ClimateCounts::rain_days, 4, "5, 4.9, 10, 9.9 mm"},
+      {&ClimateCounts::rain_5mm_days, 3, "5, 10, 9.9 mm; not 4.9"},
+      {&ClimateCounts::rain_10mm_days, 1, "10 mm; not 9.9"},
+      {&ClimateCounts::strong_gust_days, 3, "58, 100, 99.9 km/h; not 57.9"},
+      {&ClimateCounts::storm_gust_days, 1, "100 km/h; not 99.9"},
+  };
+  const ClimateCounts counts = counts_of(test_support::edge_february());
+  for (const Case& c : cases) {
+    EXPECT_EQ(counts.*c.count, c.days) << c.which;
+  }
+  EXPECT_EQ(counts.gust_days, 28);
+  // Heating: 26 days under 18 °C, 380 + 379 + 480 + 458 + 22 x 260
+  // twentieths; cooling: the 13th's 27,5 °C and the 14th's 24,95 °C, 190 +
+  // 139. Both exact, halves shown as 370,9 and 16,5.
+  EXPECT_EQ(counts.heating_degree_days, (Tenths{7417, 2}));
+  EXPECT_EQ(counts.cooling_degree_days, (Tenths{329, 2}));
+  // A year adds them up.
+  MonthClimate march = whole_month(2026, 3, 20, 30, 0);
+  const ClimateFigures year =
+      year_figures(std::vector{test_support::edge_february(), march}, 2026);
+  EXPECT_EQ(year.counts.cooling_degree_days, (Tenths{329 + 31 * 140, 2}));
+  EXPECT_EQ(year.counts.summer_days, 2 + 31);
+  EXPECT_EQ(year.counts.strong_gust_days, 3);
+  EXPECT_EQ(year.counts.gust_days, 28);
+}
+
+// Days 1 to 10, 11 to 20 and 21 to the month's last, whatever its length.
+TEST(ClimateFigures, DecadesEndOnTheMonthsLastDay) {
+  struct Case {
+    YearMonth month;
+    int last;
+  } const cases[] = {
+      {{2026, 2}, 28}, {{2024, 2}, 29}, {{2026, 4}, 30}, {{2026, 7}, 31}};
+  for (const Case& c : cases) {
+    const auto decades = decades_of(c.month);
+    EXPECT_EQ(decades[0].first, 1);
+    EXPECT_EQ(decades[0].last, 10);
+    EXPECT_EQ(decades[1].first, 11);
+    EXPECT_EQ(decades[1].last, 20);
+    EXPECT_EQ(decades[2].first, 21);
+    EXPECT_EQ(decades[2].last, c.last) << c.month.month;
+  }
+  const MonthClimate february = test_support::edge_february();
+  struct Figures {
+    Tenths tn, tx, rain;
+  } const expected[] = {
+      {{-178, 10}, {521, 10}, {298, 1}},  // the cold days, the rain days
+      {{510, 10}, {1339, 10}, {5, 1}},    // the hot days, the 20th's rain
+      {{160, 8}, {640, 8}, {2, 1}},       // the 21st's rain
+  };
+  const auto decades = decades_of({2026, 2});
+  for (std::size_t i = 0; i < decades.size(); ++i) {
+    const ClimateFigures figures = figures_of(february, decades[i]);
+    EXPECT_EQ(figures.mean_tn, expected[i].tn) << i;
+    EXPECT_EQ(figures.mean_tx, expected[i].tx) << i;
+    EXPECT_EQ(figures.rain, expected[i].rain) << i;
+  }
+}
+
 TEST(ClimateFigures, YearSumsItsMonthsOnly) {
   MonthClimate march = whole_month(2026, 3, 2, 10, 30);
   march.days[3].gust = DayGust{90, at(2026, 3, 4, 12), 11};

@@ -421,7 +421,8 @@ TEST(ReportEdges, ARainDayIsOneMillimetreOrMore) {
   }
   const MonthSummary summary = text.summary();
   const std::string table = daily_table(summary, summary.blocks[0], {0, 3});
-  const std::size_t row = table.find("<tr><th>Jours de pluie (RR ≥ 1 mm)</th>");
+  const std::size_t row =
+      table.find("<tr><th>Jours de pluie (RR\u00A0≥\u00A01\u00A0mm)</th>");
   ASSERT_NE(row, std::string::npos);
   const std::string days = table.substr(row, table.find("</tr>", row) - row);
   EXPECT_NE(days.find("<td>2</td>"), std::string::npos) << days;
@@ -728,13 +729,14 @@ TEST(ReportEdges, AMonthWithoutTemperatureCountsNone) {
   const MonthClimate climate = climate_of(summary, {1, 1});
   const std::string section =
       month_climate_section({2026, 1}, {&climate, 1}, std::nullopt);
-  EXPECT_NE(section.find("jours de gel (Tn ≤ 0 °C) : <b>–</b>"),
+  EXPECT_NE(section.find("jours de gel (Tn\u00A0≤\u00A00\u00A0°C) : <b>–</b>"),
             std::string::npos)
       << section;
-  EXPECT_NE(section.find("DJU de chauffage (base 18 °C) : <b>–</b>"),
+  EXPECT_NE(section.find("DJU de chauffage (base 18\u00A0°C) : <b>–</b>"),
             std::string::npos);
-  EXPECT_NE(section.find("jours de pluie (RR ≥ 1 mm) : <b>0</b>"),
-            std::string::npos);
+  EXPECT_NE(
+      section.find("jours de pluie (RR\u00A0≥\u00A01\u00A0mm) : <b>0</b>"),
+      std::string::npos);
 }
 
 // A counter that restarts a few minutes before its midnight gives the next

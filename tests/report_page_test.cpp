@@ -114,7 +114,7 @@ TEST(ReportPage, RecordedMonthShowsItsFiguresChartsAndDays) {
   EXPECT_NE(days.find("<tr><th>Extrêmes du mois</th><td>-1,4</td><td>10,2"
                       "</td>"),
             std::string::npos);
-  EXPECT_NE(days.find("<tr><th>Jours de pluie (RR ≥ 1 mm)</th>"),
+  EXPECT_NE(days.find("<tr><th>Jours de pluie (RR\u00A0≥\u00A01\u00A0mm)</th>"),
             std::string::npos);
   EXPECT_NE(days.find("<tr><th>22/12</th><td>-0,1</td><td class=\"extreme\" "
                       "title=\"maximum du mois\"><b>10,2</b></td>"),
@@ -484,10 +484,10 @@ TEST(ReportPage, PartialDaysAndMonthsAreMarked) {
             std::string::npos);
   // One rain day of 1 mm or more; the month's rain is that of the file's days,
   // which the station's counter does not agree with.
-  EXPECT_NE(
-      page.find("<tr><th>Jours de pluie (RR ≥ 1 mm)</th><td></td><td></td>"
-                "<td></td><td>1</td>"),
-      std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Jours de pluie "
+                      "(RR\u00A0≥\u00A01\u00A0mm)</th><td></td><td></td>"
+                      "<td></td><td>1</td>"),
+            std::string::npos);
   EXPECT_NE(page.find("<b>2,4\xC2\xA0mm</b><br>sur les jours relevés, du "
                       "01/12 au 03/12 ; compteur du mois de la station : "
                       "<b>44,8\xC2\xA0mm</b>"),
@@ -563,10 +563,10 @@ TEST(ReportPage, DaysArePartialAndRainDaysCountedByTheClimatesRule) {
   const ClimateCounts counts = counts_of(climate);
   EXPECT_EQ(counts.rain_days, 3);
   EXPECT_EQ(counts.frost_days, 1);  // the 1st keeps its Tn and its real Tx
-  EXPECT_NE(
-      page.find("<tr><th>Jours de pluie (RR ≥ 1 mm)</th><td></td><td></td>"
-                "<td></td><td>3</td>"),
-      std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Jours de pluie "
+                      "(RR\u00A0≥\u00A01\u00A0mm)</th><td></td><td></td>"
+                      "<td></td><td>3</td>"),
+            std::string::npos);
   EXPECT_EQ(page.find("61,0"), std::string::npos);
   EXPECT_NE(page.find("1 relevé hors des limites physiques est écarté"),
             std::string::npos);

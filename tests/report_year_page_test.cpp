@@ -136,30 +136,44 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
       compose_year_page(2025, months, {"1.0.0", {2024, 2025}, std::nullopt});
   // January: Tn (27 x 2 - 3.6) / 29 = 1.74, Tx (27 x 8 - 0.4 + 4) / 29 =
   // 7.57; rain 12.4 + 1 + 0.9 and the 20th's 3, which its counter gave
-  // though the day is left out; frost 2, ice 1, rain days 3; DJU 27 x 13 +
-  // 20 + 16 = 387, to the tenth as on the month's page. No earlier January.
+  // though the day is left out; frost 2 (the 20th's -8 left out with its
+  // day), ice 1, rain days 3, of 5 mm and more 1, of 10 mm 1; the 25th's
+  // 95 km/h gust a day of strong wind; DJU 27 x 13 + 20 + 16 = 387, to the
+  // tenth as on the month's page, none to cool. No earlier January.
   EXPECT_NE(page.find("<td>1,7</td><td>7,6</td><td>-8,0 <span "
                       "class=\"at\">le 20</span></td><td>8,0 <span "
                       "class=\"at\">le 1</span></td><td>17,3</td>"
-                      "<td>2</td><td>1</td><td>0</td><td>0</td><td>0</td>"
-                      "<td>3</td><td>387,0</td><td>–</td><td>–</td>"),
+                      "<td>387,0</td><td>0,0</td><td>–</td><td>–</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("janvier</a></th>"
+                      "<td>2</td><td>0</td><td>0</td><td>1</td><td>0</td>"
+                      "<td>0</td><td>0</td><td>0</td><td>3</td><td>1</td>"
+                      "<td>1</td><td>1</td><td>0</td></tr>"),
             std::string::npos);
   // July: Tn 470 / 31 = 15.16, Tx 759.4 / 31 = 24.50; summer 3, hot 2,
-  // tropical 1, rain days 1. Mean (470 + 759.4) / 62 = 19.83 against July
-  // 2024's 18: +1.8 °C, and 25.6 mm against 31: 83 %.
+  // tropical 1, rain days 1 (25.6 mm: of 5 and 10 mm too). To cool: 27 x 1.5
+  // + 2 + 4.5 + 7.75 + 1.95 = 56.7. Mean (470 + 759.4) / 62 = 19.83 against
+  // July 2024's 18: +1.8 °C, and 25.6 mm against 31: 83 %.
   EXPECT_NE(page.find("<td>15,2</td><td>24,5</td><td>15,0 <span "
                       "class=\"at\">le 1</span></td><td>31,5 <span "
                       "class=\"at\">le 5</span></td><td>25,6</td>"
-                      "<td>0</td><td>0</td><td>3</td><td>2</td><td>1</td>"
-                      "<td>1</td><td>0,0</td><td>+1,8</td><td>83 %</td>"),
+                      "<td>0,0</td><td>56,7</td><td>+1,8</td><td>83 %</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("juillet</a></th>"
+                      "<td>0</td><td>0</td><td>0</td><td>0</td><td>3</td>"
+                      "<td>2</td><td>0</td><td>1</td><td>1</td><td>1</td>"
+                      "<td>1</td><td>0</td><td>0</td></tr>"),
             std::string::npos);
   // The year over its 60 counted days: Tn 520.4 / 60, Tx 979 / 60.
-  EXPECT_NE(between(page, "<tfoot>", "</tfoot>")
-                .find("<td>8,7</td><td>16,3</td><td>-8,0 <span "
-                      "class=\"at\">le 20/01</span></td><td>31,5 <span "
-                      "class=\"at\">le 05/07</span></td><td>42,9</td>"
-                      "<td>2</td><td>1</td><td>3</td><td>2</td><td>1</td>"
-                      "<td>4</td><td>387,0</td>"),
+  const std::string year_rows = between(page, "<tfoot>", "</section>");
+  EXPECT_NE(year_rows.find("<td>8,7</td><td>16,3</td><td>-8,0 <span "
+                           "class=\"at\">le 20/01</span></td><td>31,5 <span "
+                           "class=\"at\">le 05/07</span></td><td>42,9</td>"
+                           "<td>387,0</td><td>56,7</td>"),
+            std::string::npos);
+  EXPECT_NE(year_rows.find("</th><td>2</td><td>0</td><td>0</td><td>1</td>"
+                           "<td>3</td><td>2</td><td>0</td><td>1</td><td>4</td>"
+                           "<td>2</td><td>2</td><td>1</td><td>0</td></tr>"),
             std::string::npos);
   EXPECT_NE(page.find("2 jours laissés de côté"), std::string::npos);
 }
@@ -269,15 +283,17 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   const std::vector<MonthClimate> months = recorded_months();
   const std::string july = climate_of_page({2025, 7}, months, std::nullopt);
   for (const char* part :
-       {"jours d'été (Tx ≥ 25 °C) : <b>3</b>",
-        "jours de forte chaleur (Tx ≥ 30 °C) : <b>2</b>",
-        "nuits tropicales (Tn ≥ 20 °C) : <b>1</b>",
+       {"jours d'été (Tx\u00A0≥\u00A025\u00A0°C) : <b>3</b>",
+        "jours de forte chaleur (Tx\u00A0≥\u00A030\u00A0°C) : <b>2</b>",
+        "nuits tropicales (Tn\u00A0≥\u00A020\u00A0°C) : <b>1</b>",
         "Mois de juillet le plus sec sur 2",
         "Mois de juillet le plus chaud sur 2",
         "+1,8 °C et 83 % de la pluie de vos mois de juillet précédents",
         "href=\"WLL_2025.html\"", "href=\"WLL_records.html\"",
-        // The 5th: Tn, Tx, their mean, rain, gust, its direction, its time.
-        "<tr><th>5</th><td>20,0</td><td class=\"at\">05:00</td><td>31,5</td>"
+        // Saturday the 5th: Tn, Tx, their mean, rain, gust, its direction,
+        // its time.
+        "<tr><th><span class=\"wd\">sam.</span> 5</th><td>20,0</td><td "
+        "class=\"at\">05:00</td><td>31,5</td>"
         "<td class=\"at\">14:00</td><td>25,8</td><td>0,0</td><td>30,0</td>"
         "<td>N</td><td class=\"at\">13:00</td><td>–</td></tr>"}) {
     EXPECT_NE(july.find(part), std::string::npos) << part;
@@ -285,11 +301,14 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   EXPECT_EQ(count_of(between(july, "<tbody>", "</tbody>"), "<tr>"), 31u);
 
   const std::string january = climate_of_page({2025, 1}, months, std::nullopt);
-  EXPECT_NE(january.find("DJU de chauffage (base 18 °C) : <b>387,0</b>"),
+  EXPECT_NE(january.find("DJU de chauffage (base 18\u00A0°C) : <b>387,0</b>"),
             std::string::npos);
   EXPECT_NE(january.find("2 jours laissés de côté"), std::string::npos);
-  EXPECT_NE(january.find("<tr><th>15</th><td colspan"), std::string::npos);
-  EXPECT_NE(january.find("<tr><th>20*</th>"), std::string::npos);
+  EXPECT_NE(
+      january.find("<tr><th><span class=\"wd\">mer.</span> 15</th><td colspan"),
+      std::string::npos);
+  EXPECT_NE(january.find("<tr><th><span class=\"wd\">lun.</span> 20*</th>"),
+            std::string::npos);
   // No earlier January: neither rank nor anomaly.
   EXPECT_EQ(january.find("précédents"), std::string::npos);
   EXPECT_EQ(january.find("le plus"), std::string::npos);
@@ -300,6 +319,80 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   EXPECT_NE(running.find("<b>3</b>"), std::string::npos);
   EXPECT_EQ(running.find("précédents"), std::string::npos);
   EXPECT_EQ(climate_of_page({2023, 7}, months, std::nullopt), "");
+
+  // Up to the 18th: no row for the days to come, nor for the decade not
+  // begun.
+  std::vector<MonthClimate> to_18th = months;
+  to_18th[2].days.resize(18);
+  const std::string early =
+      month_climate_tableau({2025, 7}, to_18th, YearMonth{2025, 7});
+  EXPECT_EQ(count_of(between(early, "<tbody>", "</tbody>"), "<tr>"), 18u);
+  EXPECT_NE(early.find("<th>Du 11 au 20</th>"), std::string::npos);
+  EXPECT_EQ(early.find("Du 21"), std::string::npos);
+  // Once the month has ended, its days without a reading are rows of their
+  // own.
+  const std::string ended =
+      month_climate_tableau({2025, 7}, to_18th, std::nullopt);
+  EXPECT_EQ(count_of(between(ended, "<tbody>", "</tbody>"), "<tr>"), 31u);
+  EXPECT_NE(ended.find("<th>Du 21 au 31</th><td>–</td>"), std::string::npos);
+}
+
+// edge_february's tableau, each figure worked out by hand.
+TEST(ClimateSection, TheTableauOfAMonthAtItsEdges) {
+  const std::vector<MonthClimate> months = {test_support::edge_february()};
+  const std::string page = climate_of_page({2026, 2}, months, std::nullopt);
+  const std::string nb = "\u00A0";
+  const std::string parts[] = {
+      // Sunday the 1st: (-5 + 3) / 2 = -1; no radiation.
+      std::string("<tr><th><span class=\"wd\">dim.</span> 1</th>"
+                  "<td>-5,0</td><td class=\"at\">05:00</td><td>3,0</td>"
+                  "<td class=\"at\">14:00</td><td>-1,0</td><td>0,0</td>"
+                  "<td>30,0</td><td>N</td><td class=\"at\">13:00</td>"
+                  "<td>–</td></tr>"),
+      "<th><span class=\"wd\">sam.</span> 28</th>",
+      // Tn -17.8 / 10, Tx 52.1 / 10, Tm 34.3 / 20; 29.8 mm.
+      "<tr class=\"decade\"><th>Du 1 au 10</th><td>-1,8</td><td></td>"
+      "<td>5,2</td><td></td><td>1,7</td><td>29,8</td>"
+      "<td colspan=\"4\"></td></tr>",
+      // Tm 184.9 / 20 = 9.245.
+      "<tr class=\"decade\"><th>Du 11 au 20</th><td>5,1</td><td></td>"
+      "<td>13,4</td><td></td><td>9,2</td><td>0,5</td>",
+      "<tr class=\"decade\"><th>Du 21 au 28</th><td>2,0</td><td></td>"
+      "<td>8,0</td><td></td><td>5,0</td><td>0,2</td>",
+      // Tn 49.2 / 28, Tx 250 / 28, Tm 299.2 / 56; 30.5 mm.
+      "<tr class=\"month\"><th>Mois</th><td>1,8</td><td></td><td>8,9</td>"
+      "<td></td><td>5,3</td><td>30,5</td>",
+      "<tr class=\"extremes\"><th>Extrêmes</th><td>-10,0</td>"
+      "<td class=\"at\">le 3</td><td>35,0</td><td class=\"at\">le 13</td>"
+      "<td></td><td>10,0 <span class=\"at\">le 7</span></td>"
+      "<td>100,0</td><td>N</td><td class=\"at\">le 11</td><td></td></tr>",
+      "jours de forte gelée (Tn" + nb + "≤" + nb + "−5" + nb +
+          "°C)\u00A0: 3\u00A0;",
+      "jours de très forte chaleur (Tx" + nb + "≥" + nb + "35" + nb +
+          "°C)\u00A0: 1\u00A0;",
+      "jours de pluie (RR" + nb + "≥" + nb + "10" + nb + "mm)\u00A0: 1\u00A0;",
+      "jours de tempête (rafale" + nb + "≥" + nb + "100" + nb +
+          "km/h)\u00A0: 1\u00A0;",
+      "<li>jours de vent fort (rafale" + nb + "≥" + nb + "58" + nb +
+          "km/h) : <b>3</b></li>",
+      "DJU de chauffage (base 18" + nb +
+          "°C)\u00A0: 370,9\u00A0; "
+          "DJU de climatisation (base 18" +
+          nb + "°C)\u00A0: 16,5.",
+      "<li>DJU de climatisation (base 18" + nb + "°C) : <b>16,5</b></li>",
+      "Tm = (Tn + Tx) / 2", "RR : hauteur de pluie du jour, en mm"};
+  for (const std::string& part : parts) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(count_of(between(page, "<tbody>", "</tbody>"), "<tr>"), 28u);
+
+  // Without an anemometer, its counts are not zero but unknown.
+  std::vector<MonthClimate> calm = months;
+  for (DayClimate& day : calm[0].days) day.gust.reset();
+  EXPECT_NE(climate_of_page({2026, 2}, calm, std::nullopt)
+                .find("jours de tempête (rafale" + nb + "≥" + nb + "100" + nb +
+                      "km/h) : <b>–</b>"),
+            std::string::npos);
 }
 
 // A night without temperatures while the rain counter answered: the day is
@@ -312,9 +405,11 @@ TEST(ClimateSection, ADayCountsForTheQuantitiesItsReadingsCover) {
   day_of(july, 10)
       .hours_without[static_cast<std::size_t>(DayQuantity::kTemperature)] = 5;
   const std::string page = climate_of_page({2025, 7}, months, std::nullopt);
-  for (const char* part : {"jours de forte chaleur (Tx ≥ 30 °C) : <b>2</b>",
-                           "jours de pluie (RR ≥ 1 mm) : <b>2</b>",
-                           "<tr><th>10*</th>", "1 jour laissé de côté"}) {
+  for (const char* part :
+       {"jours de forte chaleur (Tx\u00A0≥\u00A030\u00A0°C) : <b>2</b>",
+        "jours de pluie (RR\u00A0≥\u00A01\u00A0mm) : <b>2</b>",
+        "<tr><th><span class=\"wd\">jeu.</span> 10*</th>",
+        "1 jour laissé de côté"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
   // Four such days in a row take the month out of the temperature's ranks.
@@ -360,17 +455,20 @@ TEST(ClimateFigures, ExactHalvesShowAlikeOnEveryPage) {
   const std::vector<MonthClimate> months = halves();
   const std::string month = climate_of_page({2025, 1}, months, std::nullopt);
   for (const char* row :
-       {"<tr><th>1</th><td>0,1</td><td class=\"at\">05:00</td><td>8,2</td>"
+       {"<tr><th><span class=\"wd\">mer.</span> 1</th><td>0,1</td><td "
+        "class=\"at\">05:00</td><td>8,2</td>"
         "<td class=\"at\">14:00</td><td>4,2</td>",
-        "<tr><th>2</th><td>0,3</td><td class=\"at\">05:00</td><td>8,0</td>"
+        "<tr><th><span class=\"wd\">jeu.</span> 2</th><td>0,3</td><td "
+        "class=\"at\">05:00</td><td>8,0</td>"
         "<td class=\"at\">14:00</td><td>4,2</td>"}) {
     EXPECT_NE(month.find(row), std::string::npos) << row;
   }
   // 27 x 13 + 3 x 13,85 + 4,5 = 397,05: up to 397,1 on both pages.
-  EXPECT_NE(month.find("DJU de chauffage (base 18 °C) : <b>397,1</b>"),
+  EXPECT_NE(month.find("DJU de chauffage (base 18\u00A0°C) : <b>397,1</b>"),
             std::string::npos);
-  EXPECT_NE(month.find("DJU de chauffage (base 18 °C) : 397,1."),
-            std::string::npos);
+  EXPECT_NE(
+      month.find("DJU de chauffage (base 18\u00A0°C)\u00A0: 397,1\u00A0;"),
+      std::string::npos);
   const std::string year =
       compose_year_page(2025, months, {"1", {2025}, std::nullopt});
   EXPECT_EQ(count_of(year, "<td>397,1</td>"), 2u);  // January and the year

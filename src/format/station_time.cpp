@@ -43,15 +43,15 @@ CivilDate civil_from_days(std::int64_t days) {
   return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-namespace {
-
-// 0 for Sunday to 6 for Saturday. The weekdays repeat every 400 years, so the
-// year is first brought near 2000 to keep the day count small.
+// The weekdays repeat every 400 years, so the year is first brought near 2000
+// to keep the day count small.
 std::int64_t weekday(unsigned day, unsigned month, std::int64_t year) {
   const std::int64_t near_year = 2000 + floor_mod(year, 400);
   // 1970-01-01 was a Thursday.
   return floor_mod(days_from_civil(near_year, month, day) + 4, 7);
 }
+
+namespace {
 
 void append_two_digits(std::string& text, std::int64_t value) {
   text += static_cast<char>('0' + value / 10);

@@ -42,6 +42,9 @@ CivilDate civil_from_days(std::int64_t days);
 
 int days_in_month(std::int64_t year, unsigned month);
 
+// 0 for Sunday to 6 for Saturday.
+std::int64_t weekday(unsigned day, unsigned month, std::int64_t year);
+
 // A local date and time as seconds since 1970-01-01 00:00 of the same clock.
 std::int64_t wall_seconds(std::int64_t day, int hour, int minute);
 

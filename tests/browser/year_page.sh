@@ -43,7 +43,7 @@ for width in 1366 390; do
     --self-contained --expect "script = 0" --expect "svg.chart = 4" \
     --expect "svg.chart title >= 4" --expect "svg.chart desc >= 4" \
     --expect "rect.cell >= 700" --expect "svg.chart polyline >= 2" \
-    --expect "table.months tbody tr = 12" --expect "table.months tfoot tr = 1" \
+    --expect "table.months tbody tr = 24" --expect "table.months tfoot tr = 2" \
     --expect "a[href=WLL_2024.html]" --expect "a[href=WLL_2026.html]" \
     --expect "a[href=WLL_records.html]" --expect "a[href=WLL_2025-07.html]" \
     --expect-text "Pluie cumulée" --expect-text "Rose des vents" \
@@ -54,9 +54,10 @@ for width in 1366 390; do
     --expect "table.records = 13" --expect "a[href=WLL_2025-07.html]" \
     --expect-text "Records de juillet"
 done
-# The 2024 page: a first year, without a previous one.
+# The 2024 page: a first year, without a previous one. Each table of the
+# months (their figures, their counts) has a row a month.
 check "$out/demo/WLL_2024.html" --self-contained \
-  --expect "table.months tbody tr = 6" --expect "a[rel=prev] = 0"
+  --expect "table.months tbody tr = 12" --expect "a[rel=prev] = 0"
 
 # Dark mode: the browser told the reader prefers it.
 dark="$out/chromium-dark"

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "format/station_time.h"
 #include "recordfile/header_block.h"
+#include "report/climate/climate.h"
 
 namespace ventrelle::test_support {
 
@@ -19,6 +20,53 @@ inline std::int64_t at(int year, int month, int day, int hour) {
                          static_cast<unsigned>(day)) *
              86400 +
          (hour - offset) * 3600;
+}
+
+// February 2026, from Sunday the 1st, its 28 days whole: Tn 2 °C at 05:00,
+// Tx 8 °C at 14:00, no rain, a 30 km/h gust from the north at 13:00, but
+// for a day at each count's threshold or just short of it.
+inline report::MonthClimate edge_february() {
+  report::MonthClimate month;
+  month.year = 2026;
+  month.month = 2;
+  for (int d = 1; d <= 28; ++d) {
+    report::DayClimate day;
+    day.day = d;
+    day.hours_covered = 24;
+    day.tn = report::DayReading{2, at(2026, 2, d, 5)};
+    day.tx = report::DayReading{8, at(2026, 2, d, 14)};
+    day.rain = 0;
+    day.gust = report::DayGust{30, at(2026, 2, d, 13), 0};
+    month.days.push_back(day);
+  }
+  const auto temperatures = [&](int d, double tn, double tx) {
+    month.days[static_cast<std::size_t>(d - 1)].tn->value = tn;
+    month.days[static_cast<std::size_t>(d - 1)].tx->value = tx;
+  };
+  const auto rain = [&](int d, double mm) {
+    month.days[static_cast<std::size_t>(d - 1)].rain = mm;
+  };
+  const auto gust = [&](int d, double speed) {
+    month.days[static_cast<std::size_t>(d - 1)].gust->speed = speed;
+  };
+  temperatures(1, -5, 3);
+  temperatures(2, -4.9, 3);
+  temperatures(3, -10, -2);
+  temperatures(4, -9.9, 0.1);
+  rain(5, 5);
+  rain(6, 4.9);
+  rain(7, 10);
+  rain(8, 9.9);
+  gust(9, 58);
+  gust(10, 57.9);
+  gust(11, 100);
+  gust(12, 99.9);
+  temperatures(13, 20, 35);
+  temperatures(14, 15, 34.9);
+  // Either side of the decades' edges.
+  rain(20, 0.5);
+  rain(21, 0.2);
+  return month;
 }
 
 // The header block of an outdoor suite with temperature, wind, solar

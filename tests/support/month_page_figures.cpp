@@ -62,7 +62,10 @@ struct TableauColumns {
 // direction and its time.
 TableauDay day_of(const TableRow& row, const TableauColumns& columns) {
   TableauDay day;
-  day.day = std::atoi(row.cells[0].c_str());
+  // After its weekday: "lun. 1".
+  const std::size_t digit = row.cells[0].find_first_of("0123456789");
+  day.day =
+      digit == std::string::npos ? 0 : std::atoi(row.cells[0].c_str() + digit);
   day.counted = !contains(row.cells[0], "*") &&
                 !contains(row.row_class, "partial") &&
                 !contains_ignoring_case(row.cells[0], "incomplet");
@@ -153,22 +156,57 @@ std::vector<TableauDay> read_tableau(Figures& figures, Month m,
     }
     days.push_back(day);
   }
+  bool month_row = false;
   for (const TableRow& row : table.foot) {
-    for (const auto& [column, figure] : {std::pair{columns.tn, "Tn moyenne"},
-                                         {columns.tx, "Tx moyenne"},
-                                         {columns.mean, "Tm"},
-                                         {columns.rain, "pluie"}}) {
-      if (column) {
-        figures.add(subject, figure, kTableau, cell_text(row, column));
+    if (row.cells.empty()) continue;
+    const std::string& heading = row.cells[0];
+    const auto put = [&](const std::string& of, std::optional<std::size_t> c,
+                         const std::string& figure, bool dated) {
+      if (!c) return;
+      // The date of an extreme in its cell or in the next.
+      std::string when = cell_text(row, *c);
+      if (dated && !contains(when, "le ")) when = cell_text(row, *c + 1);
+      figures.add(of, figure, kTableau, cell_text(row, c),
+                  dated ? when : std::string());
+    };
+    static const std::regex kDecade(R"(^Du (\d+) au (\d+))");
+    std::smatch match;
+    if (std::regex_search(heading, match, kDecade)) {
+      // What the decade's days make, against what its row shows.
+      const int first = std::stoi(match[1]);
+      const int last = std::stoi(match[2]);
+      const std::string decade =
+          subject + ", du " + match[1].str() + " au " + match[2].str();
+      Totals totals;
+      for (const TableauDay& day : days) {
+        if (day.day >= first && day.day <= last) totals.add_day(day, m);
       }
+      totals.derive(figures, decade, true);
+      put(decade, columns.tn, "Tn moyenne", false);
+      put(decade, columns.tx, "Tx moyenne", false);
+      put(decade, columns.mean, "Tm", false);
+      put(decade, columns.rain, "pluie", false);
+    } else if (heading.starts_with("Mois")) {
+      month_row = true;
+      put(subject, columns.tn, "Tn moyenne", false);
+      put(subject, columns.tx, "Tx moyenne", false);
+      put(subject, columns.mean, "Tm", false);
+      put(subject, columns.rain, "pluie", false);
+    } else if (contains(heading, "Extrêmes")) {
+      put(subject, columns.tn, "Tn la plus basse", true);
+      put(subject, columns.tx, "Tx la plus haute", true);
+      if (columns.gust) {
+        // After the gust's direction.
+        figures.add(subject, "rafale", kTableau, cell_text(row, columns.gust),
+                    cell_text(row, *columns.gust + 2));
+      }
+    } else {
+      figures.wrong(where + " : ligne « " + heading + " » inconnue");
     }
   }
-  if (table.foot.empty()) figures.missing(where, subject + " ligne du mois");
-  for (const auto paragraph : elements(sections[0], "p")) {
-    const std::string text = plain_text(paragraph);
-    if (contains(text, "DJU")) {
-      read_counts(figures, subject, kTableau, text, where);
-    }
+  if (!month_row) figures.missing(where, subject + " ligne du mois");
+  for (const auto paragraph : with_class(sections[0], "p", "counts")) {
+    read_counts(figures, subject, kTableau, plain_text(paragraph), where);
   }
   return days;
 }

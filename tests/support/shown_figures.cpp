@@ -171,27 +171,33 @@ std::vector<std::string> Figures::disagreements() const {
 
 std::optional<std::string> count_definition(const std::string& text) {
   static const std::regex kDefinition(
-      R"((Tn|Tx|RR) ?(≤|≥|<|>) ?(-|−)?(\d+(?:,\d+)?) ?(°C|mm))");
+      R"((Tn|Tx|RR|[Rr]afale) ?(≤|≥|<|>) ?(-|−)?(\d+(?:,\d+)?) ?(°C|mm|km/h))");
   std::smatch match;
   if (!std::regex_search(text, match, kDefinition)) {
     return std::nullopt;
   }
   std::string minus = match[3].matched ? "-" : "";
-  return "jours " + std::string(match[1]) + " " + std::string(match[2]) + " " +
-         minus + std::string(match[4]) + " " + std::string(match[5]);
+  const std::string figure =
+      match[1].str() == "Rafale" ? std::string("rafale") : match[1].str();
+  return "jours " + figure + " " + std::string(match[2]) + " " + minus +
+         std::string(match[4]) + " " + std::string(match[5]);
+}
+
+std::string degree_days_key(const std::string& label) {
+  return contains(label, "clim") ? "DJU climatisation" : "DJU";
 }
 
 std::map<std::string, std::string> counts_in(const std::string& text) {
   std::map<std::string, std::string> counts;
   static const std::regex kItem(R"(\(([^()]*)\) ?: ?(-?[\d ,]+))");
-  static const std::regex kHeating(R"(DJU[^:;]*: ?([\d ,]+))");
+  static const std::regex kDegreeDays(R"(DJU ([^:;]*): ?([\d ,]+|—|–))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), kItem);
        it != std::sregex_iterator(); ++it) {
     if (const auto key = count_definition((*it)[1])) counts[*key] = (*it)[2];
   }
-  std::smatch match;
-  if (std::regex_search(text, match, kHeating)) {
-    counts["DJU"] = match[1];
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kDegreeDays);
+       it != std::sregex_iterator(); ++it) {
+    counts[degree_days_key((*it)[1])] = (*it)[2];
   }
   return counts;
 }

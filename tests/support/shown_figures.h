@@ -93,8 +93,12 @@ inline constexpr const char* kIncomplete = "incomplète (1 = oui)";
 // label.
 std::optional<std::string> count_definition(const std::string& text);
 
+// The key of degree days by the words that name them: "DJU" for the heating
+// ones, "DJU climatisation" for the cooling ones.
+std::string degree_days_key(const std::string& label);
+
 // The counts of a text "jours de gel (Tn ≤ 0 °C) : 3 ; ... DJU ... : 12,5",
-// by key, "DJU" for the degree days.
+// by key, degree_days_key for the degree days.
 std::map<std::string, std::string> counts_in(const std::string& text);
 
 // A day's or a month's mean in the climatological sense, (Tn + Tx) / 2: a

@@ -27,7 +27,7 @@ std::string year_figure(const std::string& h, const std::string& notes) {
   if (h.starts_with("Tn") && contains(h, "bas")) return "Tn la plus basse";
   if (h.starts_with("Tx") && contains(h, "haut")) return "Tx la plus haute";
   if (h.starts_with("Pluie")) return contains(h, "%") ? "" : "pluie";
-  if (h.starts_with("DJU")) return "DJU";
+  if (h.starts_with("DJU")) return degree_days_key(h.substr(0, h.find(" [")));
   if (contains(h, "Écart")) return "";
   if (is_climate_mean(h)) return "Tm";
   if (const auto key = count_definition(h)) return *key;
@@ -259,33 +259,40 @@ void read_year(Figures& figures, int year, const std::string& page) {
     figures.missing(where, "tableau des mois");
     return;
   }
-  const HtmlTable table = parse_table(tables[0]);
   std::string notes;
   for (const auto p : with_class(page, "p", "sub")) {
     notes += plain_text(p);
   }
-  std::vector<Column> columns;
-  for (std::size_t c = 1; c < table.headers.size(); ++c) {
-    const std::string figure = year_figure(table.headers[c], notes);
-    if (!figure.empty()) columns.push_back({c, figure});
+  // The months' figures and their counts, in as many tables as it takes.
+  std::vector<std::string> found;
+  for (const auto html : tables) {
+    const HtmlTable table = parse_table(html);
+    std::vector<Column> columns;
+    for (std::size_t c = 1; c < table.headers.size(); ++c) {
+      const std::string figure = year_figure(table.headers[c], notes);
+      if (!figure.empty()) {
+        columns.push_back({c, figure});
+        found.push_back(figure);
+      }
+    }
+    for (const TableRow& row : table.body) {
+      if (const auto m = month_of_link(row.href)) {
+        add_row(figures, row, month_words(*m), columns, kYear);
+      }
+    }
+    for (const TableRow& row : table.foot) {
+      add_row(figures, row, "année " + std::to_string(year), columns, kYear);
+    }
+    if (table.foot.empty()) figures.missing(where, "ligne de l'année");
   }
   for (const char* wanted :
        {"Tn moyenne", "Tx moyenne", "Tn la plus basse", "Tx la plus haute",
-        "pluie", "DJU", "jours RR ≥ 1 mm", "jours Tn ≤ 0 °C"}) {
-    if (std::none_of(columns.begin(), columns.end(),
-                     [&](const Column& c) { return c.figure == wanted; })) {
+        "pluie", "DJU", "DJU climatisation", "jours RR ≥ 1 mm",
+        "jours Tn ≤ 0 °C", "jours rafale ≥ 58 km/h"}) {
+    if (std::find(found.begin(), found.end(), wanted) == found.end()) {
       figures.missing(where, std::string("colonne ") + wanted);
     }
   }
-  for (const TableRow& row : table.body) {
-    if (const auto m = month_of_link(row.href)) {
-      add_row(figures, row, month_words(*m), columns, kYear);
-    }
-  }
-  for (const TableRow& row : table.foot) {
-    add_row(figures, row, "année " + std::to_string(year), columns, kYear);
-  }
-  if (table.foot.empty()) figures.missing(where, "ligne de l'année");
   read_calendars(figures, year, page);
 }
 

@@ -15,12 +15,13 @@ Decimal exact_mean(std::int64_t sum_tenths, std::int64_t count) {
 }
 
 // The days that a count's key, "jours Tx ≥ 25 °C", takes in: of `counted`
-// for a temperature, of every day for the rain, since a day short of
-// readings holds at least the rain its counter gave.
+// for a temperature, of every day for the rain and the gust, since a day
+// short of readings holds at least the rain its counter gave and the gust
+// it saw.
 std::optional<std::int64_t> count_of(const std::string& key,
                                      const std::vector<TableauDay>& counted,
                                      const std::vector<TableauDay>& all) {
-  static const std::regex kRule(R"(^jours (Tn|Tx|RR) (≤|≥|<|>) (\S+) )");
+  static const std::regex kRule(R"(^jours (Tn|Tx|RR|rafale) (≤|≥|<|>) (\S+) )");
   std::smatch match;
   if (!std::regex_search(key, match, kRule)) return std::nullopt;
   const auto threshold = number_in(match[3].str());
@@ -29,12 +30,14 @@ std::optional<std::int64_t> count_of(const std::string& key,
                                   ? threshold->units * 10
                                   : threshold->rounded(1).units;
   const std::string op = match[2];
-  const std::vector<TableauDay>& days = match[1] == "RR" ? all : counted;
+  const bool temperature = match[1] == "Tn" || match[1] == "Tx";
+  const std::vector<TableauDay>& days = temperature ? counted : all;
   std::int64_t count = 0;
   for (const TableauDay& day : days) {
     const auto& value = match[1] == "Tn"   ? day.tn
                         : match[1] == "Tx" ? day.tx
-                                           : day.rain;
+                        : match[1] == "RR" ? day.rain
+                                           : day.gust;
     if (!value) continue;
     const std::int64_t v = value->units;
     count += op == "≤"   ? v <= tenths
@@ -86,6 +89,7 @@ void Totals::add_day(const TableauDay& day, Month m) {
     ++tm_count;
     // In twentieths of a degree: 18 °C is 360.
     heating += std::max<std::int64_t>(0, 360 - day.tn->units - day.tx->units);
+    cooling += std::max<std::int64_t>(0, day.tn->units + day.tx->units - 360);
   }
 }
 void Totals::add(const Totals& other) {
@@ -97,6 +101,7 @@ void Totals::add(const Totals& other) {
   tm_count += other.tm_count;
   rain += other.rain;
   heating += other.heating;
+  cooling += other.cooling;
   counted += other.counted;
   left_out += other.left_out;
   counted_days.insert(counted_days.end(), other.counted_days.begin(),
@@ -133,6 +138,7 @@ void Totals::derive(Figures& figures, const std::string& subject,
   figures.derive(subject, "jours comptés", kTableauDays, {counted, 0});
   figures.derive(subject, "jours laissés de côté", kTableauDays, {left_out, 0});
   figures.derive(subject, "DJU", kTableauDays, {heating * 5, 2});
+  figures.derive(subject, "DJU climatisation", kTableauDays, {cooling * 5, 2});
   // Each count the pages show, by the definition they give it.
   for (const std::string& key : figures.names(subject)) {
     if (const auto count = count_of(key, counted_days, all_days)) {

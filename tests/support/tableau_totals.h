@@ -27,7 +27,7 @@ struct TableauDay {
 // the year's figures are, whatever page shows them.
 struct Totals {
   std::int64_t tn_sum = 0, tn_count = 0, tx_sum = 0, tx_count = 0;
-  std::int64_t tm_sum = 0, tm_count = 0, rain = 0, heating = 0;
+  std::int64_t tm_sum = 0, tm_count = 0, rain = 0, heating = 0, cooling = 0;
   std::int64_t counted = 0, left_out = 0;
   std::vector<TableauDay> counted_days, all_days;
   std::optional<Decimal> lowest, highest, gust;

@@ -98,9 +98,11 @@ class Tally {
     for (const CountRule& rule : kCountRules) {
       counts_.*rule.count += counts.*rule.count;
     }
-    counts_.heating_degree_days.numerator +=
-        counts.heating_degree_days.numerator;
+    for (const DegreeDayRule& rule : kDegreeDayRules) {
+      (counts_.*rule.total).numerator += (counts.*rule.total).numerator;
+    }
     counts_.counted_days += counts.counted_days;
+    counts_.gust_days += counts.gust_days;
     counts_.left_out_days += counts.left_out_days;
     for (const DayClimate& day : month.days) {
       if (temperatures_of(day)) {
@@ -282,21 +284,26 @@ ClimateCounts counts_of(const MonthClimate& month) {
   for (const DayClimate& day : month.days) {
     last_day = std::max(last_day, day.day);
     counts.counted_days += day_counts(day, DayQuantity::kTemperature);
-    std::optional<std::int64_t> figures[3];
+    std::optional<std::int64_t> figures[4];
     if (temperatures_of(day)) {
       const std::int64_t tn = tenths_of(day.tn->value).numerator;
       const std::int64_t tx = tenths_of(day.tx->value).numerator;
       figures[static_cast<int>(CountedFigure::kTn)] = tn;
       figures[static_cast<int>(CountedFigure::kTx)] = tx;
-      // 18 °C less (Tn + Tx) / 2, in twentieths.
-      counts.heating_degree_days.numerator +=
-          std::max<std::int64_t>(0, 360 - (tn + tx));
+      for (const DegreeDayRule& rule : kDegreeDayRules) {
+        (counts.*rule.total).numerator += degree_twentieths(rule, tn + tx);
+      }
     }
-    // A day short of readings holds at least the rain its counter gave: a
-    // rain day by that is one for sure.
+    // A day short of readings holds at least the rain its counter gave and
+    // the gust it saw: a day counted by those is one for sure.
     if (day.rain) {
       figures[static_cast<int>(CountedFigure::kRain)] =
           tenths_of(*day.rain).numerator;
+    }
+    if (day.gust) {
+      figures[static_cast<int>(CountedFigure::kGust)] =
+          tenths_of(day.gust->speed).numerator;
+      ++counts.gust_days;
     }
     for (const CountRule& rule : kCountRules) {
       const auto& figure = figures[static_cast<int>(rule.figure)];
@@ -311,6 +318,23 @@ ClimateFigures figures_of(const MonthClimate& month) {
   Tally tally;
   tally.add(month);
   return tally.figures();
+}
+
+std::array<Decade, 3> decades_of(YearMonth month) {
+  return {Decade{1, 10}, Decade{11, 20},
+          Decade{21, days_in_month(month.year, month.month)}};
+}
+
+ClimateFigures figures_of(const MonthClimate& month, Decade days) {
+  MonthClimate part;
+  part.year = month.year;
+  part.month = month.month;
+  for (const DayClimate& day : month.days) {
+    if (day.day >= days.first && day.day <= days.last) {
+      part.days.push_back(day);
+    }
+  }
+  return figures_of(part);
 }
 
 ClimateFigures year_figures(std::span<const MonthClimate> months, int year) {

@@ -1,5 +1,5 @@
 // The climate of the months: each day's Tn, Tx, rain, gust and pressure, the
-// French climatological counts and heating degree days drawn from them, a
+// French climatological counts and degree days drawn from them, a
 // year's totals, the records over every month, where a month ranks among the
 // same month of other years and how it compares with the earlier ones.
 #pragma once
@@ -106,20 +106,29 @@ struct MonthClimate {
 };
 
 // The usual French counts: the temperature ones over the days that count for
-// the temperature, the rain days over every day with a rain (what its
-// counter gave is a floor); each a row of kCountRules, which decides it and
-// names it on every page.
+// the temperature, the rain and gust days over every day with a rain or a
+// gust (what a day short of readings gave is a floor); each a row of
+// kCountRules, which decides it and names it on every page.
 struct ClimateCounts {
   int frost_days = 0;
+  int hard_frost_days = 0;
+  int severe_frost_days = 0;
   int ice_days = 0;
   int summer_days = 0;
   int hot_days = 0;
+  int very_hot_days = 0;
   int tropical_nights = 0;
   int rain_days = 0;
-  // DJU de chauffage, base 18 °C: max(0, 18 - (Tn + Tx) / 2) a day, exact, in
+  int rain_5mm_days = 0;
+  int rain_10mm_days = 0;
+  int strong_gust_days = 0;
+  int storm_gust_days = 0;
+  // Degree days, base 18 °C, each a row of kDegreeDayRules: exact, in
   // twentieths.
   Tenths heating_degree_days{0, 2};
+  Tenths cooling_degree_days{0, 2};
   int counted_days = 0;  // that count for the temperature
+  int gust_days = 0;     // with a gust: without any, its counts are unknown
   // Days whose temperature has too few readings or none, up to the last day
   // that has any: the days not yet come of a month in progress are not left
   // out.
@@ -128,7 +137,7 @@ struct ClimateCounts {
 };
 
 // The figure of a day that a count is decided on.
-enum class CountedFigure { kTn, kTx, kRain };
+enum class CountedFigure { kTn, kTx, kRain, kGust };
 
 // A count: the days whose figure is at most (or at least) the threshold,
 // which is inclusive.
@@ -136,7 +145,7 @@ struct CountRule {
   int ClimateCounts::*count;
   CountedFigure figure;
   bool at_most;
-  std::int64_t threshold;  // in tenths of °C or of mm
+  std::int64_t threshold;  // in tenths of °C, of mm or of km/h
   const char* heading;     // short, for a table's column
   const char* label;       // "jours de gel"
 };
@@ -144,17 +153,57 @@ struct CountRule {
 inline constexpr CountRule kCountRules[] = {
     {&ClimateCounts::frost_days, CountedFigure::kTn, true, 0, "Gel",
      "jours de gel"},
+    {&ClimateCounts::hard_frost_days, CountedFigure::kTn, true, -50,
+     "Forte gelée", "jours de forte gelée"},
+    {&ClimateCounts::severe_frost_days, CountedFigure::kTn, true, -100,
+     "Très forte gelée", "jours de très forte gelée"},
     {&ClimateCounts::ice_days, CountedFigure::kTx, true, 0, "Sans dégel",
      "jours sans dégel"},
     {&ClimateCounts::summer_days, CountedFigure::kTx, false, 250, "Été",
      "jours d'été"},
     {&ClimateCounts::hot_days, CountedFigure::kTx, false, 300, "Forte chaleur",
      "jours de forte chaleur"},
+    {&ClimateCounts::very_hot_days, CountedFigure::kTx, false, 350,
+     "Très forte chaleur", "jours de très forte chaleur"},
     {&ClimateCounts::tropical_nights, CountedFigure::kTn, false, 200,
      "Nuits trop.", "nuits tropicales"},
     {&ClimateCounts::rain_days, CountedFigure::kRain, false, 10,
      "Jours de pluie", "jours de pluie"},
+    {&ClimateCounts::rain_5mm_days, CountedFigure::kRain, false, 50,
+     "RR\u00A0≥\u00A05", "jours de pluie"},
+    {&ClimateCounts::rain_10mm_days, CountedFigure::kRain, false, 100,
+     "RR\u00A0≥\u00A010", "jours de pluie"},
+    {&ClimateCounts::strong_gust_days, CountedFigure::kGust, false, 580,
+     "Vent fort", "jours de vent fort"},
+    {&ClimateCounts::storm_gust_days, CountedFigure::kGust, false, 1000,
+     "Tempête", "jours de tempête"},
 };
+
+// A day's degree days from its Tn + Tx in tenths, in twentieths: how far its
+// (Tn + Tx) / 2 is below the base (heating) or above it (cooling).
+struct DegreeDayRule {
+  Tenths ClimateCounts::*total;
+  bool below_base;
+  const char* heading;     // "DJU chauff."
+  const char* label;       // "DJU de chauffage"
+  const char* definition;  // "max(0, 18 − (Tn + Tx) / 2)"
+};
+
+inline constexpr std::int64_t kDegreeDayBase = 180;  // tenths of °C
+
+inline constexpr DegreeDayRule kDegreeDayRules[] = {
+    {&ClimateCounts::heating_degree_days, true, "DJU chauff.",
+     "DJU de chauffage", "max(0, 18 − (Tn + Tx) / 2)"},
+    {&ClimateCounts::cooling_degree_days, false, "DJU clim.",
+     "DJU de climatisation", "max(0, (Tn + Tx) / 2 − 18)"},
+};
+
+constexpr std::int64_t degree_twentieths(const DegreeDayRule& rule,
+                                         std::int64_t tn_plus_tx) {
+  const std::int64_t above = tn_plus_tx - 2 * kDegreeDayBase;
+  const std::int64_t far = rule.below_base ? -above : above;
+  return far > 0 ? far : 0;
+}
 
 // Whether a day whose figure is `tenths` is one of the rule's.
 constexpr bool counted_by(const CountRule& rule, std::int64_t tenths) {
@@ -213,6 +262,19 @@ struct ClimateFigures {
 };
 
 ClimateFigures figures_of(const MonthClimate& month);
+
+// A part of a month by its days, inclusive, from 1.
+struct Decade {
+  int first = 0;
+  int last = 0;
+};
+
+// The decades French climatological tables divide a month into: days 1 to
+// 10, 11 to 20 and 21 to its last.
+std::array<Decade, 3> decades_of(YearMonth month);
+
+// The figures of the month's days of `days` alone.
+ClimateFigures figures_of(const MonthClimate& month, Decade days);
 // The year's: counts and rain summed over its months, means over all its
 // counted days, extremes over all its days. Months of other years are passed
 // over.

@@ -27,25 +27,44 @@ table.months tr.total>*{font-weight:600;border-top:2px solid var(--day,#c9d1d8)}
 }  // namespace
 
 std::string count_definition(const CountRule& rule) {
-  static constexpr const char* kFigures[] = {"Tn", "Tx", "RR"};
-  const bool rain = rule.figure == CountedFigure::kRain;
+  struct Figure {
+    const char* name;
+    const char* unit;
+  };
+  static constexpr Figure kFigures[] = {
+      {"Tn", "°C"}, {"Tx", "°C"}, {"RR", "mm"}, {"rafale", "km/h"}};
+  const Figure& figure = kFigures[static_cast<int>(rule.figure)];
   const int decimals = rule.threshold % 10 == 0 ? 0 : 1;
-  return std::string(kFigures[static_cast<int>(rule.figure)]) +
-         (rule.at_most ? " ≤ " : " ≥ ") +
-         french(static_cast<double>(rule.threshold) / 10, decimals) +
-         (rain ? " mm" : " °C");
+  std::string number =
+      french(static_cast<double>(rule.threshold) / 10, decimals);
+  if (number[0] == '-') number.replace(0, 1, "−");
+  return std::string(figure.name) + kNoBreakSpace + (rule.at_most ? "≤" : "≥") +
+         kNoBreakSpace + number + kNoBreakSpace + figure.unit;
 }
 
 std::string count_text(const ClimateCounts& counts, const CountRule& rule) {
-  if (rule.figure != CountedFigure::kRain && counts.counted_days == 0) {
+  const bool temperature =
+      rule.figure == CountedFigure::kTn || rule.figure == CountedFigure::kTx;
+  if ((temperature && counts.counted_days == 0) ||
+      (rule.figure == CountedFigure::kGust && counts.gust_days == 0)) {
     return kDash;
   }
   return std::to_string(counts.*rule.count);
 }
 
-std::string degree_days_text(const ClimateCounts& counts) {
+std::string degree_days_text(const ClimateCounts& counts,
+                             const DegreeDayRule& rule) {
   return counts.counted_days == 0 ? std::string(kDash)
-                                  : french(counts.heating_degree_days);
+                                  : french(counts.*rule.total);
+}
+
+std::string degree_days_base() {
+  return with_unit(static_cast<double>(kDegreeDayBase) / 10, 0, "°C");
+}
+
+std::string degree_days_definition(const DegreeDayRule& rule) {
+  return std::string(rule.label) + ", base " + degree_days_base() + " : " +
+         rule.definition + " par jour";
 }
 
 std::string of_month(int month) {

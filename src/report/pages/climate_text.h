@@ -11,18 +11,25 @@
 
 namespace ventrelle::report {
 
-// The count's definition, from its rule: "Tn ≤ 0 °C", "RR ≥ 1 mm".
+// The count's definition, from its rule: "Tn ≤ −5 °C", "RR ≥ 1 mm",
+// "rafale ≥ 58 km/h", with no-break spaces: a threshold cut across two
+// lines reads as another.
 std::string count_definition(const CountRule& rule);
 
 // A count as shown: the dash for a temperature's when no day counted for
-// the temperature, which is no zero.
+// the temperature, and for a gust's when no day had a gust, which is no
+// zero.
 std::string count_text(const ClimateCounts& counts, const CountRule& rule);
 
-// The DJU as shown, the dash likewise.
-std::string degree_days_text(const ClimateCounts& counts);
+// The degree days as shown, the dash likewise.
+std::string degree_days_text(const ClimateCounts& counts,
+                             const DegreeDayRule& rule);
 
-inline constexpr const char* kDegreeDaysDefinition =
-    "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour";
+// "18 °C", of kDegreeDayBase.
+std::string degree_days_base();
+
+// "DJU de chauffage, base 18 °C : max(0, 18 − (Tn + Tx) / 2) par jour".
+std::string degree_days_definition(const DegreeDayRule& rule);
 
 // "de juillet", "d'avril".
 std::string of_month(int month);

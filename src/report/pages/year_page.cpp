@@ -27,10 +27,17 @@ std::string figures_cells(const ClimateFigures& f, bool year_row) {
       "</td><td>" + extreme_text(f.extremes.lowest_temperature, year_row) +
       "</td><td>" + extreme_text(f.extremes.highest_temperature, year_row) +
       "</td><td>" + value_text(f.rain) + "</td>";
-  for (const CountRule& row : kCountRules) {
-    out += "<td>" + count_text(f.counts, row) + "</td>";
+  for (const DegreeDayRule& rule : kDegreeDayRules) {
+    out += "<td>" + degree_days_text(f.counts, rule) + "</td>";
   }
-  out += "<td>" + degree_days_text(f.counts) + "</td>";
+  return out;
+}
+
+std::string counts_cells(const ClimateCounts& counts) {
+  std::string out;
+  for (const CountRule& row : kCountRules) {
+    out += "<td>" + count_text(counts, row) + "</td>";
+  }
   return out;
 }
 
@@ -52,22 +59,32 @@ std::string partial_year_mark(int year, std::span<const MonthClimate> months,
          " sur 12)</span>";
 }
 
+// The months' figures, then their counts in a table of their own, so that
+// neither is wider than the page.
 std::string months_table(int year, std::span<const MonthClimate> months,
                          const YearPageFacts& facts) {
-  std::string out =
+  std::string figures =
       "<section><h2>Mois par mois</h2><div class=\"scroll\"><table "
       "class=\"months\"><thead><tr><th>Mois</th><th>Tn moy. (°C)</th>"
       "<th>Tx moy. (°C)</th><th>Tn la plus basse (°C)</th>"
       "<th>Tx la plus haute (°C)</th><th>Pluie (mm)</th>";
-  for (const CountRule& row : kCountRules) {
-    out += std::string("<th title=\"") + row.label + ", " +
-           count_definition(row) + "\">" + row.heading + "</th>";
+  for (const DegreeDayRule& rule : kDegreeDayRules) {
+    figures += std::string("<th title=\"") + degree_days_definition(rule) +
+               "\">" + rule.heading + "</th>";
   }
-  out +=
-      "<th>DJU</th><th title=\"température moyenne du mois moins celle du même "
+  figures +=
+      "<th title=\"température moyenne du mois moins celle du même "
       "mois les années précédentes\">Écart T. (°C)</th><th title=\"pluie du "
       "mois en % de la moyenne du même mois les années précédentes\">Pluie "
       "(% des années préc.)</th></tr></thead><tbody>";
+  std::string counts =
+      "<h3>Nombre de jours</h3><div class=\"scroll\"><table "
+      "class=\"months\"><thead><tr><th>Mois</th>";
+  for (const CountRule& row : kCountRules) {
+    counts += std::string("<th title=\"") + row.label + ", " +
+              count_definition(row) + "\">" + row.heading + "</th>";
+  }
+  counts += "</tr></thead><tbody>";
   std::vector<const MonthClimate*> of_year;
   for (const MonthClimate& month : months) {
     if (month.year == year) of_year.push_back(&month);
@@ -81,34 +98,46 @@ std::string months_table(int year, std::span<const MonthClimate> months,
     const MonthClimate& month = *in_year;
     const ClimateFigures f = figures_of(month);
     left_out += left_out_of(month, f.counts, facts.in_progress);
-    out += "<tr><th>" +
-           month_link(month.year, month.month, month_name(month.month)) +
-           (facts.in_progress == YearMonth{month.year, month.month}
-                ? " <span class=\"lsid\">(en cours)</span>"
-                : "") +
-           "</th>" + figures_cells(f, false);
+    const std::string heading =
+        "<tr><th>" +
+        month_link(month.year, month.month, month_name(month.month)) +
+        (facts.in_progress == YearMonth{month.year, month.month}
+             ? " <span class=\"lsid\">(en cours)</span>"
+             : "") +
+        "</th>";
+    figures += heading + figures_cells(f, false);
     const ClimateAnomaly a =
         anomaly_of({month.year, month.month}, months, facts.in_progress);
-    out += "<td>" +
-           (a.temperature_difference ? signed_french(*a.temperature_difference)
-                                     : std::string(kDash)) +
-           "</td><td>" +
-           (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
-                         : std::string(kDash)) +
-           "</td></tr>";
+    figures +=
+        "<td>" +
+        (a.temperature_difference ? signed_french(*a.temperature_difference)
+                                  : std::string(kDash)) +
+        "</td><td>" +
+        (a.rain_ratio ? french(*a.rain_ratio * 100, 0) + " %"
+                      : std::string(kDash)) +
+        "</td></tr>";
+    counts += heading + counts_cells(f.counts) + "</tr>";
   }
-  out += "</tbody><tfoot><tr class=\"total\"><th>Année " +
-         std::to_string(year) +
-         partial_year_mark(year, months, facts.in_progress) + "</th>" +
-         figures_cells(year_figures(months, year), true) +
-         "<td></td><td></td></tr></tfoot></table></div>";
-  out += "<p class=\"sub\">";
+  const ClimateFigures whole = year_figures(months, year);
+  const std::string year_heading =
+      "</tbody><tfoot><tr class=\"total\"><th>Année " + std::to_string(year) +
+      partial_year_mark(year, months, facts.in_progress) + "</th>";
+  figures += year_heading + figures_cells(whole, true) +
+             "<td></td><td></td></tr></tfoot></table></div>";
+  counts +=
+      year_heading + counts_cells(whole.counts) + "</tr></tfoot></table></div>";
+  std::string out = figures + counts + "<p class=\"sub\">";
   for (const CountRule& row : kCountRules) {
     out += std::string(row.heading) + " : " + row.label + " (" +
            count_definition(row) + ") ; ";
   }
-  out += std::string(kDegreeDaysDefinition) +
-         ". Tn, Tx et RR sont ceux du jour légal.";
+  const char* separator = "";
+  for (const DegreeDayRule& rule : kDegreeDayRules) {
+    out += separator + std::string(rule.heading) + " : " +
+           degree_days_definition(rule);
+    separator = " ; ";
+  }
+  out += ". Tn, Tx, RR et la rafale sont ceux du jour légal.";
   if (left_out > 0) {
     out += ' ';
     out += left_out_text(left_out) + '.';

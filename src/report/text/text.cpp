@@ -151,6 +151,12 @@ const char* month_abbreviation(int month) {
   return month >= 1 && month <= 12 ? kNames[month - 1] : "?";
 }
 
+const char* weekday_abbreviation(std::int64_t weekday) {
+  static constexpr const char* kNames[] = {"dim.", "lun.", "mar.", "mer.",
+                                           "jeu.", "ven.", "sam."};
+  return weekday >= 0 && weekday <= 6 ? kNames[weekday] : "?";
+}
+
 std::string with_unit(double value, int decimals, const std::string& unit) {
   if (unit.empty()) return french(value, decimals);
   return french(value, decimals) + kNoBreakSpace + unit;

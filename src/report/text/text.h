@@ -82,6 +82,9 @@ const char* month_name(int month);
 // "déc.".
 const char* month_abbreviation(int month);
 
+// "lun.", of a weekday from 0 for Sunday to 6 for Saturday.
+const char* weekday_abbreviation(std::int64_t weekday);
+
 // "décembre 2026".
 std::string month_and_year(int year, int month);
 
