@@ -334,6 +334,9 @@ MonthClimate kept_month() {
   first.solar_max = 1234.5;
   first.pressure_min = DayReading{1013.2500000000001, at(2026, 7, 1, 3)};
   first.pressure_max = DayReading{1099.9999999999998, at(2026, 7, 1, 21)};
+  first.wind_max = 45.300000000000004;
+  first.uv_max = 0.1;
+  first.rain_rate_max = 152.39999999999998;
   DayClimate second = full_day(2);
   second.hours_covered = 3;
   second.gust = DayGust{0, at(2026, 7, 2, 1), -1};
@@ -358,7 +361,8 @@ TEST(ClimateLines, ReadBackExactly) {
             "1782943199 mean=12.345678901234567 rain=1e-05 "
             "gust=123.45678901234568@1782889200@15 solar=1234.5 "
             "pmin=1013.2500000000001@1782867600 "
-            "pmax=1099.9999999999998@1782932400\n");
+            "pmax=1099.9999999999998@1782932400 wind=45.300000000000004 "
+            "uv=0.1 rate=152.39999999999998\n");
   const std::vector<MonthClimate> back = parse_climate_lines(text);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0], month);
@@ -454,6 +458,11 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
       {"pmin=1013", "pmin=849"},
       {"solar=1234.5", "solar=2000.5"},
       {"solar=1234.5 pmin", "pmin=1 solar=1234.5 pmin"},
+      {"wind=45", "wind=500.1"},
+      {"uv=0.1", "uv=-0.1"},
+      {"rate=152", "rate=2152"},
+      {"uv=0.1 rate=", "rate=1 uv=0.1 rate="},  // out of order
+      {" rate=152.39999999999998", " rate=152.39999999999998 rate=1"},
       {"rose calm=7", "rose calm=8"},  // does not add up
       {"days=3 rose", "days=3"},
       {"days=3 rose", "days=3 rose rose"},

@@ -246,6 +246,11 @@ DayClimate plausible(DayClimate day, YearMonth month) {
   if (day.solar_max && !kSolarRange.holds(*day.solar_max)) {
     day.solar_max.reset();
   }
+  if (day.wind_max && !kGustRange.holds(*day.wind_max)) day.wind_max.reset();
+  if (day.uv_max && *day.uv_max < 0) day.uv_max.reset();
+  if (day.rain_rate_max && !kRainRateRange.holds(*day.rain_rate_max)) {
+    day.rain_rate_max.reset();
+  }
   if (day.gust) {
     if (!kGustRange.holds(day.gust->speed) ||
         !bounds.holds(day.gust->instant)) {

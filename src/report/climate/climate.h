@@ -57,6 +57,8 @@ struct DayClimate {
   std::optional<double> rain;              // mm, the day counter's amount
   std::optional<DayGust> gust;
   std::optional<double> solar_max;
+  // The day's highest mean wind (km/h), UV index and rain rate (mm/h).
+  std::optional<double> wind_max, uv_max, rain_rate_max;
   std::optional<DayReading> pressure_min, pressure_max;  // sea level, hPa
   // Hours of the day (from its local midnight, an hour each) holding a
   // reading of any of its quantities, and the day's length: 23 or 25 when

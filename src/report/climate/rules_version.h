@@ -7,6 +7,6 @@
 
 namespace ventrelle::report {
 
-inline constexpr int kRulesVersion = 5;
+inline constexpr int kRulesVersion = 6;
 
 }  // namespace ventrelle::report
