@@ -189,37 +189,48 @@ std::vector<MonthClimate> julys() {
 
 constexpr YearMonth kInProgress{2026, 7};
 
+// The holder of a record's first place.
+const DatedValue& first_of(const ClimateRecords& records, RecordKind kind) {
+  static const DatedValue kNone;
+  const std::vector<RecordPlace>& places = records.of(kind);
+  return places.empty() ? kNone : places[0].value;
+}
+
 TEST(ClimateRecords, AllTimeAndOfACalendarMonth) {
   std::vector<MonthClimate> months = julys();
   months[0].days[9].gust = DayGust{80, at(2023, 7, 10, 16), 4};
   months[1].days[2].gust = DayGust{80, at(2021, 7, 3, 16), 8};
 
+  using enum RecordKind;
   const ClimateRecords july = records_of(months, kInProgress, 7);
-  EXPECT_EQ(july.wettest_month->value, tenths_of(110));
-  EXPECT_EQ(july.wettest_month->year, 2025);
-  EXPECT_EQ(july.driest_month->year, 2024);
-  EXPECT_EQ(july.driest_month->day, 0);
-  EXPECT_EQ(july.warmest_month->year, 2022);  // tied with 2024: the earliest
-  EXPECT_EQ(july.warmest_month->tied, (std::vector<TiedDate>{{2024, 7, 0}}));
-  EXPECT_TRUE(july.coldest_month->tied.empty());
-  EXPECT_EQ(july.coldest_month->year, 2023);
+  EXPECT_EQ(first_of(july, kWettestMonth).value, tenths_of(110));
+  EXPECT_EQ(first_of(july, kWettestMonth).year, 2025);
+  EXPECT_EQ(first_of(july, kDriestMonth).year, 2024);
+  EXPECT_EQ(first_of(july, kDriestMonth).day, 0);
+  // Tied with 2024: the earliest.
+  EXPECT_EQ(first_of(july, kWarmestMonth).year, 2022);
+  EXPECT_EQ(first_of(july, kWarmestMonth).tied,
+            (std::vector<TiedDate>{{2024, 7, 0}}));
+  EXPECT_TRUE(first_of(july, kColdestMonth).tied.empty());
+  EXPECT_EQ(first_of(july, kColdestMonth).year, 2023);
   // Readings of the month in progress are records all the same.
-  EXPECT_EQ(july.days.highest_temperature->value, tenths_of(39));
-  EXPECT_EQ(july.days.highest_temperature->year, 2026);
-  EXPECT_EQ(july.days.lowest_temperature->value, tenths_of(14));
-  EXPECT_EQ(*july.days.strongest_gust,
+  EXPECT_EQ(first_of(july, kHighestTemperature).value, tenths_of(39));
+  EXPECT_EQ(first_of(july, kHighestTemperature).year, 2026);
+  EXPECT_EQ(first_of(july, kLowestTemperature).value, tenths_of(14));
+  EXPECT_EQ(first_of(july, kStrongestGust),
             (DatedValue{
                 {800, 1}, 2021, 7, 3, at(2021, 7, 3, 16), 8, {{2023, 7, 10}}}));
-  EXPECT_EQ(july.days.wettest_day->value, tenths_of(300));
+  EXPECT_EQ(first_of(july, kWettestDay).value, tenths_of(300));
 
   const ClimateRecords all = records_of(months, kInProgress);
-  EXPECT_EQ(all.wettest_month->value, tenths_of(150));
-  EXPECT_EQ(all.wettest_month->month, 1);
-  EXPECT_EQ(all.coldest_month->month, 1);
-  EXPECT_EQ(all.days.lowest_temperature->value, tenths_of(-15));
+  EXPECT_EQ(first_of(all, kWettestMonth).value, tenths_of(150));
+  EXPECT_EQ(first_of(all, kWettestMonth).month, 1);
+  EXPECT_EQ(first_of(all, kColdestMonth).month, 1);
+  EXPECT_EQ(first_of(all, kLowestTemperature).value, tenths_of(-15));
 
   const ClimateRecords august = records_of(months, kInProgress, 8);
-  EXPECT_FALSE(august.wettest_month || august.days.highest_temperature);
+  EXPECT_TRUE(august.of(kWettestMonth).empty() &&
+              august.of(kHighestTemperature).empty());
 }
 
 TEST(ClimateRecords, RankAmongTheSameMonthWithTies) {
