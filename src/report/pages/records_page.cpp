@@ -131,8 +131,10 @@ std::string value_text(const RecordRow& row, const DatedValue& value) {
 
 std::string when_text(const RecordPlace& place) {
   std::string out;
-  if (place.until) {
-    out = "du " + dated_text(place.value) + " au " + date_of(*place.until);
+  const DatedValue& value = place.value;
+  if (place.until &&
+      *place.until != TiedDate{value.year, value.month, value.day}) {
+    out = "du " + dated_text(value) + " au " + date_of(*place.until);
   } else {
     out = dated_text(place.value);
   }
