@@ -66,8 +66,9 @@ constexpr std::size_t kTiesNamed = 3;
 
 // The first column stays in view while a phone scrolls the places.
 constexpr const char* kRecordsStyle =
-    R"(table.records tbody th{position:sticky;left:0;z-index:1;background:var(--bg);box-shadow:1px 0 0 var(--cell);min-width:9em}
-table.records td{white-space:nowrap}table.records .recent{color:var(--soft);font-size:.85em}
+    R"(table.records tbody th,table.records thead th:first-child{position:sticky;left:0;z-index:1;background:var(--bg);box-shadow:1px 0 0 var(--cell);min-width:9em}table.records tbody th{vertical-align:top}
+table.records td{text-align:left;min-width:7.5em;vertical-align:top}table.records td:nth-child(2){white-space:nowrap;text-align:right;min-width:0}
+table.records a,table.records .recent{white-space:nowrap}table.records .recent{color:var(--soft);font-size:.85em}
 )";
 
 std::string dated_text(const DatedValue& value) {
