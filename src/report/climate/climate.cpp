@@ -8,6 +8,7 @@
 #include <iterator>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "format/station_time.h"
 
@@ -262,9 +263,7 @@ constexpr RecordRule kRecordRules[] = {
     {.highest = true, .positive = true},    // wettest year
     {.highest = false, .positive = false},  // driest year
 };
-static_assert(std::size(kRecordRules) == kRecordKindCount &&
-              kRecordKindCount ==
-                  static_cast<std::size_t>(RecordKind::kDriestYear) + 1);
+static_assert(std::size(kRecordRules) == kRecordKindCount);
 
 // Every value offered for each record, in order of time, ranked at the end.
 class Podiums {
@@ -456,23 +455,25 @@ void offer_runs(Podiums& podiums, std::span<const MonthClimate* const> months) {
   frost.end();
 }
 
+// A year ranks when its twelve months are complete, with the figures the
+// year page gives it.
 void offer_years(Podiums& podiums, std::span<const MonthClimate* const> months,
                  std::optional<YearMonth> in_progress) {
   for (std::size_t i = 0; i < months.size();) {
     const int year = months[i]->year;
-    std::size_t end = i;
+    Tally tally;
     int rain_months = 0;
     int temperature_months = 0;
-    std::vector<MonthClimate> of_year;
-    for (; end < months.size() && months[end]->year == year; ++end) {
-      rain_months +=
-          month_complete(*months[end], in_progress, DayQuantity::kRain);
+    int previous = 0;
+    for (; i < months.size() && months[i]->year == year; ++i) {
+      const MonthClimate& month = *months[i];
+      tally.add(month);
+      if (month.month == std::exchange(previous, month.month)) continue;
+      rain_months += month_complete(month, in_progress, DayQuantity::kRain);
       temperature_months +=
-          month_complete(*months[end], in_progress, DayQuantity::kTemperature);
-      of_year.push_back(*months[end]);
+          month_complete(month, in_progress, DayQuantity::kTemperature);
     }
-    i = end;
-    const ClimateFigures figures = year_figures(of_year, year);
+    const ClimateFigures figures = tally.figures();
     const TiedDate date{year, 0, 0};
     if (rain_months == 12 && figures.rain) {
       podiums.offer(RecordKind::kWettestYear, *figures.rain, date);

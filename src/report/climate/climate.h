@@ -266,7 +266,8 @@ enum class RecordKind : std::size_t {
   kWettestYear,
   kDriestYear,
 };
-inline constexpr std::size_t kRecordKindCount = 26;
+inline constexpr std::size_t kRecordKindCount =
+    static_cast<std::size_t>(RecordKind::kDriestYear) + 1;
 
 // The kinds that span more than a calendar month, left out of its records.
 bool across_months(RecordKind kind);
@@ -297,9 +298,9 @@ struct ClimateRecords {
 // with the reading, counted or not, except those a short day would bias (the
 // highest Tn, the lowest Tx and the range, over the days whose temperature
 // counts); month records of rain and temperature over the complete months;
-// a year is whole when its twelve months are complete. A maximum of rain, a
-// count or a run of 0 is no record; a month or year without rain is the
-// driest there can be.
+// a year is whole when its twelve months are complete. A highest rain, rain
+// rate, solar radiation or UV index of 0, a count or a run of 0 is no
+// record; a month or year without rain is the driest there can be.
 ClimateRecords records_of(std::span<const MonthClimate> months,
                           std::optional<YearMonth> in_progress,
                           std::optional<int> calendar_month = std::nullopt);

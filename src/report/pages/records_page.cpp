@@ -64,9 +64,11 @@ static_assert(std::size(kRecordRows) == kRecordKindCount);
 // Beyond this many, the others of a tie are counted rather than named.
 constexpr std::size_t kTiesNamed = 3;
 
-// The first column stays in view while a phone scrolls the places.
+// The first column stays in view while a phone scrolls the places; the
+// calendar months' tables, as wide as the first, one under the other.
 constexpr const char* kRecordsStyle =
-    R"(table.records tbody th,table.records thead th:first-child{position:sticky;left:0;z-index:1;background:var(--bg);box-shadow:1px 0 0 var(--cell);min-width:9em}table.records tbody th{vertical-align:top}
+    R"(.by-month{display:block}
+table.records tbody th,table.records thead th:first-child{position:sticky;left:0;z-index:1;background:var(--bg);box-shadow:1px 0 0 var(--cell);min-width:9em}table.records tbody th{vertical-align:top}
 table.records td{text-align:left;min-width:7.5em;vertical-align:top}table.records td:nth-child(2){white-space:nowrap;text-align:right;min-width:0}
 table.records a,table.records .recent{white-space:nowrap}table.records .recent{color:var(--soft);font-size:.85em}
 )";
@@ -223,10 +225,10 @@ std::string compose_records_page(std::span<const MonthClimate> months,
       "manquant ou qui ne compte pas ; un jour sans pluie est un jour dont la "
       "pluie compte sans être un jour de pluie (" +
       count_definition(rule_of(&ClimateCounts::rain_days)) +
-      "). Une pluie, un compte ou une série "
-      "de zéro n'est pas un record ; un mois ou une année sans pluie est le "
-      "plus sec. « récent » : dans les douze mois avant le dernier jour "
-      "relevé.</p>\n";
+      "). Une pluie, un rayonnement, un indice UV, "
+      "un compte ou une série de zéro n'est pas un record ; un mois ou une "
+      "année sans pluie tient le record du plus sec. «\u00A0récent\u00A0» : "
+      "dans les douze mois avant le dernier jour relevé.</p>\n";
   return out + foot_across_months(version);
 }
 
