@@ -265,7 +265,8 @@ constexpr RecordRule kRecordRules[] = {
 };
 static_assert(std::size(kRecordRules) == kRecordKindCount);
 
-// Every value offered for each record, in order of time, ranked at the end.
+// Every value offered for each record, in order of time, ranked at the end
+// in one pass for the best values and one for their days.
 class Podiums {
  public:
   void offer(RecordKind kind, Tenths value, TiedDate date,
@@ -291,28 +292,35 @@ class Podiums {
     };
     ClimateRecords records;
     for (std::size_t k = 0; k < kRecordKindCount; ++k) {
-      std::vector<Offered>& offered = offered_[k];
-      // Best first; on a tie, the earliest first.
-      std::stable_sort(
-          offered.begin(), offered.end(),
-          [](const Offered& a, const Offered& b) { return a.key < b.key; });
-      std::vector<RecordPlace>& places = records.places[k];
-      for (std::size_t i = 0; i < offered.size();) {
-        if (places.size() == kRecordPlaces) break;
-        RecordPlace place = offered[i].place;
-        const DatedValue& held = place.value;
-        place.recent = recent(
-            place.until.value_or(TiedDate{held.year, held.month, held.day}));
-        std::size_t end = i + 1;
-        for (; end < offered.size() && offered[end].key == offered[i].key;
-             ++end) {
-          const RecordPlace& tie = offered[end].place;
-          const TiedDate date{tie.value.year, tie.value.month, tie.value.day};
-          place.value.tied.push_back(date);
-          place.recent |= recent(tie.until.value_or(date));
+      // The best values shown, best first, then who holds and ties each,
+      // in order of time.
+      std::vector<std::int64_t> best;
+      for (const Offered& offered : offered_[k]) {
+        if (std::find(best.begin(), best.end(), offered.key) != best.end() ||
+            (best.size() == kRecordPlaces && offered.key > best.back())) {
+          continue;
         }
-        places.push_back(std::move(place));
-        i = end;
+        best.insert(std::upper_bound(best.begin(), best.end(), offered.key),
+                    offered.key);
+        if (best.size() > kRecordPlaces) best.pop_back();
+      }
+      std::vector<std::optional<RecordPlace>> places(best.size());
+      for (const Offered& offered : offered_[k]) {
+        const auto at = std::find(best.begin(), best.end(), offered.key);
+        if (at == best.end()) continue;
+        std::optional<RecordPlace>& place =
+            places[static_cast<std::size_t>(at - best.begin())];
+        const DatedValue& value = offered.place.value;
+        const TiedDate date{value.year, value.month, value.day};
+        if (place) {
+          place->value.tied.push_back(date);
+        } else {
+          place = offered.place;
+        }
+        place->recent |= recent(offered.place.until.value_or(date));
+      }
+      for (std::optional<RecordPlace>& place : places) {
+        records.places[k].push_back(std::move(*place));
       }
     }
     return records;

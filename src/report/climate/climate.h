@@ -258,6 +258,7 @@ enum class RecordKind : std::size_t {
   kColdestMonth,
   kMostFrostDays,
   kMostSummerDays,
+  // Those that follow span more than a calendar month (`across_months`).
   kLongestDryRun,
   kLongestRainRun,
   kLongestFrostRun,
