@@ -103,6 +103,7 @@ TEST(ClimateOf, EachDaysFiguresHoursAndTheMonthsRose) {
   EXPECT_EQ(first.rain, 7.2);
   EXPECT_EQ(first.gust, (DayGust{45.1, at(1, 15), 13}));
   EXPECT_EQ(first.solar_max, 512);
+  EXPECT_EQ(first.wind_max, 12.0);
   EXPECT_EQ(first.pressure_min, (DayReading{1001.5, at(1, 3)}));
   EXPECT_EQ(first.pressure_max, (DayReading{1012.0, at(1, 22)}));
   EXPECT_TRUE(day_counts(first, DayQuantity::kTemperature));
@@ -276,6 +277,38 @@ TEST(ClimateOf, EachQuantityComesFromTheFirstBlockWithItsReadings) {
   EXPECT_TRUE(day_counts(climate.days[0], DayQuantity::kTemperature));
   ASSERT_TRUE(climate.rose);
   EXPECT_EQ(climate.rose->total, 24u);
+}
+
+// The day's highest mean wind, UV index and rain rate, which only the
+// records read, are kept whatever hours they cover.
+TEST(ClimateOf, TheDaysHighestMeanWindUvAndRainRate) {
+  const std::string header = compose_header_block(member(
+      member(parse_document(R"({"data":{"ts":0,"conditions":[)"
+                            R"({"lsid":7,"data_structure_type":1,"txid":1,)"
+                            R"("temp":50,"wind_speed_avg_last_10_min":1,)"
+                            R"("rain_rate_hi":0,)"
+                            R"("uv_index":0}]}})"),
+             "data"),
+      "conditions"));
+  std::string lines = header;
+  for (int hour = 10; hour < 13; ++hour) {
+    char label[17];
+    std::snprintf(label, sizeof label, "10/03/2026 %02d:00", hour);
+    lines +=
+        std::string(label) + (hour == 11 ? "; 5.0 ; 21.6 ; 42.4 ; 3.1 ;\r\n"
+                                         : "; 5.0 ; 10.0 ; 0.0 ; 2.0 ;\r\n");
+  }
+  SummarySink sink({2026, 3});
+  MonthlyReader reader({&sink});
+  reader.feed(lines);
+  reader.finish();
+  const MonthClimate climate = climate_of(sink.finish(), {});
+  ASSERT_EQ(climate.days.size(), 1u);
+  EXPECT_EQ(climate.days[0].wind_max, 21.6);
+  EXPECT_EQ(climate.days[0].rain_rate_max, 42.4);
+  EXPECT_EQ(climate.days[0].uv_max, 3.1);
+  EXPECT_EQ(parse_climate_lines(compose_climate_lines(climate)),
+            (std::vector<MonthClimate>{climate}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "report/climate/climate_file.h"
 #include "report/climate/kept_climate.h"
 #include "report/climate/rules_version.h"
+#include "report/pages/records_page.h"
 #include "support/climate_months.h"
 
 namespace ventrelle::report {
@@ -264,37 +265,267 @@ std::vector<MonthClimate> julys() {
 
 constexpr YearMonth kInProgress{2026, 7};
 
+// The holder of a record's first place.
+const DatedValue& first_of(const ClimateRecords& records, RecordKind kind) {
+  static const DatedValue kNone;
+  const std::vector<RecordPlace>& places = records.of(kind);
+  return places.empty() ? kNone : places[0].value;
+}
+
 TEST(ClimateRecords, AllTimeAndOfACalendarMonth) {
   std::vector<MonthClimate> months = julys();
   months[0].days[9].gust = DayGust{80, at(2023, 7, 10, 16), 4};
   months[1].days[2].gust = DayGust{80, at(2021, 7, 3, 16), 8};
 
+  using enum RecordKind;
   const ClimateRecords july = records_of(months, kInProgress, 7);
-  EXPECT_EQ(july.wettest_month->value, tenths_of(110));
-  EXPECT_EQ(july.wettest_month->year, 2025);
-  EXPECT_EQ(july.driest_month->year, 2024);
-  EXPECT_EQ(july.driest_month->day, 0);
-  EXPECT_EQ(july.warmest_month->year, 2022);  // tied with 2024: the earliest
-  EXPECT_EQ(july.warmest_month->tied, (std::vector<TiedDate>{{2024, 7, 0}}));
-  EXPECT_TRUE(july.coldest_month->tied.empty());
-  EXPECT_EQ(july.coldest_month->year, 2023);
+  EXPECT_EQ(first_of(july, kWettestMonth).value, tenths_of(110));
+  EXPECT_EQ(first_of(july, kWettestMonth).year, 2025);
+  EXPECT_EQ(first_of(july, kDriestMonth).year, 2024);
+  EXPECT_EQ(first_of(july, kDriestMonth).day, 0);
+  // Tied with 2024: the earliest.
+  EXPECT_EQ(first_of(july, kWarmestMonth).year, 2022);
+  EXPECT_EQ(first_of(july, kWarmestMonth).tied,
+            (std::vector<TiedDate>{{2024, 7, 0}}));
+  EXPECT_TRUE(first_of(july, kColdestMonth).tied.empty());
+  EXPECT_EQ(first_of(july, kColdestMonth).year, 2023);
   // Readings of the month in progress are records all the same.
-  EXPECT_EQ(july.days.highest_temperature->value, tenths_of(39));
-  EXPECT_EQ(july.days.highest_temperature->year, 2026);
-  EXPECT_EQ(july.days.lowest_temperature->value, tenths_of(14));
-  EXPECT_EQ(*july.days.strongest_gust,
+  EXPECT_EQ(first_of(july, kHighestTemperature).value, tenths_of(39));
+  EXPECT_EQ(first_of(july, kHighestTemperature).year, 2026);
+  EXPECT_EQ(first_of(july, kLowestTemperature).value, tenths_of(14));
+  EXPECT_EQ(first_of(july, kStrongestGust),
             (DatedValue{
                 {800, 1}, 2021, 7, 3, at(2021, 7, 3, 16), 8, {{2023, 7, 10}}}));
-  EXPECT_EQ(july.days.wettest_day->value, tenths_of(300));
+  EXPECT_EQ(first_of(july, kWettestDay).value, tenths_of(300));
 
   const ClimateRecords all = records_of(months, kInProgress);
-  EXPECT_EQ(all.wettest_month->value, tenths_of(150));
-  EXPECT_EQ(all.wettest_month->month, 1);
-  EXPECT_EQ(all.coldest_month->month, 1);
-  EXPECT_EQ(all.days.lowest_temperature->value, tenths_of(-15));
+  EXPECT_EQ(first_of(all, kWettestMonth).value, tenths_of(150));
+  EXPECT_EQ(first_of(all, kWettestMonth).month, 1);
+  EXPECT_EQ(first_of(all, kColdestMonth).month, 1);
+  EXPECT_EQ(first_of(all, kLowestTemperature).value, tenths_of(-15));
 
   const ClimateRecords august = records_of(months, kInProgress, 8);
-  EXPECT_FALSE(august.wettest_month || august.days.highest_temperature);
+  EXPECT_TRUE(august.of(kWettestMonth).empty() &&
+              august.of(kHighestTemperature).empty());
+}
+
+// Whole days of 5 to 15 °C without rain, from `from` to the month's end.
+MonthClimate plain_month(int year, int month, int from = 1) {
+  MonthClimate result;
+  result.year = year;
+  result.month = month;
+  for (int d = from; d <= days_in_month(year, month); ++d) {
+    DayClimate day = temperatures(year, month, d, 5, 15);
+    day.rain = 0;
+    result.days.push_back(day);
+  }
+  return result;
+}
+
+DayClimate& day_at(std::vector<MonthClimate>& months, int year, int month,
+                   int day) {
+  for (MonthClimate& m : months) {
+    if (m.year != year || m.month != month) continue;
+    for (DayClimate& d : m.days) {
+      if (d.day == day) return d;
+    }
+  }
+  ADD_FAILURE() << year << '-' << month << '-' << day;
+  return months[0].days[0];
+}
+
+// From 14 December 2023 to 10 March 2025: one whole year between two
+// partial ones, with the records set by hand.
+std::vector<MonthClimate> three_years() {
+  std::vector<MonthClimate> months = {plain_month(2023, 12, 14)};
+  for (int m = 1; m <= 12; ++m) months.push_back(plain_month(2024, m));
+  for (int m = 1; m <= 3; ++m) months.push_back(plain_month(2025, m));
+  months.back().days.resize(10);
+  const auto day = [&](int y, int m, int d) -> DayClimate& {
+    return day_at(months, y, m, d);
+  };
+  const auto rain = [&](int y, int m, int d, double mm) {
+    day(y, m, d).rain = mm;
+  };
+  // Hottest afternoons: two show 35,0, the later one tied.
+  day(2024, 7, 10).tx->value = 35;
+  day(2024, 8, 1).tx->value = 35.04;
+  day(2024, 6, 20).tx->value = 34;
+  day(2024, 5, 5).tx->value = 33;
+  // A warm night on a day of 10 hours is no record of the nights.
+  day(2024, 7, 11).tn->value = 24;
+  day(2024, 7, 11).hours_covered = 10;
+  day(2024, 7, 12).tn->value = 21;
+  day(2024, 7, 13).tn->value = 20;
+  // Rain days across a month's end, then three, then two beyond a day
+  // missing; the wettest day before the year recent.
+  for (const int d : {30, 31}) rain(2024, 1, d, 5);
+  for (const int d : {1, 2}) rain(2024, 2, d, 1);
+  for (const int d : {1, 2, 3}) rain(2024, 3, d, 30);
+  for (const int d : {10, 11, 12, 14, 15}) rain(2024, 4, d, 2);
+  std::erase_if(months[4].days,
+                [](const DayClimate& d) { return d.day == 13; });
+  // A short day's 0,4 mm is not watched enough to be dry.
+  rain(2024, 9, 10, 0.4);
+  day(2024, 9, 10).hours_covered = 12;
+  // Frost days across the year's end; 0,0 °C is frost too.
+  for (const int d : {30, 31}) day(2024, 12, d).tn->value = -2;
+  day(2025, 1, 1).tn->value = -2;
+  day(2025, 1, 5).tn->value = 0;
+  // Solar radiation rounded once from the reading: 900,46 shows 900.
+  day(2024, 6, 1).solar_max = 900.46;
+  day(2024, 6, 2).solar_max = 900;
+  day(2024, 6, 3).solar_max = 850;
+  day(2025, 3, 9).rain_rate_max = 42.4;
+  day(2024, 2, 1).rain_rate_max = 0;
+  day(2024, 10, 1).wind_max = 30;
+  day(2024, 10, 2).uv_max = 0;
+  return months;
+}
+
+// "350 10/07/2024=01/08/2024 récent", a place a line.
+std::string places_text(const std::vector<RecordPlace>& places) {
+  std::string out;
+  const auto date = [](const TiedDate& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", d.day, d.month, d.year);
+    return std::string(text);
+  };
+  for (const RecordPlace& place : places) {
+    const DatedValue& v = place.value;
+    out += std::to_string(rounded_tenths(v.value)) + ' ' +
+           date({v.year, v.month, v.day});
+    if (place.until) out += '-' + date(*place.until);
+    for (const TiedDate& tie : v.tied) out += '=' + date(tie);
+    if (place.recent) out += " récent";
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(ClimateRecords, TopThreeOfEachKindCountedByHand) {
+  using enum RecordKind;
+  struct Case {
+    RecordKind kind;
+    const char* places;
+  } const cases[] = {
+      {kHighestTemperature,
+       "350 10/07/2024=01/08/2024 récent\n340 20/06/2024 récent\n"
+       "330 05/05/2024 récent\n"},
+      // The night of 24 °C had too few readings.
+      {
+          kWarmestNight,
+          "210 12/07/2024 récent\n200 13/07/2024 récent\n"
+          "50 14/12/2023=",  // and every other day: only the start is checked
+      },
+      {kLongestRainRun,
+       "40 30/01/2024-02/02/2024\n"
+       "30 01/03/2024-03/03/2024=10/04/2024 récent\n"
+       "20 14/04/2024-15/04/2024 récent\n"},
+      {kLongestFrostRun,
+       "30 30/12/2024-01/01/2025 récent\n10 05/01/2025-05/01/2025 récent\n"},
+      {
+          kWettestDay,
+          "300 01/03/2024=02/03/2024=03/03/2024\n"
+          "50 30/01/2024=31/01/2024\n20 10/04/2024",
+      },
+      {kHighestSolar,
+       "9000 01/06/2024=02/06/2024 récent\n"
+       "8500 03/06/2024 récent\n"},
+      {kHighestRainRate, "424 09/03/2025 récent\n"},
+      {kStrongestWind, "300 01/10/2024 récent\n"},
+      {kHighestUv, ""},  // 0 is no record
+      {kMostFrostDays, "20 00/12/2024=00/01/2025 récent\n"},
+      {kMostSummerDays,
+       "10 00/05/2024=00/06/2024=00/07/2024=00/08/2024 récent\n"},
+      // 2024 is the only whole year.
+      {kWarmestYear, "101 00/00/2024 récent\n"},
+      {kDriestYear, "1124 00/00/2024 récent\n"},
+      // The short days of 11 July and of 0,4 mm end a dry run.
+      {kLongestDryRun,
+       "1810 11/09/2024-10/03/2025 récent\n"
+       "860 16/04/2024-10/07/2024 récent\n"
+       "600 12/07/2024-09/09/2024 récent\n"},
+  };
+  const ClimateRecords records = records_of(three_years(), std::nullopt);
+  for (const Case& c : cases) {
+    const std::string shown = places_text(records.of(c.kind));
+    EXPECT_TRUE(shown.starts_with(c.places))
+        << static_cast<int>(c.kind) << ":\n"
+        << shown;
+  }
+  EXPECT_EQ(first_day_of(three_years()), (TiedDate{2023, 12, 14}));
+
+  // A month without rain is the driest, and holds no rain record.
+  const MonthClimate dry = plain_month(2024, 2);
+  const ClimateRecords february = records_of({&dry, 1}, std::nullopt);
+  EXPECT_TRUE(february.of(kWettestDay).empty() &&
+              february.of(kWettestMonth).empty() &&
+              february.of(kLongestRainRun).empty());
+  EXPECT_EQ(places_text(february.of(kDriestMonth)), "0 00/02/2024 récent\n");
+  EXPECT_EQ(places_text(february.of(kLongestDryRun)),
+            "290 01/02/2024-29/02/2024 récent\n");
+  // The runs and the years are not those of a calendar month.
+  EXPECT_TRUE(
+      records_of(three_years(), std::nullopt, 1).of(kLongestRainRun).empty());
+}
+
+TEST(RecordsPage, TopThreeRunsAndYearsOfHandMadeMonths) {
+  const std::vector<MonthClimate> months = three_years();
+  const std::string page = compose_records_page(months, std::nullopt, "1");
+  const std::string recent = " <span class=\"recent\">(récent)</span>";
+  const auto row = [&](const std::string& label) {
+    const std::size_t start = page.find("<tr><th>" + label + "</th>");
+    if (start == std::string::npos) return "no row " + label;
+    return page.substr(start, page.find("</tr>", start) - start);
+  };
+  struct Case {
+    const char* label;
+    std::string cells;
+  } const cases[] = {
+      {"Température la plus haute",
+       "<td>35,0\u00A0°C</td><td><a href=\"WLL_2024-07.html\">10/07/2024 à "
+       "15:00</a>, à égalité avec le <a href=\"WLL_2024-08.html\">01/08/2024"
+       "</a>" +
+           recent +
+           "</td><td>34,0\u00A0°C<br><a href=\"WLL_2024-06.html\">20/06/2024 "
+           "à 15:00</a>" +
+           recent + "</td><td>33,0\u00A0°C<br>"},
+      {"Plus longue série de jours de pluie",
+       "<td>4 jours</td><td>du <a href=\"WLL_2024-01.html\">30/01/2024</a> "
+       "au <a href=\"WLL_2024-02.html\">02/02/2024</a></td><td>3 jours<br>du "
+       "<a href=\"WLL_2024-03.html\">01/03/2024</a> au <a "
+       "href=\"WLL_2024-03.html\">03/03/2024</a>, à égalité avec celle du <a "
+       "href=\"WLL_2024-04.html\">10/04/2024</a>" +
+           recent + "</td><td>2 jours<br>"},
+      {"Plus longue série de jours de gel",
+       "</td><td>1 jour<br><a href=\"WLL_2025-01.html\">05/01/2025</a>" +
+           recent + "</td><td></td>"},
+      {"Rayonnement solaire le plus fort",
+       "<td>900\u00A0W/m²</td><td><a href=\"WLL_2024-06.html\">01/06/2024"
+       "</a>, à égalité avec le <a href=\"WLL_2024-06.html\">02/06/2024</a>"},
+      {"Indice UV le plus haut", "<td>–</td><td></td><td></td><td></td>"},
+      {"Année la plus chaude (moyenne)",
+       "<td>10,1\u00A0°C</td><td><a href=\"WLL_2024.html\">2024</a>" + recent +
+           "</td><td></td><td></td>"},
+      {"Plus de jours de gel en un mois",
+       "<td>2 jours</td><td><a href=\"WLL_2024-12.html\">décembre 2024</a>, "
+       "à égalité avec <a href=\"WLL_2025-01.html\">janvier 2025</a>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(row(c.label).find(c.cells), std::string::npos) << c.label << "\n"
+                                                             << row(c.label);
+  }
+  EXPECT_NE(page.find("Sur 16 mois de relevés, depuis le 14/12/2023</p>"),
+            std::string::npos);
+  // A calendar month's table has neither runs nor years.
+  const std::size_t january = page.find("<h2>Records de janvier");
+  ASSERT_NE(january, std::string::npos);
+  const std::string table =
+      page.substr(january, page.find("</table>", january) - january);
+  EXPECT_EQ(table.find("série"), std::string::npos);
+  EXPECT_EQ(table.find("Année"), std::string::npos);
+  EXPECT_NE(table.find("Plus de jours de gel en un mois"), std::string::npos);
 }
 
 TEST(ClimateRecords, RankAmongTheSameMonthWithTies) {
@@ -409,6 +640,9 @@ MonthClimate kept_month() {
   first.solar_max = 1234.5;
   first.pressure_min = DayReading{1013.2500000000001, at(2026, 7, 1, 3)};
   first.pressure_max = DayReading{1099.9999999999998, at(2026, 7, 1, 21)};
+  first.wind_max = 45.300000000000004;
+  first.uv_max = 0.1;
+  first.rain_rate_max = 152.39999999999998;
   DayClimate second = full_day(2);
   second.hours_covered = 3;
   second.gust = DayGust{0, at(2026, 7, 2, 1), -1};
@@ -433,7 +667,8 @@ TEST(ClimateLines, ReadBackExactly) {
             "1782943199 mean=12.345678901234567 rain=1e-05 "
             "gust=123.45678901234568@1782889200@15 solar=1234.5 "
             "pmin=1013.2500000000001@1782867600 "
-            "pmax=1099.9999999999998@1782932400\n");
+            "pmax=1099.9999999999998@1782932400 wind=45.300000000000004 "
+            "uv=0.1 rate=152.39999999999998\n");
   const std::vector<MonthClimate> back = parse_climate_lines(text);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0], month);
@@ -529,6 +764,11 @@ TEST(ClimateLines, HostileMonthsAreLeftOutAndTheNextStillRead) {
       {"pmin=1013", "pmin=849"},
       {"solar=1234.5", "solar=2000.5"},
       {"solar=1234.5 pmin", "pmin=1 solar=1234.5 pmin"},
+      {"wind=45", "wind=500.1"},
+      {"uv=0.1", "uv=-0.1"},
+      {"rate=152", "rate=2152"},
+      {"uv=0.1 rate=", "rate=1 uv=0.1 rate="},  // out of order
+      {" rate=152.39999999999998", " rate=152.39999999999998 rate=1"},
       {"rose calm=7", "rose calm=8"},  // does not add up
       {"days=3 rose", "days=3"},
       {"days=3 rose", "days=3 rose rose"},

@@ -402,9 +402,11 @@ TEST(ReportEdges, PressureRecordsAreEachTheirOwnExtreme) {
             std::string::npos)
       << row("Pression la plus haute");
   const ClimateRecords records = records_of({&month, 1}, std::nullopt);
-  ASSERT_TRUE(records.days.lowest_pressure && records.days.highest_pressure);
-  EXPECT_EQ(rounded_tenths(records.days.lowest_pressure->value), 9905);
-  EXPECT_EQ(rounded_tenths(records.days.highest_pressure->value), 10304);
+  const auto& lowest = records.of(RecordKind::kLowestPressure);
+  const auto& highest = records.of(RecordKind::kHighestPressure);
+  ASSERT_FALSE(lowest.empty() || highest.empty());
+  EXPECT_EQ(rounded_tenths(lowest[0].value.value), 9905);
+  EXPECT_EQ(rounded_tenths(highest[0].value.value), 10304);
 }
 
 // A day whose counter reaches exactly 1,0 mm is a rain day in the daily

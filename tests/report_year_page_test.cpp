@@ -533,15 +533,14 @@ TEST(RecordsPage, ATieOnTheValueShownIsMarked) {
     int julys;
     const char* coldest;
   } const cases[] = {
-      {1, "juillet 2020</a></td>"},
+      {1, "juillet 2020</a>"},
       {2,
        "juillet 2020</a>, à égalité avec <a href=\"WLL_2021-07.html\">"
-       "juillet 2021</a></td>"},
+       "juillet 2021</a>"},
       {3,
        "juillet 2020</a>, à égalité avec <a href=\"WLL_2021-07.html\">"
-       "juillet 2021</a> et <a href=\"WLL_2022-07.html\">juillet 2022</a>"
-       "</td>"},
-      {5, "juillet 2020</a>, à égalité avec 4 autres mois</td>"},
+       "juillet 2021</a> et <a href=\"WLL_2022-07.html\">juillet 2022</a>"},
+      {5, "juillet 2020</a>, à égalité avec 4 autres mois"},
   };
   for (const Case& c : cases) {
     const std::string page =
@@ -549,7 +548,9 @@ TEST(RecordsPage, ATieOnTheValueShownIsMarked) {
     const std::string all = between(page, "<h2>Tous les temps", "</table>");
     EXPECT_NE(all.find("Mois le plus froid (moyenne)</th><td>4,2\u00A0°C"
                        "</td><td><a href=\"WLL_2020-07.html\">" +
-                       std::string(c.coldest)),
+                       std::string(c.coldest) +
+                       // The last July is within the year.
+                       " <span class=\"recent\">(récent)</span></td>"),
               std::string::npos)
         << c.julys << all;
     EXPECT_NE(all.find("Mois le plus chaud (moyenne)</th><td>4,2\u00A0°C"),
@@ -560,7 +561,7 @@ TEST(RecordsPage, ATieOnTheValueShownIsMarked) {
   set_temperatures(months[2], 20, 15, 31.5);
   const std::string page = compose_records_page(months, std::nullopt, "1");
   EXPECT_NE(page.find("05/07/2025 à 14:00</a>, à égalité avec le <a "
-                      "href=\"WLL_2025-07.html\">20/07/2025</a></td>"),
+                      "href=\"WLL_2025-07.html\">20/07/2025</a>"),
             std::string::npos);
 }
 

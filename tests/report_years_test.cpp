@@ -20,6 +20,7 @@
 #include "report/climate/climate.h"
 #include "report/climate/climate_file.h"
 #include "report/climate/kept_climate.h"
+#include "report/climate/rules_version.h"
 #include "support/climate_months.h"
 #include "support/process.h"
 
@@ -428,6 +429,41 @@ TEST(ReportYears, AnUpgradeRedoesWhatItsRulesChanged) {
   result = folder.run_on("WLL_2026-06.txt");
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, "");
+}
+
+// What the previous release kept: its rules' number, its days without the
+// day's highest mean wind. The months are drawn again from their files, so
+// that the records name it, and every page comes out as a first run's.
+TEST(ReportYears, AKeptFileOfThePreviousRulesIsDrawnAgain) {
+  const YearsFolder folder;
+  ASSERT_EQ(folder.run().exit_status, 0);
+  const auto fresh = folder.written();
+  ASSERT_NE(fresh.at("WLL_records.html").first.find("Vent moyen le plus fort"),
+            std::string::npos);
+
+  const std::string kept = folder.read("WLL_climat.txt");
+  std::string days = kept.substr(kept.find('\n') + 1);
+  days.erase(days.rfind("check "));
+  std::size_t removed = 0;
+  for (std::size_t at = days.find(" wind="); at != std::string::npos;
+       at = days.find(" wind=", at), ++removed) {
+    days.erase(at, days.find_first_of(" \n", at + 1) - at);
+  }
+  ASSERT_GT(removed, 0u);
+  const std::string previous =
+      "rules " + std::to_string(report::kRulesVersion - 1) + "\n" + days;
+  char digest[17];
+  std::snprintf(
+      digest, sizeof digest, "%016llx",
+      static_cast<unsigned long long>(report::section_digest(previous)));
+  std::ofstream(folder.path("WLL_climat.txt"), std::ios::binary)
+      << previous << "check " << digest << "\n";
+
+  const RunResult result = folder.run();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(folder.read("WLL_climat.txt"), kept);
+  EXPECT_EQ(folder.read("WLL_records.html"),
+            fresh.at("WLL_records.html").first);
 }
 
 // A page cut short by something else than a run (a sync tool, a copy onto a

@@ -52,7 +52,8 @@ for width in 1366 390; do
     --window-size "$width,2400" --self-contained --expect "script = 0" \
     --measure "overflow-px <= 0" \
     --expect "table.records = 13" --expect "a[href=WLL_2025-07.html]" \
-    --expect-text "Records de juillet"
+    --expect-text "Records de juillet" --expect-text "depuis le 01/07/2024" \
+    --expect-text "Plus longue série de jours sans pluie"
 done
 # The 2024 page: a first year, without a previous one. Each table of the
 # months (their figures, their counts) has a row a month.

@@ -5,7 +5,10 @@
 #include <boost/multiprecision/cpp_int.hpp>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "format/station_time.h"
 
@@ -203,6 +206,296 @@ Tenths difference_of(Tenths own, const SumOfMeans& past) {
   return {(numerator < 0 ? -rounded : rounded).convert_to<std::int64_t>(), 1};
 }
 
+bool earlier(const TiedDate& a, const TiedDate& b) {
+  return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+}
+
+TiedDate next_day(TiedDate date) {
+  if (date.day < days_in_month(date.year, date.month)) {
+    ++date.day;
+  } else if (date.month < 12) {
+    date = {date.year, date.month + 1, 1};
+  } else {
+    date = {date.year + 1, 1, 1};
+  }
+  return date;
+}
+
+// The last day a place's value stands for: a run's last, a month's or a
+// year's last.
+TiedDate last_of(const TiedDate& date) {
+  if (date.month == 0) return {date.year, 12, 31};
+  if (date.day == 0) {
+    return {date.year, date.month, days_in_month(date.year, date.month)};
+  }
+  return date;
+}
+
+struct RecordRule {
+  bool highest;
+  bool positive;  // a value of 0 is no record
+};
+
+// In the order of RecordKind.
+constexpr RecordRule kRecordRules[] = {
+    {.highest = true, .positive = false},   // highest temperature
+    {.highest = false, .positive = false},  // lowest temperature
+    {.highest = true, .positive = false},   // warmest night
+    {.highest = false, .positive = false},  // coldest day
+    {.highest = true, .positive = false},   // largest range
+    {.highest = true, .positive = false},   // strongest gust
+    {.highest = true, .positive = false},   // strongest mean wind
+    {.highest = true, .positive = true},    // wettest day
+    {.highest = true, .positive = true},    // rain rate
+    {.highest = true, .positive = true},    // solar radiation
+    {.highest = true, .positive = true},    // UV index
+    {.highest = true, .positive = false},   // highest pressure
+    {.highest = false, .positive = false},  // lowest pressure
+    {.highest = true, .positive = true},    // wettest month
+    {.highest = false, .positive = false},  // driest month
+    {.highest = true, .positive = false},   // warmest month
+    {.highest = false, .positive = false},  // coldest month
+    {.highest = true, .positive = true},    // frost days
+    {.highest = true, .positive = true},    // summer days
+    {.highest = true, .positive = true},    // dry days in a row
+    {.highest = true, .positive = true},    // rain days in a row
+    {.highest = true, .positive = true},    // frost days in a row
+    {.highest = true, .positive = false},   // warmest year
+    {.highest = false, .positive = false},  // coldest year
+    {.highest = true, .positive = true},    // wettest year
+    {.highest = false, .positive = false},  // driest year
+};
+static_assert(std::size(kRecordRules) == kRecordKindCount);
+
+// Every value offered for each record, in order of time, ranked at the end
+// in one pass for the best values and one for their days.
+class Podiums {
+ public:
+  void offer(RecordKind kind, Tenths value, TiedDate date,
+             std::optional<std::int64_t> instant = std::nullopt,
+             int sector = -1, std::optional<TiedDate> until = std::nullopt) {
+    const std::size_t k = static_cast<std::size_t>(kind);
+    const std::int64_t shown = rounded_tenths(value);
+    if (kRecordRules[k].positive && shown <= 0) return;
+    offered_[k].push_back(
+        {kRecordRules[k].highest ? -shown : shown,
+         RecordPlace{
+             DatedValue{
+                 value, date.year, date.month, date.day, instant, sector, {}},
+             until, false}});
+  }
+
+  ClimateRecords ranked(std::optional<TiedDate> latest) {
+    // A year before the latest day observed, which is not recent itself.
+    std::optional<TiedDate> since;
+    if (latest) since = TiedDate{latest->year - 1, latest->month, latest->day};
+    const auto recent = [&](const TiedDate& date) {
+      return since && earlier(*since, last_of(date));
+    };
+    ClimateRecords records;
+    for (std::size_t k = 0; k < kRecordKindCount; ++k) {
+      // The best values shown, best first, then who holds and ties each,
+      // in order of time.
+      std::vector<std::int64_t> best;
+      for (const Offered& offered : offered_[k]) {
+        if (std::find(best.begin(), best.end(), offered.key) != best.end() ||
+            (best.size() == kRecordPlaces && offered.key > best.back())) {
+          continue;
+        }
+        best.insert(std::upper_bound(best.begin(), best.end(), offered.key),
+                    offered.key);
+        if (best.size() > kRecordPlaces) best.pop_back();
+      }
+      std::vector<std::optional<RecordPlace>> places(best.size());
+      for (const Offered& offered : offered_[k]) {
+        const auto at = std::find(best.begin(), best.end(), offered.key);
+        if (at == best.end()) continue;
+        std::optional<RecordPlace>& place =
+            places[static_cast<std::size_t>(at - best.begin())];
+        const DatedValue& value = offered.place.value;
+        const TiedDate date{value.year, value.month, value.day};
+        if (place) {
+          place->value.tied.push_back(date);
+        } else {
+          place = offered.place;
+        }
+        place->recent |= recent(offered.place.until.value_or(date));
+      }
+      for (std::optional<RecordPlace>& place : places) {
+        records.places[k].push_back(std::move(*place));
+      }
+    }
+    return records;
+  }
+
+ private:
+  struct Offered {
+    std::int64_t key;  // the value shown, lowest best
+    RecordPlace place;
+  };
+  std::array<std::vector<Offered>, kRecordKindCount> offered_;
+};
+
+// A reading shown without decimals, rounded once from the reading itself.
+Tenths whole_units(double reading) { return {std::llround(reading) * 10, 1}; }
+
+Tenths whole(int count) { return {std::int64_t{count} * 10, 1}; }
+
+void offer_days(Podiums& podiums, const MonthClimate& month) {
+  for (const DayClimate& day : month.days) {
+    const TiedDate date{month.year, month.month, day.day};
+    if (day.tx) {
+      podiums.offer(RecordKind::kHighestTemperature, tenths_of(day.tx->value),
+                    date, day.tx->instant);
+    }
+    if (day.tn) {
+      podiums.offer(RecordKind::kLowestTemperature, tenths_of(day.tn->value),
+                    date, day.tn->instant);
+    }
+    // A day short of readings may have missed its night or its afternoon.
+    if (temperatures_of(day)) {
+      const Tenths tn = tenths_of(day.tn->value);
+      const Tenths tx = tenths_of(day.tx->value);
+      podiums.offer(RecordKind::kWarmestNight, tn, date, day.tn->instant);
+      podiums.offer(RecordKind::kColdestDay, tx, date, day.tx->instant);
+      podiums.offer(RecordKind::kLargestRange, {tx.numerator - tn.numerator, 1},
+                    date);
+    }
+    if (day.gust) {
+      podiums.offer(RecordKind::kStrongestGust, tenths_of(day.gust->speed),
+                    date, day.gust->instant, day.gust->sector);
+    }
+    if (day.wind_max) {
+      podiums.offer(RecordKind::kStrongestWind, tenths_of(*day.wind_max), date);
+    }
+    if (day.rain) {
+      podiums.offer(RecordKind::kWettestDay, tenths_of(*day.rain), date);
+    }
+    if (day.rain_rate_max) {
+      podiums.offer(RecordKind::kHighestRainRate, tenths_of(*day.rain_rate_max),
+                    date);
+    }
+    if (day.solar_max) {
+      podiums.offer(RecordKind::kHighestSolar, whole_units(*day.solar_max),
+                    date);
+    }
+    if (day.uv_max) {
+      podiums.offer(RecordKind::kHighestUv, tenths_of(*day.uv_max), date);
+    }
+    if (day.pressure_max) {
+      podiums.offer(RecordKind::kHighestPressure,
+                    tenths_of(day.pressure_max->value), date,
+                    day.pressure_max->instant);
+    }
+    if (day.pressure_min) {
+      podiums.offer(RecordKind::kLowestPressure,
+                    tenths_of(day.pressure_min->value), date,
+                    day.pressure_min->instant);
+    }
+  }
+}
+
+void offer_month(Podiums& podiums, const MonthClimate& month,
+                 std::optional<YearMonth> in_progress) {
+  const ClimateFigures figures = figures_of(month);
+  const TiedDate date{month.year, month.month, 0};
+  if (figures.rain && month_complete(month, in_progress, DayQuantity::kRain)) {
+    podiums.offer(RecordKind::kWettestMonth, *figures.rain, date);
+    podiums.offer(RecordKind::kDriestMonth, *figures.rain, date);
+  }
+  if (figures.mean_temperature &&
+      month_complete(month, in_progress, DayQuantity::kTemperature)) {
+    podiums.offer(RecordKind::kWarmestMonth, *figures.mean_temperature, date);
+    podiums.offer(RecordKind::kColdestMonth, *figures.mean_temperature, date);
+  }
+  // A count of a month short of days is a floor: the days it has happened.
+  podiums.offer(RecordKind::kMostFrostDays, whole(figures.counts.frost_days),
+                date);
+  podiums.offer(RecordKind::kMostSummerDays, whole(figures.counts.summer_days),
+                date);
+}
+
+// The days in a row of one kind: a day missing or not counted ends them.
+class Run {
+ public:
+  Run(RecordKind kind, Podiums& podiums) : kind_(kind), podiums_(podiums) {}
+
+  void add(TiedDate date, bool in_run) {
+    if (length_ > 0 && (!in_run || date != next_day(last_))) end();
+    if (!in_run) return;
+    if (length_ == 0) first_ = date;
+    last_ = date;
+    ++length_;
+  }
+
+  void end() {
+    if (length_ > 0) {
+      podiums_.offer(kind_, whole(length_), first_, std::nullopt, -1, last_);
+    }
+    length_ = 0;
+  }
+
+ private:
+  RecordKind kind_;
+  Podiums& podiums_;
+  TiedDate first_, last_;
+  int length_ = 0;
+};
+
+void offer_runs(Podiums& podiums, std::span<const MonthClimate* const> months) {
+  Run dry(RecordKind::kLongestDryRun, podiums);
+  Run wet(RecordKind::kLongestRainRun, podiums);
+  Run frost(RecordKind::kLongestFrostRun, podiums);
+  const CountRule& frost_rule = rule_of(&ClimateCounts::frost_days);
+  for (const MonthClimate* month : months) {
+    for (const DayClimate& day : month->days) {
+      const TiedDate date{month->year, month->month, day.day};
+      // As the rain days are counted: a short day's counter is a floor, so
+      // a rain day by it is one; a dry day must have been watched through.
+      const bool rain = day.rain && rain_day(*day.rain);
+      wet.add(date, rain);
+      dry.add(date, day.rain && !rain && day_counts(day, DayQuantity::kRain));
+      frost.add(date,
+                temperatures_of(day) &&
+                    counted_by(frost_rule, tenths_of(day.tn->value).numerator));
+    }
+  }
+  dry.end();
+  wet.end();
+  frost.end();
+}
+
+// A year ranks when its twelve months are complete, with the figures the
+// year page gives it.
+void offer_years(Podiums& podiums, std::span<const MonthClimate* const> months,
+                 std::optional<YearMonth> in_progress) {
+  for (std::size_t i = 0; i < months.size();) {
+    const int year = months[i]->year;
+    Tally tally;
+    int rain_months = 0;
+    int temperature_months = 0;
+    int previous = 0;
+    for (; i < months.size() && months[i]->year == year; ++i) {
+      const MonthClimate& month = *months[i];
+      tally.add(month);
+      if (month.month == std::exchange(previous, month.month)) continue;
+      rain_months += month_complete(month, in_progress, DayQuantity::kRain);
+      temperature_months +=
+          month_complete(month, in_progress, DayQuantity::kTemperature);
+    }
+    const ClimateFigures figures = tally.figures();
+    const TiedDate date{year, 0, 0};
+    if (rain_months == 12 && figures.rain) {
+      podiums.offer(RecordKind::kWettestYear, *figures.rain, date);
+      podiums.offer(RecordKind::kDriestYear, *figures.rain, date);
+    }
+    if (temperature_months == 12 && figures.mean_temperature) {
+      podiums.offer(RecordKind::kWarmestYear, *figures.mean_temperature, date);
+      podiums.offer(RecordKind::kColdestYear, *figures.mean_temperature, date);
+    }
+  }
+}
+
 }  // namespace
 
 bool valid_month(YearMonth key) {
@@ -247,6 +540,11 @@ DayClimate plausible(DayClimate day, YearMonth month) {
   if (day.rain && !kRainRange.holds(*day.rain)) day.rain.reset();
   if (day.solar_max && !kSolarRange.holds(*day.solar_max)) {
     day.solar_max.reset();
+  }
+  if (day.wind_max && !kGustRange.holds(*day.wind_max)) day.wind_max.reset();
+  if (day.uv_max && *day.uv_max < 0) day.uv_max.reset();
+  if (day.rain_rate_max && !kRainRateRange.holds(*day.rain_rate_max)) {
+    day.rain_rate_max.reset();
   }
   if (day.gust) {
     if (!kGustRange.holds(day.gust->speed) ||
@@ -361,31 +659,51 @@ bool month_complete(const MonthClimate& month,
       std::span<const bool>(counted).first(static_cast<std::size_t>(length)));
 }
 
+bool across_months(RecordKind kind) {
+  return kind >= RecordKind::kLongestDryRun;
+}
+
+std::optional<TiedDate> first_day_of(std::span<const MonthClimate> months) {
+  std::optional<TiedDate> first;
+  for (const MonthClimate& month : months) {
+    for (const DayClimate& day : month.days) {
+      const TiedDate date{month.year, month.month, day.day};
+      if (!first || earlier(date, *first)) first = date;
+    }
+  }
+  return first;
+}
+
+std::optional<TiedDate> last_day_of(std::span<const MonthClimate> months) {
+  std::optional<TiedDate> last;
+  for (const MonthClimate& month : months) {
+    for (const DayClimate& day : month.days) {
+      const TiedDate date{month.year, month.month, day.day};
+      if (!last || earlier(*last, date)) last = date;
+    }
+  }
+  return last;
+}
+
 ClimateRecords records_of(std::span<const MonthClimate> months,
                           std::optional<YearMonth> in_progress,
                           std::optional<int> calendar_month) {
-  ClimateRecords records;
+  Podiums podiums;
+  std::vector<const MonthClimate*> chosen;
   for (const MonthClimate* month : by_time(months)) {
-    if (calendar_month && month->month != *calendar_month) continue;
-    widen(records.days, *month);
-    const ClimateFigures figures = figures_of(*month);
-    const YearMonth key{month->year, month->month};
-    if (figures.rain &&
-        month_complete(*month, in_progress, DayQuantity::kRain)) {
-      consider(records.wettest_month, *figures.rain, key, 0, std::nullopt, -1,
-               true);
-      consider(records.driest_month, *figures.rain, key, 0, std::nullopt, -1,
-               false);
-    }
-    if (figures.mean_temperature &&
-        month_complete(*month, in_progress, DayQuantity::kTemperature)) {
-      consider(records.warmest_month, *figures.mean_temperature, key, 0,
-               std::nullopt, -1, true);
-      consider(records.coldest_month, *figures.mean_temperature, key, 0,
-               std::nullopt, -1, false);
+    if (!calendar_month || month->month == *calendar_month) {
+      chosen.push_back(month);
     }
   }
-  return records;
+  for (const MonthClimate* month : chosen) {
+    offer_days(podiums, *month);
+    offer_month(podiums, *month, in_progress);
+  }
+  if (!calendar_month) {
+    offer_runs(podiums, chosen);
+    offer_years(podiums, chosen, in_progress);
+  }
+  return podiums.ranked(last_day_of(months));
 }
 
 std::optional<MonthRank> rank_of(YearMonth subject,

@@ -57,6 +57,8 @@ struct DayClimate {
   std::optional<double> rain;              // mm, the day counter's amount
   std::optional<DayGust> gust;
   std::optional<double> solar_max;
+  // The day's highest mean wind (km/h), UV index and rain rate (mm/h).
+  std::optional<double> wind_max, uv_max, rain_rate_max;
   std::optional<DayReading> pressure_min, pressure_max;  // sea level, hPa
   // Hours of the day (from its local midnight, an hour each) holding a
   // reading of any of its quantities, and the day's length: 23 or 25 when
@@ -286,19 +288,81 @@ ClimateFigures year_figures(std::span<const MonthClimate> months, int year);
 bool month_complete(const MonthClimate& month,
                     std::optional<YearMonth> in_progress, DayQuantity quantity);
 
+// Each record the records page names. A day's readings make the day
+// records; the months', the month records; the days in a row, the runs
+// (across months, ended by a day missing or not counted); the whole years,
+// the year records.
+enum class RecordKind : std::size_t {
+  kHighestTemperature,
+  kLowestTemperature,
+  kWarmestNight,  // the highest Tn
+  kColdestDay,    // the lowest Tx
+  kLargestRange,  // Tx - Tn
+  kStrongestGust,
+  kStrongestWind,  // the highest mean wind
+  kWettestDay,
+  kHighestRainRate,
+  kHighestSolar,
+  kHighestUv,
+  kHighestPressure,
+  kLowestPressure,
+  kWettestMonth,
+  kDriestMonth,
+  kWarmestMonth,
+  kColdestMonth,
+  kMostFrostDays,
+  kMostSummerDays,
+  // Those that follow span more than a calendar month (`across_months`).
+  kLongestDryRun,
+  kLongestRainRun,
+  kLongestFrostRun,
+  kWarmestYear,
+  kColdestYear,
+  kWettestYear,
+  kDriestYear,
+};
+inline constexpr std::size_t kRecordKindCount =
+    static_cast<std::size_t>(RecordKind::kDriestYear) + 1;
+
+// The kinds that span more than a calendar month, left out of its records.
+bool across_months(RecordKind kind);
+
+// A record's places, best first, at most this many.
+inline constexpr std::size_t kRecordPlaces = 3;
+
+// A place of a record: a value as shown, held by the first day, month or
+// year that had it, the later ones `tied`; `until` is a run's last day;
+// `recent` when it or one of its ties was set in the twelve months before
+// the latest day observed. A year's value has `month` 0.
+struct RecordPlace {
+  DatedValue value;
+  std::optional<TiedDate> until;
+  bool recent = false;
+  friend bool operator==(const RecordPlace&, const RecordPlace&) = default;
+};
+
 struct ClimateRecords {
-  DayExtremes days;
-  // Among the complete months only.
-  std::optional<DatedValue> wettest_month, driest_month, warmest_month,
-      coldest_month;
+  std::array<std::vector<RecordPlace>, kRecordKindCount> places;
+  const std::vector<RecordPlace>& of(RecordKind kind) const {
+    return places[static_cast<std::size_t>(kind)];
+  }
 };
 
 // The records over `months` (any order), or over those of one calendar month
-// (1 to 12) when `calendar_month` is given; the earliest holds a tie, the
-// others are its `tied`.
+// (1 to 12) when `calendar_month` is given. Day records are over every day
+// with the reading, counted or not, except those a short day would bias (the
+// highest Tn, the lowest Tx and the range, over the days whose temperature
+// counts); month records of rain and temperature over the complete months;
+// a year is whole when its twelve months are complete. A highest rain, rain
+// rate, solar radiation or UV index of 0, a count or a run of 0 is no
+// record; a month or year without rain is the driest there can be.
 ClimateRecords records_of(std::span<const MonthClimate> months,
                           std::optional<YearMonth> in_progress,
                           std::optional<int> calendar_month = std::nullopt);
+
+// The first and the last day observed of `months`, none without a day.
+std::optional<TiedDate> first_day_of(std::span<const MonthClimate> months);
+std::optional<TiedDate> last_day_of(std::span<const MonthClimate> months);
 
 enum class RankedBy { rain, mean_temperature };
 

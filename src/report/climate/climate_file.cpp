@@ -78,6 +78,17 @@ std::string day_line(const DayClimate& day) {
   }
   if (day.pressure_min) append_reading(out, "pmin", *day.pressure_min);
   if (day.pressure_max) append_reading(out, "pmax", *day.pressure_max);
+  const auto append_value = [&](const char* key,
+                                const std::optional<double>& value) {
+    if (!value) return;
+    out += ' ';
+    out += key;
+    out += '=';
+    append_number(out, *value);
+  };
+  append_value("wind", day.wind_max);
+  append_value("uv", day.uv_max);
+  append_value("rate", day.rain_rate_max);
   out += '\n';
   return out;
 }
@@ -222,8 +233,14 @@ bool parse_field(std::size_t field, std::string_view value, DayClimate& day) {
       return parse_whole(value, day.solar_max.emplace());
     case 6:
       return parse_reading(value, day.pressure_min.emplace());
-    default:
+    case 7:
       return parse_reading(value, day.pressure_max.emplace());
+    case 8:
+      return parse_whole(value, day.wind_max.emplace());
+    case 9:
+      return parse_whole(value, day.uv_max.emplace());
+    default:
+      return parse_whole(value, day.rain_rate_max.emplace());
   }
 }
 
@@ -242,7 +259,8 @@ bool parse_without(std::string_view text, DayClimate& day) {
 }
 
 constexpr std::string_view kFields[] = {"tn",   "tx",    "mean", "rain",
-                                        "gust", "solar", "pmin", "pmax"};
+                                        "gust", "solar", "pmin", "pmax",
+                                        "wind", "uv",    "rate"};
 
 // A day line of `key`, as `day_line` writes them.
 std::optional<DayClimate> parse_day(std::string_view line, YearMonth key) {

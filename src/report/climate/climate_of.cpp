@@ -76,6 +76,15 @@ MonthClimate climate_of(const MonthSummary& summary,
       day.pressure_min = reading_of(p->min);
       day.pressure_max = reading_of(p->max);
     }
+    // Not counted by their hours: only the records read them.
+    const auto highest = [&](Quantity quantity) -> std::optional<double> {
+      const Aggregate* a = day_of(series_of(summary, quantity), d);
+      if (a == nullptr) return std::nullopt;
+      return a->max.value;
+    };
+    day.wind_max = highest(Quantity::kWindMean);
+    day.uv_max = highest(Quantity::kUv);
+    day.rain_rate_max = highest(Quantity::kRainRate);
     climate.days.push_back(plausible(day, key));
   }
 

@@ -28,6 +28,7 @@ enum class Quantity : std::size_t {
   kPressure,
   kIndoorTemperature,
   kIndoorHumidity,
+  kRainRate,
 };
 
 // Each chart, in the order they appear in their block's section.
@@ -84,6 +85,7 @@ inline constexpr ReadingRange kRainRange{0, 2000};         // mm in a day
 inline constexpr ReadingRange kGustRange{0, 500};          // km/h
 inline constexpr ReadingRange kPressureRange{850, 1100};   // hPa
 inline constexpr ReadingRange kSolarRange{0, 2000};        // W/m²
+inline constexpr ReadingRange kRainRateRange{0, 2000};     // mm/h
 
 // The quantity's row in its block's headline card.
 struct Card {
@@ -296,6 +298,15 @@ inline constexpr QuantityRow kQuantities[] = {
      .chart = Chart::kIndoorHumidity,
      .band = true,
      .card = {CardForm::kSpan, "Humidité intérieure"}},
+    // Kept for the records only: the recorder converts its tips to mm/h.
+    {.quantity = Quantity::kRainRate,
+     .record_type = kIssType,
+     .readings = {{{"rain_rate_hi"}, {"rain_rate_last"}}},
+     .label = "intensité de pluie",
+     .unit = "mm/h",
+     .decimals = 1,
+     .colour = Colour::kRain,
+     .range = kRainRateRange},
 };
 
 inline constexpr ChartRow kCharts[] = {
