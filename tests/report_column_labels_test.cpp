@@ -139,10 +139,14 @@ TEST(ColumnLabels, ShownValues) {
       {1, "temp", " ---- ", "–"},
       {1, "wind_dir_last", " - -  ", "–"},
       {1, "rain_storm_start_at", "      ", "–"},
-      // Compass names and codes as written.
+      // Compass names as written; codes in words where their meaning is
+      // known, else as written.
       {1, "wind_dir_last", " SSO  ", "SSO"},
-      {1, "trans_battery_flag", "   0  ", "0"},
-      {2, "rx_state", "   2  ", "2"},
+      {1, "trans_battery_flag", "   0  ", "bonne"},
+      {1, "trans_battery_flag", "   1  ", "faible"},
+      {1, "trans_battery_flag", "   7  ", "7"},
+      {2, "rx_state", "   2  ", "perdue, émetteur recherché"},
+      {1, "rx_state", "   0  ", "normale"},
       {1, "rain_size", "   2  ", "0,2 mm"},
       {1, "rain_size", "   3  ", "0,1 mm"},
       {1, "rain_size", "   1  ", "1"},

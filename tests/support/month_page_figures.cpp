@@ -217,7 +217,9 @@ void read_cards(Figures& figures, Month m, const std::string& page) {
   const std::string where = file_stem(m) + ".html, En bref";
   bool temperature = false;
   bool rain = false;
-  for (const auto card : with_class(page, "div", "card")) {
+  // Not the latest observation's cards, further down.
+  const std::string brief = page.substr(0, page.find("id=\"dernier-releve\""));
+  for (const auto card : with_class(brief, "div", "card")) {
     const auto titles = elements(card, "dt");
     const auto values = elements(card, "dd");
     for (std::size_t i = 0; i < titles.size() && i < values.size(); ++i) {

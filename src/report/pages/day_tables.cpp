@@ -8,6 +8,7 @@
 #include "report/month/quantities.h"
 #include "report/pages/cards.h"
 #include "report/pages/climate_text.h"
+#include "report/pages/front_page.h"
 #include "report/read/column_labels.h"
 #include "report/text/text.h"
 
@@ -344,6 +345,11 @@ std::string latest_table(const MonthSummary& summary) {
     std::string value = label != nullptr       ? shown_value(*label, cells[c])
                         : is_missing(cells[c]) ? std::string(kDash)
                                                : unknown_cell(cells[c]);
+    if (label != nullptr && std::string_view(label->key) == "bar_trend") {
+      if (const auto change = number_of(cells[c])) {
+        value += std::string(" (") + tendency_words(*change) + ")";
+      }
+    }
     // As written, but said to be left out as every other page leaves it.
     for (const Series& series : summary.series) {
       double reading;

@@ -12,6 +12,7 @@
 #include "report/pages/cards.h"
 #include "report/pages/charts.h"
 #include "report/pages/page.h"
+#include "report/read/column_labels.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -57,6 +58,18 @@ std::optional<double> latest_cell(const MonthSummary& summary,
   split_cells(summary.last_line, cells);
   if (*column >= cells.size()) return std::nullopt;
   return number_of(cells[*column]);
+}
+
+// The words of the latest observation's code of `key` in `block`.
+const char* latest_code(const MonthSummary& summary, const BlockSeries& block,
+                        const char* key) {
+  const std::optional<std::size_t> column =
+      summary.layout.column_of(block.block, key);
+  if (!column) return nullptr;
+  std::vector<std::string_view> cells;
+  split_cells(summary.last_line, cells);
+  if (*column >= cells.size()) return nullptr;
+  return code_words(key, trimmed(cells[*column]));
 }
 
 std::string value_text(const Extreme& reading, Quantity quantity) {
@@ -128,7 +141,7 @@ std::string links_line(const FrontFacts& facts) {
          "\">les records</a> · <a href=\"#mois\">tous les mois</a></p>\n";
 }
 
-std::string now_section(const FrontFacts& facts) {
+std::string now_cards(const FrontFacts& facts) {
   const MonthSummary& summary = *facts.latest;
   std::string rows;
   std::string label;
@@ -175,15 +188,19 @@ std::string now_section(const FrontFacts& facts) {
       indoor += row_html(label, escaped(v));
     }
   }
-  std::string out = "<section class=\"now\"><h2>Relevé de " +
-                    when_text(summary.last, facts.now) +
-                    "</h2><div class=\"cards\"><div class=\"card\">" + big +
-                    "<dl>" + rows + "</dl></div>";
+  std::string out = "<div class=\"cards\"><div class=\"card\">" + big + "<dl>" +
+                    rows + "</dl></div>";
   if (!indoor.empty()) {
     out += "<div class=\"card\"><h3>Intérieur</h3><dl>" + indoor +
            "</dl></div>";
   }
-  return out + "</div></section>\n";
+  return out + "</div>";
+}
+
+std::string now_section(const FrontFacts& facts) {
+  return "<section class=\"now\"><h2>Relevé de " +
+         when_text(facts.latest->last, facts.now) + "</h2>" +
+         now_cards(facts) + "</section>\n";
 }
 
 // The kept day `day` (0-based) of `month`, if it has one.
@@ -392,9 +409,8 @@ std::string sensors_section(const FrontFacts& facts) {
   std::string cards;
   summary.by_record_type([&](const BlockSeries& block) {
     std::vector<std::string> states;
-    if (const auto battery =
-            latest_cell(summary, block, "trans_battery_flag")) {
-      states.push_back(*battery == 0 ? "pile bonne" : "pile faible");
+    if (const char* battery = latest_code(summary, block, "trans_battery_flag")) {
+      states.push_back(std::string("pile ") + battery);
     }
     if (block.record_type != kBaroType && block.record_type != kIndoorType) {
       if (const auto share = reception(summary, block)) {
@@ -402,9 +418,11 @@ std::string sensors_section(const FrontFacts& facts) {
                          " sur 24 h");
       }
     }
-    if (const auto rx = latest_cell(summary, block, "rx_state")) {
-      if (*rx == 1) states.push_back("émetteur retrouvé, réception en reprise");
-      if (*rx == 2) states.push_back("émetteur perdu, recherche en cours");
+    // A normal reception goes without saying.
+    if (const auto rx = latest_cell(summary, block, "rx_state"); rx && *rx != 0) {
+      if (const char* words = latest_code(summary, block, "rx_state")) {
+        states.push_back(std::string("réception ") + words);
+      }
     }
     for (const SensorRow& sensor : kSensors) {
       const Series* series = summary.readings(block, sensor.quantity);
@@ -590,17 +608,26 @@ void append_window_charts(std::string& out, const FrontFacts& facts,
 
 }  // namespace
 
-std::string tendency_text(double change) {
+const char* tendency_words(double change) {
   const double magnitude = std::fabs(change);
-  const char* words = magnitude < 0.5   ? "→ stable"
-                      : magnitude < 3.5 ? (change > 0 ? "↗ en hausse"
-                                                      : "↘ en baisse")
-                                        : (change > 0 ? "↑ en forte hausse"
-                                                      : "↓ en forte baisse");
-  std::string figure = french(magnitude, 1);
+  return magnitude < 0.5   ? "→ stable"
+         : magnitude < 3.5 ? (change > 0 ? "↗ en hausse" : "↘ en baisse")
+                           : (change > 0 ? "↑ en forte hausse"
+                                         : "↓ en forte baisse");
+}
+
+std::string tendency_text(double change) {
+  std::string figure = french(std::fabs(change), 1);
   if (figure != "0,0") figure = (change > 0 ? "+" : "−") + figure;
-  return std::string(words) + ", " + figure + kNoBreakSpace + "hPa en 3" +
-         kNoBreakSpace + "h";
+  return std::string(tendency_words(change)) + ", " + figure + kNoBreakSpace +
+         "hPa en 3" + kNoBreakSpace + "h";
+}
+
+std::string latest_cards(const MonthSummary& summary) {
+  FrontFacts facts;
+  facts.latest = &summary;
+  facts.now = summary.last;
+  return now_cards(facts);
 }
 
 std::string freshness_text(const FrontFacts& facts) {

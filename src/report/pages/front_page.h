@@ -53,7 +53,12 @@ std::optional<std::int64_t> silent_for(const FrontFacts& facts);
 std::string front_sections(const FrontFacts& facts);
 
 // The pressure's tendency over three hours in words, with its arrow:
-// "↘ en baisse, −1,8 hPa en 3 h".
+// "↘ en baisse", and with its figure: "↘ en baisse, −1,8 hPa en 3 h".
+const char* tendency_words(double change);
 std::string tendency_text(double change);
+
+// The latest observation of `summary` as the front page shows it: its
+// readings the checks kept, by quantity, the indoor ones apart.
+std::string latest_cards(const MonthSummary& summary);
 
 }  // namespace ventrelle::report

@@ -9,6 +9,7 @@
 #include "report/pages/cards.h"
 #include "report/pages/charts.h"
 #include "report/pages/day_tables.h"
+#include "report/pages/front_page.h"
 #include "report/pages/quality_page.h"
 #include "report/text/style.h"
 #include "report/text/text.h"
@@ -395,9 +396,12 @@ std::string compose_month_page(const MonthSummary& summary,
   }
   out += interruptions(summary);
   if (!summary.last_line.empty()) {
-    out += "<section id=\"dernier-releve\"><h2>Dernier relevé : " +
-           date_time_text(summary.last) + "</h2><div class=\"scroll\">" +
-           latest_table(summary) + "</div></section>\n";
+    // The readings that matter first; every column of the file on demand.
+    out += "<section id=\"dernier-releve\" class=\"now\"><h2>Dernier relevé : " +
+           date_time_text(summary.last) + "</h2>" + latest_cards(summary) +
+           "<details><summary>Toutes les valeurs du relevé</summary><div "
+           "class=\"scroll\">" +
+           latest_table(summary) + "</div></details></section>\n";
   }
   out += facts.climate_tableau;
   out += "<footer>Page générée par ventrelle-report " + escaped(facts.version) +

@@ -217,6 +217,36 @@ std::string french_title(const ColumnLabel& row, std::string_view block_label) {
   return title;
 }
 
+namespace {
+
+// What a code of the station means, where that is known; the others keep
+// their code.
+struct CodeWords {
+  const char* key;
+  const char* code;
+  const char* words;
+};
+
+constexpr CodeWords kCodeWords[] = {
+    // The millimetres per tip of the sizes whose tips the recorder converts.
+    {"rain_size", "2", "0,2 mm"},
+    {"rain_size", "3", "0,1 mm"},
+    {"trans_battery_flag", "0", "bonne"},
+    {"trans_battery_flag", "1", "faible"},
+    {"rx_state", "0", "normale"},
+    {"rx_state", "1", "rétablie, en reprise"},
+    {"rx_state", "2", "perdue, émetteur recherché"},
+};
+
+}  // namespace
+
+const char* code_words(std::string_view key, std::string_view code) {
+  for (const CodeWords& row : kCodeWords) {
+    if (key == row.key && code == row.code) return row.words;
+  }
+  return nullptr;
+}
+
 std::string shown_value(const ColumnLabel& row, std::string_view cell) {
   if (is_missing(cell)) return std::string(kNoReading);
   const std::string_view text = trimmed(cell);
@@ -239,13 +269,7 @@ std::string shown_value(const ColumnLabel& row, std::string_view cell) {
       }
       break;
     case kCode:
-      // The millimetres per tip of the sizes whose tips the recorder
-      // converts; what the other sizes and the station's states mean is not
-      // established, so they keep their code.
-      if (std::string_view(row.key) == "rain_size") {
-        if (text == "2") return "0,2 mm";
-        if (text == "3") return "0,1 mm";
-      }
+      if (const char* words = code_words(row.key, text)) return words;
       break;
     case kDirection:
       break;

@@ -46,6 +46,10 @@ const ColumnLabel* find_column_label(std::int32_t type, std::string_view key);
 // a file, so the titles of a file are unique.
 std::string french_title(const ColumnLabel& row, std::string_view block_label);
 
+// The words of a station's code ("faible" for the battery's "1"), nullptr
+// when what it means is not known.
+const char* code_words(std::string_view key, std::string_view code);
+
 // The page's text for a cell as the file holds it, padding included:
 // kNoReading for no reading; a number with the row's decimals, rounded half
 // away from zero, and a decimal comma ("0.7" gives "0,7", never "-0,0"); a
