@@ -645,6 +645,22 @@ TEST(ReportPage, AMonthIsPartialByTheDaysThatCount) {
   }
 }
 
+// The title elides "de" before a vowel, as French does.
+TEST(ReportPage, TitleElidesBeforeAVowel) {
+  Made made = page_of(fixture_month(), 2026, 12);
+  PageFacts facts{"WLL_2026-12.txt", "", "9.9.9", made.counts, {}, {}, "", ""};
+  for (const auto& [month, title] :
+       {std::pair{8, "<h1>Relevés d'août 2026</h1>"},
+        {4, "<h1>Relevés d'avril 2026</h1>"},
+        {10, "<h1>Relevés d'octobre 2026</h1>"},
+        {7, "<h1>Relevés de juillet 2026</h1>"}}) {
+    made.summary.month = month;
+    EXPECT_NE(compose_month_page(made.summary, facts).find(title),
+              std::string::npos)
+        << title;
+  }
+}
+
 TEST(ReportPage, LinksToTheNeighbouringMonthsThatHaveFiles) {
   const Made made = page_of(fixture_month(), 2026, 12);
   PageFacts facts{"WLL_2026-12.txt", "", "9.9.9", made.counts, {}, {}, "", ""};

@@ -8,6 +8,7 @@
 #include "report/pages/across_links.h"
 #include "report/pages/cards.h"
 #include "report/pages/charts.h"
+#include "report/pages/climate_text.h"
 #include "report/pages/day_tables.h"
 #include "report/pages/front_page.h"
 #include "report/pages/quality_page.h"
@@ -372,8 +373,9 @@ std::string interruptions(const MonthSummary& summary) {
 
 std::string compose_month_page(const MonthSummary& summary,
                                const PageFacts& facts) {
-  const std::string title =
-      "Relevés de " + month_and_year(summary.year, summary.month);
+  // "Relevés d'août 2026".
+  const std::string title = "Relevés " + of_month(summary.month) + " " +
+                            integer_text(summary.year);
   std::string out;
   // Untouched, the room costs nothing; a page that outgrew it would be
   // copied whole.
