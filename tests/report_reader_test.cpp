@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "format/cell_text.h"
 #include "format/station_time.h"
+#include "platform/files.h"
 #include "recordfile/catalogue.h"
 #include "recordfile/header_block.h"
 #include "report/month/month_summary.h"
@@ -939,6 +940,27 @@ std::uint64_t bytes_read() {
     if (name == "rchar:") return value;
   }
   throw std::runtime_error("no rchar in /proc/self/io");
+}
+
+TEST(InputFile, ReadsFromAnyOffsetAndTellsItsSize) {
+  const TestFile file("0123456789");
+  files::InputFile input(file.path());
+  EXPECT_EQ(input.size(), 10u);
+  char bytes[16];
+  input.seek(7);
+  EXPECT_EQ(std::string(bytes, input.read(bytes, sizeof bytes)), "789");
+  input.seek(2);
+  EXPECT_EQ(std::string(bytes, input.read(bytes, 3)), "234");
+  input.seek(11);
+  EXPECT_EQ(input.read(bytes, sizeof bytes), 0u);
+  // No file has an offset this far: the system refuses it, and says why.
+  try {
+    input.seek(std::uint64_t{1} << 63);
+    ADD_FAILURE() << "seek past every offset";
+  } catch (const IoError& failure) {
+    EXPECT_EQ(failure.cause(), IoCause::kOther);
+    EXPECT_FALSE(failure.detail().empty());
+  }
 }
 
 TEST(ReportRecentLines, TheLinesFromTheCutAreTheWholeReadsLines) {
