@@ -194,8 +194,9 @@ LineCounts read_monthly_file_since(const std::string& path,
     read_to += n;
   }
   if (reader.has_layout() && !reader.handing_on()) {
-    const std::uint64_t start =
-        start_before(file, read_to, file.size(), wall_before(since));
+    // A file cut shorter meanwhile ends where it was read to.
+    const std::uint64_t start = start_before(
+        file, read_to, std::max(file.size(), read_to), wall_before(since));
     if (start != read_to) reader.skip_ahead();
     file.seek(start);
   }
