@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "format/cell_text.h"
+#include "format/station_time.h"
+#include "platform/files.h"
 #include "recordfile/catalogue.h"
 #include "recordfile/header_block.h"
 #include "report/month/month_summary.h"
 #include "report/pages/csv.h"
 #include "report/read/monthly_reader.h"
+#include "report/read/recent_lines.h"
 #include "report/text/text.h"
 #include "support/process.h"
 
@@ -59,6 +67,8 @@ struct Seen {
   std::int64_t instant;
   std::int64_t offset;
   std::string csv_row;
+  std::string line;
+  friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 class Collector : public ObservationSink {
@@ -70,7 +80,8 @@ class Collector : public ObservationSink {
   void observe(const Row& observation) override {
     std::string row;
     append_csv_row(row, observation, labels_);
-    seen.push_back({observation.instant, observation.offset, row});
+    seen.push_back({observation.instant, observation.offset, row,
+                    std::string(observation.line)});
   }
   const Layout& layout() const { return layout_; }
   std::vector<Seen> seen;
@@ -855,6 +866,297 @@ TEST(ReportCsv, RecordedMonthGivesTheGoldenBytes) {
     EXPECT_EQ(counts.observations, 144u) << month;
     EXPECT_EQ(counts.ignored(), 0u) << month;
   }
+}
+
+// A file of the test's own, removed at its end.
+class TestFile {
+ public:
+  explicit TestFile(const std::string& text)
+      : path_(::testing::TempDir() + "recent_lines_" +
+              std::to_string(::getpid()) + "_" + std::to_string(count_++)) {
+    std::ofstream out(path_, std::ios::binary);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path_);
+  }
+  ~TestFile() { std::remove(path_.c_str()); }
+  TestFile(const TestFile&) = delete;
+  TestFile& operator=(const TestFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
+};
+
+std::string label_at(std::int64_t instant) {
+  return TS_TO_DATEHEURE(instant, {}).substr(0, kLabelWidth);
+}
+
+// `count` lines of the small station, one every `step` seconds from `first`,
+// each with a temperature of its own after `padding` spaces, each made
+// `change(instant, line)`.
+template <typename Change>
+std::string lines_from(std::int64_t first, std::size_t count, std::int64_t step,
+                       std::size_t padding, Change change) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t at = first + static_cast<std::int64_t>(i) * step;
+    text += change(at, line(label_at(at), std::string(padding, ' ') +
+                                              std::to_string(i % 400) + ".5"));
+  }
+  return text;
+}
+
+std::string lines_from(std::int64_t first, std::size_t count, std::int64_t step,
+                       std::size_t padding = 0) {
+  return lines_from(first, count, step, padding,
+                    [](std::int64_t, std::string text) { return text; });
+}
+
+ReadResult read_since(const std::string& text, std::int64_t since) {
+  const TestFile file(text);
+  Collector collector;
+  const LineCounts counts =
+      read_monthly_file_since(file.path(), {&collector}, since);
+  return {collector.seen, counts};
+}
+
+// What a whole read hands on from its first line dated at or after `since`.
+std::vector<Seen> whole_since(const std::string& text, std::int64_t since) {
+  std::vector<Seen> seen = read_text(text).seen;
+  seen.erase(seen.begin(),
+             std::find_if(seen.begin(), seen.end(), [&](const Seen& row) {
+               return row.instant >= since;
+             }));
+  return seen;
+}
+
+// The bytes this process has read so far.
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  std::uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  throw std::runtime_error("no rchar in /proc/self/io");
+}
+
+TEST(InputFile, ReadsFromAnyOffsetAndTellsItsSize) {
+  const TestFile file("0123456789");
+  files::InputFile input(file.path());
+  EXPECT_EQ(input.size(), 10u);
+  char bytes[16];
+  input.seek(7);
+  EXPECT_EQ(std::string(bytes, input.read(bytes, sizeof bytes)), "789");
+  input.seek(2);
+  EXPECT_EQ(std::string(bytes, input.read(bytes, 3)), "234");
+  input.seek(11);
+  EXPECT_EQ(input.read(bytes, sizeof bytes), 0u);
+  // No file has an offset this far: the system refuses it, and says why.
+  try {
+    input.seek(std::uint64_t{1} << 63);
+    ADD_FAILURE() << "seek past every offset";
+  } catch (const IoError& failure) {
+    EXPECT_EQ(failure.cause(), IoCause::kOther);
+    EXPECT_FALSE(failure.detail().empty());
+  }
+}
+
+TEST(ReportRecentLines, TheLinesFromTheCutAreTheWholeReadsLines) {
+  const std::int64_t first = 1790805600;  // 01/10/2026 00:00 local
+  constexpr std::int64_t kStep = 600;
+  constexpr std::size_t kCount = 31 * 144;
+  const std::int64_t last = first + (kCount - 1) * kStep;
+  const std::int64_t middle = first + 15 * 86400;
+  const std::string header = small_header();
+  const std::string month = header + lines_from(first, kCount, kStep);
+  // The month with `lines` before its line at `at`.
+  const auto with = [&](std::int64_t at, const std::string& lines) {
+    const std::size_t place = month.find("\r\n" + label_at(at)) + 2;
+    return month.substr(0, place) + lines + month.substr(place);
+  };
+  const auto padded_line = [](std::int64_t at, std::size_t padding) {
+    return line(label_at(at), std::string(padding, ' ') + "1.5");
+  };
+  // Dated, but with a cell more than the header.
+  const auto mismatched_line = [](std::int64_t at) {
+    return label_at(at) + ";" + std::string(10000, 'x') + ";\r\n";
+  };
+  const std::string cut_at_end =
+      month + line(label_at(last + kStep)).substr(0, 30);
+  // Lines without a date and rows of nothing on either side of the line at
+  // `middle`, more of them than a look reads.
+  const std::string undated =
+      header + lines_from(first, kCount, kStep, 0,
+                          [&](std::int64_t at, std::string text) {
+                            if (at == middle || at < middle - 150 * kStep ||
+                                at > middle + 150 * kStep) {
+                              return text;
+                            }
+                            return "xx" + text.substr(2) + ";;;;\r\n\r\n";
+                          });
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t since;
+    std::uint64_t mismatched = 0;
+    std::uint64_t bad_date = 0;
+    std::uint64_t cut = 0;
+  };
+  const Case cases[] = {
+      {"before the first line", month, first - 86400},
+      {"at the first line", month, first},
+      {"between two lines", month, middle + 300},
+      {"at a line", month, middle},
+      {"at the last line", month, last},
+      {"after the last line", month, last + 1},
+      {"LF line ends", replaced(month, "\r\n", "\n"), middle + 300},
+      {"saved by a spreadsheet", as_saved(month), middle + 300},
+      {"a Windows-1252 line at the cut",
+       as_saved(with(middle + kStep, line(label_at(middle + 300), "caf\xE9") +
+                                         line(label_at(middle + 360), "\xB0"))),
+       middle + 300},
+      {"a line cut at the end", cut_at_end, middle, 0, 0, 1},
+      {"a line cut at the end, the cut after the others", cut_at_end, last + 1},
+      {"lines longer than a look about the cut",
+       with(middle, padded_line(middle - 420, 10000) +
+                        mismatched_line(middle - 360) +
+                        padded_line(middle - 240, 10000) +
+                        mismatched_line(middle - 120)),
+       middle - 300, 1},
+      {"undated lines about the cut", undated, middle - 300, 0, 150},
+      {"a file shorter than a look", header + lines_from(first, 5, kStep),
+       first + 2 * kStep},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Seen> expected = whole_since(c.text, c.since);
+    const ReadResult since = read_since(c.text, c.since);
+    EXPECT_EQ(since.seen.size(), expected.size()) << c.name;
+    EXPECT_TRUE(since.seen == expected) << c.name;
+    EXPECT_EQ(since.counts.observations, expected.size()) << c.name;
+    EXPECT_EQ(since.counts.mismatched, c.mismatched) << c.name;
+    EXPECT_EQ(since.counts.bad_date, c.bad_date) << c.name;
+    EXPECT_EQ(since.counts.cut, c.cut) << c.name;
+  }
+  EXPECT_EQ(read_since(month, first - 86400).counts.observations, kCount);
+  EXPECT_EQ(read_since(month, last + 1).seen.size(), 0u);
+
+  // A day before the end costs a few looks and that day's lines, not the
+  // month.
+  const TestFile file(month);
+  Collector collector;
+  const std::uint64_t before = bytes_read();
+  read_monthly_file_since(file.path(), {&collector}, last - 86400);
+  EXPECT_LT(bytes_read() - before, month.size() / 4);
+  EXPECT_EQ(collector.seen.size(), 145u);
+  EXPECT_EQ(collector.layout().columns.size(), 8u);
+}
+
+// Read from a cut on the day the clocks go back, the hour written twice is
+// placed as a whole read places it, its second pass an hour after the first.
+TEST(ReportRecentLines, TheHourWrittenTwiceIsPlacedAsInAWholeRead) {
+  const std::int64_t sunday = 1792886400;  // 2026-10-25 00:00 UTC
+  // A line a minute, a few to a look.
+  const std::string text =
+      small_header() + lines_from(sunday - 6 * 3600, 12 * 60, 60, 1000);
+  for (const std::int64_t since :
+       {sunday - 3600, sunday, sunday + 1200, sunday + 3540, sunday + 3600,
+        sunday + 4200, sunday + 4800, sunday + 6000, sunday + 7140,
+        sunday + 7200, sunday + 9000}) {
+    const std::vector<Seen> expected = whole_since(text, since);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(read_since(text, since).seen == expected) << since - sunday;
+  }
+}
+
+// A clock set back writes lines out of order: the cut found may come after
+// some that a whole read hands on, those within the time set back of the cut,
+// and the lines handed on are the end of a whole read's.
+TEST(ReportRecentLines, AClockSetBackCostsAtMostTheTimeItWentBack) {
+  const std::int64_t first = 1793487600;  // 01/11/2026 00:00 local
+  constexpr std::int64_t kStep = 600;
+  constexpr std::int64_t kBack = 3 * 3600;
+  constexpr std::size_t kHalf = 720;
+  const std::int64_t set_back = first + kHalf * kStep;
+  const std::string header = small_header();
+  const std::string text = header + lines_from(first, kHalf, kStep) +
+                           lines_from(set_back - kBack, kHalf, kStep);
+  const std::vector<Seen> whole = read_text(text).seen;
+  for (const std::int64_t since :
+       {set_back - kBack - kStep, set_back - kBack, set_back - kBack / 2,
+        set_back - kStep, set_back, set_back + kBack / 2, set_back + kBack}) {
+    const std::vector<Seen> expected = whole_since(text, since);
+    const std::vector<Seen> seen = read_since(text, since).seen;
+    ASSERT_LE(seen.size(), expected.size()) << since - set_back;
+    EXPECT_TRUE(std::equal(seen.rbegin(), seen.rend(), expected.rbegin()))
+        << since - set_back;
+    for (std::size_t i = 0; i < expected.size() - seen.size(); ++i) {
+      EXPECT_LT(std::abs(expected[i].instant - since), kBack)
+          << since - set_back;
+    }
+  }
+  // Lines in no order at all: the read ends, with the end of a whole read's.
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < 2 * kHalf; ++i) {
+    lines.push_back(line(label_at(
+        first + static_cast<std::int64_t>(i * 7919 % (2 * kHalf)) * kStep)));
+  }
+  std::string shuffled = header;
+  for (const std::string& text_line : lines) shuffled += text_line;
+  const std::vector<Seen> all = read_text(shuffled).seen;
+  for (const std::int64_t since : {first, set_back, first + 864000}) {
+    const std::vector<Seen> seen = read_since(shuffled, since).seen;
+    ASSERT_LE(seen.size(), all.size());
+    EXPECT_TRUE(std::equal(seen.rbegin(), seen.rend(), all.rbegin()));
+    if (!seen.empty()) {
+      EXPECT_GE(seen.front().instant, since);
+    }
+  }
+}
+
+TEST(ReportRecentLines, TheLastLinesMomentIsReadFromTheFilesEnd) {
+  const std::int64_t sunday = 1792886400;  // 2026-10-25 00:00 UTC
+  const std::string header = small_header();
+  const std::string day = header + lines_from(sunday - 86400, 144, 600);
+  const std::string whole_line = line(label_at(sunday));
+  std::string undated;
+  for (int i = 0; i < 300; ++i) undated += "xx" + whole_line.substr(2) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::int64_t> instant;
+  };
+  const Case cases[] = {
+      {"an empty file", "", std::nullopt},
+      {"a header only", header, std::nullopt},
+      {"a header saved by a spreadsheet only", as_saved(header), std::nullopt},
+      {"lines", day, sunday - 600},
+      {"LF line ends", replaced(day, "\r\n", "\n"), sunday - 600},
+      {"the last line without its line end",
+       day + whole_line.substr(0, whole_line.size() - 2), sunday - 600},
+      {"a cut line longer than a look", day + std::string(10000, '1'),
+       sunday - 600},
+      {"undated lines after the last, more than a look", day + undated,
+       sunday - 600},
+      {"a last line longer than a look",
+       day + line(label_at(sunday), std::string(10000, ' ') + "1.5"), sunday},
+      {"the last line in the second pass of the hour written twice",
+       header + lines_from(sunday - 3600, 15, 600), sunday + 4800},
+      {"only lines of the hour written twice",
+       header + lines_from(sunday + 1800, 5, 600), sunday + 4200},
+  };
+  for (const Case& c : cases) {
+    const TestFile file(c.text);
+    EXPECT_EQ(last_observation_instant(file.path()), c.instant) << c.name;
+    if (c.text.empty()) continue;
+    const std::vector<Seen> seen = read_text(c.text).seen;
+    EXPECT_EQ(c.instant,
+              seen.empty() ? std::nullopt : std::optional(seen.back().instant))
+        << c.name;
+  }
+  EXPECT_THROW(last_observation_instant(::testing::TempDir() + "none"),
+               IoError);
 }
 
 }  // namespace

@@ -141,15 +141,18 @@ std::int64_t offset_all_day(std::int64_t day) {
   return at_start == at_end ? at_start : 0;
 }
 
+bool is_written_twice(std::int64_t wall) {
+  return legal_time_offset(wall - kWinterOffset) == kWinterOffset &&
+         legal_time_offset(wall - kSummerOffset) == kSummerOffset;
+}
+
 std::int64_t offset_at_wall_time(std::int64_t wall,
                                  std::optional<std::int64_t> previous) {
-  const bool winter_fits =
-      legal_time_offset(wall - kWinterOffset) == kWinterOffset;
   const bool summer_fits =
       legal_time_offset(wall - kSummerOffset) == kSummerOffset;
   // A time that goes back into the hour written twice is its second pass,
   // an hour later.
-  return summer_fits && (!winter_fits || !previous ||
+  return summer_fits && (!is_written_twice(wall) || !previous ||
                          *previous <= wall - kSummerOffset)
              ? kSummerOffset
              : kWinterOffset;

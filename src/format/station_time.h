@@ -52,6 +52,10 @@ std::int64_t wall_seconds(std::int64_t day, int hour, int minute);
 // 1970-01-01), or 0 on the days the clocks change.
 std::int64_t offset_all_day(std::int64_t day);
 
+// Whether the local time `wall` is in the hour written twice in autumn, once
+// in summer time and once in winter time.
+bool is_written_twice(std::int64_t wall);
+
 // The offset of legal time at the local time `wall` of a day the clocks
 // change. The hour written twice in autumn is taken as its first pass
 // (summer time) unless `previous`, the moment of the reading before, is

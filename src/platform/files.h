@@ -233,6 +233,10 @@ class InputFile {
 
   // Up to `size` bytes into `buffer`; 0 at the end of the file.
   std::size_t read(char* buffer, std::size_t size);
+  // The next read starts `offset` bytes from the file's start; past its end,
+  // it reads nothing.
+  void seek(std::uint64_t offset);
+  std::uint64_t size() const;
 
  private:
   std::intptr_t handle_;

@@ -533,6 +533,20 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   }
 }
 
+void InputFile::seek(std::uint64_t offset) {
+  // An offset past off_t's range turns negative, which lseek refuses.
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) <
+      0) {
+    fail(errno);
+  }
+}
+
+std::uint64_t InputFile::size() const {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) fail(errno);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 EndingHeldOff::EndingHeldOff() { begin_hold(); }
 
 EndingHeldOff::~EndingHeldOff() { end_hold(); }

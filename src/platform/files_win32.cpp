@@ -576,6 +576,21 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   return count;
 }
 
+void InputFile::seek(std::uint64_t offset) {
+  // An offset past LONGLONG's range turns negative, which the system refuses.
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(handle_of(handle_), to, nullptr, FILE_BEGIN)) {
+    fail(::GetLastError());
+  }
+}
+
+std::uint64_t InputFile::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_of(handle_), &size)) fail(::GetLastError());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 EndingHeldOff::EndingHeldOff() { begin_hold(); }
 
 EndingHeldOff::~EndingHeldOff() { end_hold(); }

@@ -47,8 +47,38 @@ std::optional<LocalTime> parse_local_time(std::string_view label) {
   return t;
 }
 
-MonthlyReader::MonthlyReader(std::vector<ObservationSink*> sinks)
-    : sinks_(std::move(sinks)) {}
+std::int64_t wall_seconds_of(const LocalTime& local) {
+  return wall_seconds(
+      days_from_civil(local.year, static_cast<unsigned>(local.month),
+                      static_cast<unsigned>(local.day)),
+      local.hour, local.minute);
+}
+
+LineClock::Moment LineClock::place(const LocalTime& local) {
+  const std::int64_t day =
+      days_from_civil(local.year, static_cast<unsigned>(local.month),
+                      static_cast<unsigned>(local.day));
+  const std::int64_t wall = wall_seconds(day, local.hour, local.minute);
+  if (day != offset_day_) {
+    offset_day_ = day;
+    day_offset_ = offset_all_day(day);
+  }
+  Moment moment;
+  moment.offset =
+      day_offset_ != 0
+          ? day_offset_
+          : offset_at_wall_time(wall, has_previous_
+                                          ? std::optional(previous_instant_)
+                                          : std::nullopt);
+  moment.instant = wall - moment.offset;
+  previous_instant_ = moment.instant;
+  has_previous_ = true;
+  return moment;
+}
+
+MonthlyReader::MonthlyReader(std::vector<ObservationSink*> sinks,
+                             std::optional<std::int64_t> since)
+    : sinks_(std::move(sinks)), since_(since) {}
 
 void MonthlyReader::feed(std::string_view bytes) {
   // The bytes are read where they are; only a line cut between two pieces
@@ -70,7 +100,7 @@ void MonthlyReader::feed(std::string_view bytes) {
       if (!layout_) {
         throw FormatError("pas d'en-tête au début du fichier");
       }
-      ++counts_.mismatched;
+      if (handing_on()) ++counts_.mismatched;
     } else {
       std::string line;
       line.swap(pending_);
@@ -93,11 +123,17 @@ void MonthlyReader::feed(std::string_view bytes) {
 
 void MonthlyReader::finish() {
   if (!pending_.empty() || overlong_) {
-    if (layout_) ++counts_.cut;
+    if (layout_ && handing_on()) ++counts_.cut;
     pending_.clear();
     overlong_ = false;
   }
   if (!layout_) throw FormatError("pas d'en-tête au début du fichier");
+}
+
+void MonthlyReader::skip_ahead() {
+  std::string().swap(pending_);
+  overlong_ = false;
+  clock_.forget();
 }
 
 namespace {
@@ -177,37 +213,26 @@ bool MonthlyReader::split_observation(std::string_view& line) {
 void MonthlyReader::take_observation(std::string_view line) {
   if (holds_nothing(line)) return;
   if (!split_observation(line)) {
-    ++counts_.mismatched;
+    if (handing_on()) ++counts_.mismatched;
     return;
   }
-  const std::optional<LocalTime> local =
-      parse_local_time(line.substr(0, kLabelWidth));
+  const std::optional<LocalTime> local = date_of_line(line);
   if (!local) {
-    ++counts_.bad_date;
+    if (handing_on()) ++counts_.bad_date;
     return;
   }
 
-  const std::int64_t day =
-      days_from_civil(local->year, static_cast<unsigned>(local->month),
-                      static_cast<unsigned>(local->day));
-  const std::int64_t wall = wall_seconds(day, local->hour, local->minute);
-  Row observation;
-  if (day != offset_day_) {
-    offset_day_ = day;
-    day_offset_ = offset_all_day(day);
+  const LineClock::Moment moment = clock_.place(*local);
+  if (since_) {
+    if (moment.instant < *since_) return;
+    since_.reset();
   }
-  observation.offset =
-      day_offset_ != 0
-          ? day_offset_
-          : offset_at_wall_time(wall, has_previous_
-                                          ? std::optional(previous_instant_)
-                                          : std::nullopt);
-  observation.instant = wall - observation.offset;
+  Row observation;
+  observation.instant = moment.instant;
+  observation.offset = moment.offset;
   observation.local = *local;
   observation.line = line;
   observation.cells = &cells_;
-  previous_instant_ = observation.instant;
-  has_previous_ = true;
   ++counts_.observations;
   for (ObservationSink* sink : sinks_) sink->observe(observation);
 }

@@ -120,6 +120,33 @@ struct LocalTime {
 // "22-12-2026 05:50" read the same.
 std::optional<LocalTime> parse_local_time(std::string_view label);
 
+// The date and time of an observation line, its first cell.
+inline std::optional<LocalTime> date_of_line(std::string_view line) {
+  return parse_local_time(line.substr(0, kLabelWidth));
+}
+
+// `local` as seconds since 1970-01-01 00:00 of the same clock.
+std::int64_t wall_seconds_of(const LocalTime& local);
+
+// The moments of a file's dated lines, taken in file order: the hour written
+// twice in autumn is told apart by the moment of the line before.
+class LineClock {
+ public:
+  struct Moment {
+    std::int64_t instant = 0;  // seconds since 1970-01-01 00:00 UTC
+    std::int64_t offset = 0;   // seconds the local time is ahead of UTC
+  };
+  Moment place(const LocalTime& local);
+  // The next line is placed as a file's first.
+  void forget() { has_previous_ = false; }
+
+ private:
+  std::int64_t offset_day_ = -1;
+  std::int64_t day_offset_ = 0;  // 0 on the days the clocks change
+  std::int64_t previous_instant_ = 0;
+  bool has_previous_ = false;
+};
+
 // One observation line of the file, as read.
 struct Row {
   std::int64_t instant = 0;  // seconds since 1970-01-01 00:00 UTC
@@ -153,13 +180,25 @@ inline constexpr std::size_t kLongestLine = 4 << 20;
 // Takes the file's bytes in pieces of any size.
 class MonthlyReader {
  public:
-  explicit MonthlyReader(std::vector<ObservationSink*> sinks);
+  // With `since`, the observation lines before the first dated at or after
+  // it are read, for the moments of those after them, but neither handed on
+  // nor counted.
+  explicit MonthlyReader(std::vector<ObservationSink*> sinks,
+                         std::optional<std::int64_t> since = std::nullopt);
 
   void feed(std::string_view bytes);
   // Ends the file. Throws FormatError when it held no whole header block.
   // A byte-order mark and blank lines before the block are passed over.
   void finish();
+  // The bytes fed next start a line further on in the file: the line begun
+  // by the bytes before is dropped, and the next dated line is placed as the
+  // file's first.
+  void skip_ahead();
 
+  bool has_layout() const { return layout_.has_value(); }
+  // Whether lines are handed on: always without `since`, and with it from
+  // the first line dated at or after it.
+  bool handing_on() const { return !since_; }
   const LineCounts& counts() const { return counts_; }
 
  private:
@@ -179,10 +218,8 @@ class MonthlyReader {
   std::string decoded_;  // such a line in Windows-1252, as UTF-8
   std::string ended_;    // such a line with its ';'
   std::vector<std::string_view> cells_;
-  std::int64_t offset_day_ = -1;
-  std::int64_t day_offset_ = 0;  // 0 on the days the clocks change
-  std::int64_t previous_instant_ = 0;
-  bool has_previous_ = false;
+  LineClock clock_;
+  std::optional<std::int64_t> since_;  // until a line at or after it
   LineCounts counts_;
 };
 
