@@ -13,6 +13,7 @@
 #include "report/pages/quality_page.h"
 #include "report/pages/records_page.h"
 #include "report/pages/year_page.h"
+#include "report/read/recent_lines.h"
 #include "report/run/run.h"
 #include "report/text/failure_words.h"
 
@@ -123,8 +124,7 @@ MonthSummary Run::read_recent(const MonthFile& file, std::int64_t since,
   }
   CorrectionsSink edits(month);
   SummarySink summary_sink(file.month, &edits.resolved().edits);
-  (void)since;
-  read_monthly_file(file.path, {&edits, &summary_sink});
+  read_monthly_file_since(file.path, {&edits, &summary_sink}, since);
   return summary_sink.finish();
 }
 
@@ -143,9 +143,13 @@ Run::FrontMonths Run::front_months(const std::vector<MonthFile>& in_folder,
       YearMonth{climate->latest->year, climate->latest->month} == last.month) {
     front.latest = std::move(climate->latest);
   } else {
-    // Its failures are the month page's to name.
+    // Its failures are the month page's to name. A day more than the week,
+    // for the day its week starts on.
     try {
-      front.latest = read_recent(last, 0, corrections);
+      const std::optional<std::int64_t> latest =
+          last_observation_instant(last.path);
+      front.latest = read_recent(
+          last, latest ? *latest - 8 * kSecondsPerDay : 0, corrections);
     } catch (const std::exception&) {
       return front;
     }
