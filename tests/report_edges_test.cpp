@@ -684,7 +684,8 @@ TEST(ReportEdges, EachPageRenamedHasItsFolderFlushed) {
 }
 
 // The month in progress is never whole on its card nor on the index, though
-// the days it misses so far would let an ended month stand whole.
+// the days it misses so far would let an ended month stand whole; the index
+// says it is in progress and provisional, not partial.
 TEST(ReportEdges, TheMonthInProgressIsNeverWholeOnItsPages) {
   for (const bool followed : {false, true}) {
     const Folder folder;
@@ -705,7 +706,12 @@ TEST(ReportEdges, TheMonthInProgressIsNeverWholeOnItsPages) {
         index.find("<a href=\"WLL_2026-12.html\"", index.find("<table"));
     ASSERT_NE(row, std::string::npos);
     const std::string cells = index.substr(row, index.find("</tr>", row) - row);
-    EXPECT_EQ(cells.find("partiel") == std::string::npos, followed) << followed;
+    // In progress, it is provisional rather than partial.
+    EXPECT_EQ(cells.find("en cours, provisoire au 29/12 à 23:00") ==
+                  std::string::npos,
+              followed)
+        << cells;
+    EXPECT_EQ(cells.find("partiel"), std::string::npos) << cells;
   }
 }
 

@@ -39,6 +39,8 @@ struct FrontFacts {
   // Every month of the folder, in order, as the other pages have them.
   std::span<const MonthClimate> months;
   std::int64_t now = 0;  // when the page is made
+  // The month still being recorded, as the other pages have it.
+  std::optional<YearMonth> in_progress;
 };
 
 // The latest observation's time and the page's: "Relevé de 21:30, page

@@ -54,8 +54,22 @@ std::string figure_cells(const MonthFigures& figures) {
   return out;
 }
 
+// The month in progress and its latest observation, when the front page
+// has them.
+struct InProgress {
+  YearMonth month;
+  std::int64_t latest = 0;
+};
+
+// "en cours, provisoire au 02/01 à 21:30": not partial, not yet whole.
+std::string in_progress_mark(const InProgress& in_progress) {
+  return " <small class=\"partial\">en cours, provisoire au " +
+         day_and_time(in_progress.latest) + "</small>";
+}
+
 // Oldest first, as the charts: a group of rows per year, its figures first.
-std::string months_table(const std::vector<MonthFigures>& months) {
+std::string months_table(const std::vector<MonthFigures>& months,
+                         const std::optional<InProgress>& in_progress) {
   std::string out =
       "<section><div class=\"scroll\"><table class=\"months\"><thead><tr>"
       "<th>Mois</th><th>Observations</th>";
@@ -81,14 +95,24 @@ std::string months_table(const std::vector<MonthFigures>& months) {
       ++end;
     }
     out += "<tbody><tr class=\"year\"><th>Année " + integer_text(year.year);
-    // Of the twelve months' time, as the months' marks.
-    out += coverage_mark(year.observations, covered / 12, complete == 12);
+    const auto current = [&](const MonthFigures& month) {
+      return in_progress && in_progress->month.year == month.year &&
+             in_progress->month.month == month.month;
+    };
+    if (in_progress && in_progress->month.year == year.year) {
+      out += " <small class=\"partial\">en cours</small>";
+    } else {
+      // Of the twelve months' time, as the months' marks.
+      out += coverage_mark(year.observations, covered / 12, complete == 12);
+    }
     out += "</th>" + figure_cells(year) + "</tr>";
     for (; first < end; ++first) {
       const MonthFigures& month = months[first];
       out += "<tr><th>" + month_link(month.year, month.month,
                                      month_and_year(month.year, month.month));
-      out += coverage_mark(month.observations, month.coverage, month.complete);
+      out += current(month) ? in_progress_mark(*in_progress)
+                            : coverage_mark(month.observations, month.coverage,
+                                            month.complete);
       out += "</th>" + figure_cells(month) + "</tr>";
     }
     out += "</tbody>";
@@ -154,7 +178,12 @@ std::string compose_index_page(std::vector<MonthFigures> months,
     out += "</p>\n";
   }
   out += across_months_links(months);
-  out += months_table(months);
+  std::optional<InProgress> in_progress;
+  if (now && front.in_progress &&
+      *front.in_progress == YearMonth{front.latest->year, front.latest->month}) {
+    in_progress = InProgress{*front.in_progress, front.latest->last};
+  }
+  out += months_table(months, in_progress);
   if (months.size() >= 2) {
     const std::vector<MonthFigures> shown(
         months.end() - static_cast<std::ptrdiff_t>(

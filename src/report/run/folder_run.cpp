@@ -208,7 +208,10 @@ void Run::index_page(const std::string& folder,
     FrontFacts facts;
     facts.latest = front.latest ? &*front.latest : nullptr;
     facts.previous = front.previous ? &*front.previous : nullptr;
-    if (kept != nullptr) facts.months = kept->months;
+    if (kept != nullptr) {
+      facts.months = kept->months;
+      facts.in_progress = kept->in_progress;
+    }
     facts.now = now_;
     write_output(path, compose_index_page(months, unread, version_, facts));
   } catch (const std::exception& failure) {
