@@ -50,7 +50,7 @@ std::string month_file(int year, int month, int days, int end,
       const bool morning = month == 1 && day == 2 && hour >= 6;
       Cells cells = {
           {"temp", std::to_string(hour / 2) + "." + std::to_string(day % 10)},
-          {"hum", "80"},
+          {"hum", std::to_string(80 + minute / 10 % 5)},
           {"dew_point", "-1.0"},
           {"wind_speed_avg_last_10_min", "10.0"},
           {"wind_dir_scalar_avg_last_10_min", "N"},
@@ -228,6 +228,22 @@ TEST(FrontPageRain, TheLastDaysRainFromTheDayCounter) {
   const std::string rain =
       section(folder.front_at(kLatest + 60), "Pluie");
   EXPECT_TRUE(has(rain, "24 dernières heures</dt><dd>2,0\u00a0mm")) << rain;
+}
+
+// A sensor silent for over a week is told alike whether the run read the
+// whole month (it changed) or its last week only (it did not).
+TEST(FrontPageSensors, ASilenceOfOverAWeekIsToldAlikeByEitherReading) {
+  const FrontFolder folder;
+  folder.write("WLL_2027-01.txt",
+               month_file(2027, 1, 20, 12 * 60,
+                          [](int day, int, Cells& c) {
+                            if (day >= 5) c.erase("rainfall_daily");
+                          }));
+  const std::int64_t now = local_midnight(2027, 1, 20) + 12 * 3600;
+  const std::string whole = folder.front_at(now);
+  const std::string sensors = section(whole, "Capteurs");
+  EXPECT_TRUE(has(sensors, "pluviomètre muet depuis plus de 7 j")) << sensors;
+  EXPECT_TRUE(folder.front_at(now) == whole);
 }
 
 TEST(FrontPageText, TendencyInWords) {

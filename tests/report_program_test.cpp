@@ -687,6 +687,13 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
         "WLL_index.html"}) {
     EXPECT_EQ(windows_folder.read(name), native_folder.read(name)) << name;
   }
+  // Again, the month unchanged: the front page reads its last days from the
+  // file's end, and the same page comes of it.
+  const RunResult again = windows_folder.run({"--csv"});
+  ASSERT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(windows_folder.read("WLL_index.html"),
+            native_folder.read("WLL_index.html"));
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ namespace ventrelle::report {
 
 namespace {
 
+// A sensor silent this long is said to be, without more, and its last
+// reading is no longer shown as the weather now: the front page reads the
+// latest week or more, never less, so either reading tells it alike.
+constexpr std::int64_t kSilentLongest = 7 * kSecondsPerDay;
+
 // "21:30" today, "02/01 à 21:30" another day.
 std::string when_text(std::int64_t instant, std::int64_t now) {
   return day_text(instant) == day_text(now) ? time_text(instant)
@@ -42,9 +47,13 @@ Fed fed(const MonthSummary* summary, Quantity quantity) {
   return {block, &summary->series[*block->of(quantity)]};
 }
 
-// The latest reading of a series the checks kept.
-const Extreme* latest_of(const Series* series) {
-  if (series == nullptr || series->month.count == 0) return nullptr;
+// The latest reading of a series the checks kept, unless it is too old to
+// stand for now.
+const Extreme* latest_of(const MonthSummary& summary, const Series* series) {
+  if (series == nullptr || series->month.count == 0 ||
+      summary.last - series->month.last.instant >= kSilentLongest) {
+    return nullptr;
+  }
   return &series->month.last;
 }
 
@@ -82,7 +91,7 @@ std::string value_text(const Extreme& reading, Quantity quantity) {
 std::string now_value(const FrontFacts& facts, Quantity quantity,
                       std::string& out_label) {
   const Fed f = fed(facts.latest, quantity);
-  const Extreme* reading = latest_of(f.series);
+  const Extreme* reading = latest_of(*facts.latest, f.series);
   out_label = row_of(quantity).label;
   if (reading == nullptr) return {};
   std::string text = value_text(*reading, quantity);
@@ -117,7 +126,7 @@ std::optional<double> pressure_change(const FrontFacts& facts) {
   if (const auto trend = latest_cell(*facts.latest, *f.block, "bar_trend")) {
     return trend;
   }
-  const Extreme* now = latest_of(f.series);
+  const Extreme* now = latest_of(*facts.latest, f.series);
   if (now == nullptr) return std::nullopt;
   const MonthSummary& summary = *facts.latest;
   const std::int64_t then = now->instant - 3 * 3600;
@@ -158,7 +167,7 @@ std::string now_cards(const FrontFacts& facts) {
     }
   }
   const Fed rain = fed(facts.latest, Quantity::kRain);
-  if (rain.series != nullptr && latest_of(rain.series) != nullptr) {
+  if (rain.series != nullptr && latest_of(summary, rain.series) != nullptr) {
     const std::size_t today = summary.day_of(summary.last);
     std::string text = kDash;
     if (const std::optional<double>& amount = rain.series->amount(today)) {
@@ -425,12 +434,22 @@ std::string sensors_section(const FrontFacts& facts) {
       }
     }
     for (const SensorRow& sensor : kSensors) {
+      if (!block.of(sensor.quantity)) continue;
+      // The front page reads the latest week or more: what went silent
+      // before it is told alike however much of the month was read.
       const Series* series = summary.readings(block, sensor.quantity);
-      if (series == nullptr || block.of(sensor.quantity) == std::nullopt) {
+      const std::int64_t behind =
+          summary.last -
+          (series != nullptr ? series->month.last.instant : summary.first);
+      if (behind >= kSilentLongest) {
+        states.push_back(std::string(sensor.name) + " muet depuis plus de " +
+                         duration_text(kSilentLongest));
+      } else if (behind <= late) {
         continue;
-      }
-      const std::int64_t behind = summary.last - series->month.last.instant;
-      if (behind > late) {
+      } else if (series == nullptr) {
+        states.push_back(std::string(sensor.name) + " muet depuis au moins " +
+                         duration_text(behind));
+      } else {
         states.push_back(std::string(sensor.name) + " muet depuis " +
                          duration_text(behind));
       }
