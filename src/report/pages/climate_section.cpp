@@ -4,6 +4,7 @@
 
 #include "report/month/month_summary.h"
 #include "report/pages/climate_text.h"
+#include "report/pages/station_heading.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -82,11 +83,12 @@ std::string reading_cells(const std::optional<DayReading>& reading) {
 // The tableau climatologique mensuel: every day of the month, those with
 // too few observations marked, and the month's figures below.
 std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
-                    int left_out) {
+                    int left_out, const Station& station) {
   std::string out =
       "<section class=\"tableau\"><h2>Tableau climatologique mensuel, " +
-      month_and_year(month.year, month.month) +
-      "</h2><div class=\"scroll\"><table class=\"tableau\"><thead><tr>"
+      month_and_year(month.year, month.month) + "</h2>" +
+      station_particulars(station) +
+      "<div class=\"scroll\"><table class=\"tableau\"><thead><tr>"
       "<th>Jour</th><th>Tn (°C)</th><th>à</th><th>Tx (°C)</th><th>à</th>"
       "<th>Moy. (°C)</th><th>RR (mm)</th><th>Rafale (km/h)</th>"
       "<th>Dir.</th><th>à</th><th>Rayonnement max (W/m²)</th>"
@@ -201,12 +203,13 @@ std::string month_climate_section(YearMonth month,
 
 std::string month_climate_tableau(YearMonth month,
                                   std::span<const MonthClimate> months,
-                                  std::optional<YearMonth> in_progress) {
+                                  std::optional<YearMonth> in_progress,
+                                  const Station& station) {
   const MonthClimate* subject = find_month(month, months);
   if (subject == nullptr) return {};
   const ClimateFigures figures = figures_of(*subject);
   return tableau(*subject, figures,
-                 left_out_of(*subject, figures.counts, in_progress)) +
+                 left_out_of(*subject, figures.counts, in_progress), station) +
          "\n";
 }
 

@@ -7,6 +7,7 @@
 #include "report/pages/across_links.h"
 #include "report/pages/charts.h"
 #include "report/pages/climate_text.h"
+#include "report/pages/station_heading.h"
 #include "report/text/style.h"
 #include "report/text/text.h"
 
@@ -110,7 +111,8 @@ std::string unread_notices(const std::vector<UnreadFile>& unread) {
 
 std::string compose_index_page(std::vector<MonthFigures> months,
                                const std::vector<UnreadFile>& unread,
-                               std::string_view version) {
+                               std::string_view version,
+                               const Station& station) {
   std::sort(months.begin(), months.end(),
             [](const MonthFigures& a, const MonthFigures& b) {
               return a.year != b.year ? a.year < b.year : a.month < b.month;
@@ -120,10 +122,9 @@ std::string compose_index_page(std::vector<MonthFigures> months,
       "<meta name=\"viewport\" content=\"width=device-width, "
       "initial-scale=1\">\n<title>Relevés par mois</title>\n<style>\n";
   out += page_style();
-  out +=
-      "</style>\n</head>\n<body>\n<header><h1>Relevés par mois</h1><p "
-      "class=\"sub\">" +
-      count_text(months.size()) + " mois";
+  out += "</style>\n</head>\n<body>\n<header><h1>Relevés par mois</h1>" +
+         station_heading(station) + "<p class=\"sub\">" +
+         count_text(months.size()) + " mois";
   if (!unread.empty()) {
     out += ", " +
            plural(unread.size(), "fichier illisible", "fichiers illisibles");

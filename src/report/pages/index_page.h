@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/month/month_summary.h"
+#include "report/read/station_file.h"
 
 namespace ventrelle::report {
 
@@ -20,6 +21,7 @@ struct UnreadFile {
 // them, each of `unread` named with its reason.
 std::string compose_index_page(std::vector<MonthFigures> months,
                                const std::vector<UnreadFile>& unread,
-                               std::string_view version);
+                               std::string_view version,
+                               const Station& station = {});
 
 }  // namespace ventrelle::report

@@ -1,6 +1,7 @@
 #include "report/pages/records_page.h"
 
 #include "report/month/month_summary.h"
+#include "report/pages/station_heading.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -84,15 +85,30 @@ std::string records_table(const ClimateRecords& records,
   return out + "</tbody></table></div></section>\n";
 }
 
+// ", depuis le 14/12/2023": the first day the files hold.
+std::string since_text(std::span<const MonthClimate> months) {
+  for (const MonthClimate& month : months) {
+    if (month.days.empty()) continue;
+    DatedValue first;
+    first.year = month.year;
+    first.month = month.month;
+    first.day = month.days.front().day;
+    return ", depuis le " + record_date(first);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string compose_records_page(std::span<const MonthClimate> months,
                                  std::optional<YearMonth> in_progress,
-                                 const std::string& version) {
+                                 const std::string& version,
+                                 const Station& station) {
   std::string out = head_across_months("Records");
-  out += "<header><h1>Records</h1><p class=\"sub\">Sur " +
-         plural(months.size(), "mois", "mois") +
-         " de relevés</p><nav "
+  out += "<header><h1>Records</h1>" + station_heading(station) +
+         "<p class=\"sub\">Sur " + plural(months.size(), "mois", "mois") +
+         " de relevés" + since_text(months) +
+         "</p><nav "
          "class=\"years\"><a href=\"" +
          std::string(kIndexFileName) + "\">Tous les mois</a></nav></header>\n";
   out +=
