@@ -118,7 +118,8 @@ TEST_F(StationRun, HeadsEveryPageRedoesThemWhenItChangesAndNamesItsBadLines) {
   EXPECT_EQ(result.err, named);
   EXPECT_EQ(result.out, written(kPages));
   const std::string heading =
-      "</h1><p class=\"sub\">Station Les Grillons, Saint-Aubin, "
+      "</h1><p class=\"sub\" style=\"overflow-wrap:anywhere\">Station Les "
+      "Grillons, Saint-Aubin, "
       "48\u00A0m d'altitude</p>";
   for (const std::string& name : kPages) {
     EXPECT_TRUE(heading_of(read(name)).starts_with(heading)) << name;
@@ -126,12 +127,14 @@ TEST_F(StationRun, HeadsEveryPageRedoesThemWhenItChangesAndNamesItsBadLines) {
   for (const auto& [name, month] : std::map<std::string, std::string>{
            {kPages[0], "décembre 2024"}, {kPages[1], "janvier 2025"}}) {
     const std::string page = read(name);
-    EXPECT_TRUE(has(page, "mensuel, " + month +
-                              "</h2><p class=\"sub\">Station : Les Grillons · "
-                              "Lieu : Saint-Aubin · Altitude : 48\u00A0m · "
-                              "Latitude : 48,1173°\u00A0N · Longitude : "
-                              "1,6778°\u00A0O · Installation : abri ventilé "
-                              "&lt;2 m&gt;</p>"))
+    EXPECT_TRUE(
+        has(page, "mensuel, " + month +
+                      "</h2><p class=\"sub\" style=\"overflow-wrap:anywhere\">"
+                      "Station : Les Grillons · "
+                      "Lieu : Saint-Aubin · Altitude : 48\u00A0m · "
+                      "Latitude : 48,1173°\u00A0N · Longitude : "
+                      "1,6778°\u00A0O · Installation : abri ventilé "
+                      "&lt;2 m&gt;</p>"))
         << name;
     EXPECT_FALSE(has(page, "<2 m>")) << name;
   }

@@ -205,21 +205,30 @@ INSTANTIATE_TEST_SUITE_P(
         HeadingCase{"NamePlaceAndAltitude",
                     {"Les Grillons", "Saint-Aubin", StationNumber{48.5, 1},
                      Number{}, Number{}, ""},
-                    "<p class=\"sub\">Station Les Grillons, Saint-Aubin, "
+                    "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Station "
+                    "Les Grillons, Saint-Aubin, "
                     "48,5\u00A0m d'altitude</p>"},
         HeadingCase{"PlaceAlone",
                     {"", "Saint-Aubin", Number{}, Number{}, Number{}, ""},
-                    "<p class=\"sub\">Station Saint-Aubin</p>"},
+                    "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Station "
+                    "Saint-Aubin</p>"},
         HeadingCase{"ANameThatSaysStationAndThePlaceAgain",
                     {"station de Saint-Aubin", "Saint-Aubin", Number{},
                      Number{}, Number{}, ""},
-                    "<p class=\"sub\">station de Saint-Aubin</p>"},
+                    "<p class=\"sub\" style=\"overflow-wrap:anywhere\">"
+                    "station de Saint-Aubin</p>"},
+        HeadingCase{"ANameThatStartsWithTheWordOnly",
+                    {"Stationnement", "", Number{}, Number{}, Number{}, ""},
+                    "<p class=\"sub\" style=\"overflow-wrap:anywhere\">"
+                    "Station Stationnement</p>"},
         HeadingCase{"AltitudeAlone",
                     {"", "", StationNumber{-2, 0}, Number{}, Number{}, ""},
-                    "<p class=\"sub\">Station à -2\u00A0m d'altitude</p>"},
+                    "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Station "
+                    "à -2\u00A0m d'altitude</p>"},
         HeadingCase{"TextEscaped",
                     {"<script>&", "\"x\"", Number{}, Number{}, Number{}, ""},
-                    "<p class=\"sub\">Station &lt;script&gt;&amp;, "
+                    "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Station "
+                    "&lt;script&gt;&amp;, "
                     "&quot;x&quot;</p>"}),
     [](const testing::TestParamInfo<HeadingCase>& test) {
       return std::string(test.param.name);
@@ -231,12 +240,14 @@ TEST(StationHeading, TheTableauGivesEverythingEscaped) {
       station_particulars({"Les Grillons", "Saint-Aubin", StationNumber{48, 0},
                            StationNumber{48.1173, 4}, StationNumber{-1.6778, 4},
                            "abri < 2 m"}),
-      "<p class=\"sub\">Station : Les Grillons · Lieu : Saint-Aubin · "
+      "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Station : Les "
+      "Grillons · Lieu : Saint-Aubin · "
       "Altitude : 48\u00A0m · Latitude : 48,1173°\u00A0N · "
       "Longitude : 1,6778°\u00A0O · Installation : abri &lt; 2 m</p>");
   EXPECT_EQ(station_particulars({"", "", Number{}, StationNumber{-33.5, 1},
                                  StationNumber{151, 0}, ""}),
-            "<p class=\"sub\">Latitude : 33,5°\u00A0S · Longitude : "
+            "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Latitude : "
+            "33,5°\u00A0S · Longitude : "
             "151°\u00A0E</p>");
 }
 

@@ -31,10 +31,12 @@ write_month() {  # YEAR MONTH [DAYS]
 for month in 7 8 9 10 11 12; do write_month 2024 "$month"; done
 for month in $(seq 12); do write_month 2025 "$month"; done
 write_month 2026 1 10  # in progress
-# A station described at the length its file allows: the tableau that
-# heads itself with it still prints on one page.
+# A station described at the length its file allows, its place one long
+# word: the pages still fit a phone, and the tableau that heads itself with
+# it still prints on one page.
 {
-  printf 'nom = Les Grillons\r\nlieu = Saint-Aubin-du-Cormier\r\n'
+  printf 'nom = Les Grillons\r\n'
+  printf 'lieu = Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch\r\n'
   printf 'altitude = 48,5\r\nlatitude = 48,2617\r\nlongitude = -1,4006\r\n'
   printf 'installation = %s\r\n' "$(printf 'abri ventilé à 1,5 m au-dessus d%.0s' \
     1 2 3 4 5 6 7 8 9)"
@@ -55,7 +57,7 @@ for width in 1366 390; do
     --expect "a[href=WLL_2024.html]" --expect "a[href=WLL_2026.html]" \
     --expect "a[href=WLL_records.html]" --expect "a[href=WLL_2025-07.html]" \
     --expect-text "Pluie cumulée" --expect-text "Rose des vents" \
-    --expect-text "Station Les Grillons, Saint-Aubin-du-Cormier" \
+    --expect-text "Station Les Grillons, Llanfairpwllgwyngyll" \
     --measure "chart-text-px >= 11" --measure "overflow-px <= 0"
   check "$records" --png "$out/records-$width.png" \
     --window-size "$width,2400" --self-contained --expect "script = 0" \

@@ -18,8 +18,8 @@ std::string month_climate_section(YearMonth month,
                                   std::span<const MonthClimate> months,
                                   std::optional<YearMonth> in_progress);
 
-// Its rules come with the section, which the page holds too.
-// The station's particulars head it.
+// Its rules come with the section, which the page holds too; the station's
+// particulars head it.
 std::string month_climate_tableau(YearMonth month,
                                   std::span<const MonthClimate> months,
                                   std::optional<YearMonth> in_progress,

@@ -9,6 +9,17 @@ namespace ventrelle::report {
 
 namespace {
 
+// A name of one long word (a place's) wraps rather than widen a phone's
+// page; the style sheet, which pages without a station share, is left as
+// it is.
+constexpr const char* kParagraph =
+    "<p class=\"sub\" style=\"overflow-wrap:anywhere\">";
+
+bool says_station(const std::string& name) {
+  const std::string word = folded(name);
+  return word == "station" || word.starts_with("station ");
+}
+
 std::string altitude_text(const StationNumber& altitude) {
   return french(altitude.value, altitude.decimals) + kNoBreakSpace + "m";
 }
@@ -24,7 +35,7 @@ std::string station_title(const Station& station) {
   const std::string& lead = station.name.empty() ? station.place : station.name;
   std::string out;
   if (!lead.empty()) {
-    if (!folded(lead).starts_with("station")) out = "Station ";
+    if (!says_station(lead)) out = "Station ";
     out += escaped(lead);
   }
   // A name that says its place already ("Station de Saint-Aubin") is not
@@ -45,14 +56,14 @@ std::string station_title(const Station& station) {
 std::string station_heading(const Station& station) {
   const std::string title = station_title(station);
   if (title.empty()) return {};
-  return "<p class=\"sub\">" + title + "</p>";
+  return kParagraph + title + "</p>";
 }
 
 std::string station_particulars(const Station& station) {
   std::string out;
   const auto add = [&](const char* label, const std::string& text) {
     if (text.empty()) return;
-    out += out.empty() ? "<p class=\"sub\">" : " · ";
+    out += out.empty() ? kParagraph : " · ";
     out += std::string(label) + " : " + text;
   };
   add("Station", escaped(station.name));
