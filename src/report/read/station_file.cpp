@@ -180,7 +180,9 @@ std::optional<StationNumber> read_number(std::string_view text,
     return std::nullopt;
   }
   if (hemisphere < 0) value = -value;
-  return StationNumber{value + 0.0, std::clamp(decimals, 0, kMostDecimals)};
+  // "-0" is shown as 0.
+  if (value == 0) value = 0;
+  return StationNumber{value, std::clamp(decimals, 0, kMostDecimals)};
 }
 
 std::string bound_text(double value, const char* unit) {
