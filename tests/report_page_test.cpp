@@ -883,6 +883,10 @@ TEST(ReportText, FixedIsDefinedForEveryDouble) {
       {9.3e18, 0, "9300000000000000000"},
       {0x1p63, 1, "9223372036854775808.0"},
       {-0x1p63, 0, "-9223372036854775808"},
+      // A station's coordinates, to the decimals they were given with.
+      {-1.6778, 4, "-1.6778"},
+      {48.26171234, 7, "48.2617123"},
+      {179.99999995, 7, "180.0000000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.text;
