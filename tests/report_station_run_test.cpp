@@ -130,10 +130,10 @@ TEST_F(StationRun, HeadsEveryPageRedoesThemWhenItChangesAndNamesItsBadLines) {
     EXPECT_TRUE(
         has(page, "mensuel, " + month +
                       "</h2><p class=\"sub\" style=\"overflow-wrap:anywhere\">"
-                      "Station : Les Grillons · "
-                      "Lieu : Saint-Aubin · Altitude : 48\u00A0m · "
-                      "Latitude : 48,1173°\u00A0N · Longitude : "
-                      "1,6778°\u00A0O · Installation : abri ventilé "
+                      "Station\u00A0: Les Grillons · "
+                      "Lieu\u00A0: Saint-Aubin · Altitude\u00A0: 48\u00A0m · "
+                      "Latitude\u00A0: 48,1173°\u00A0N · Longitude\u00A0: "
+                      "1,6778°\u00A0O · Installation\u00A0: abri ventilé "
                       "&lt;2 m&gt;</p>"))
         << name;
     EXPECT_FALSE(has(page, "<2 m>")) << name;

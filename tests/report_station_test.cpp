@@ -240,14 +240,15 @@ TEST(StationHeading, TheTableauGivesEverythingEscaped) {
       station_particulars({"Les Grillons", "Saint-Aubin", StationNumber{48, 0},
                            StationNumber{48.1173, 4}, StationNumber{-1.6778, 4},
                            "abri < 2 m"}),
-      "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Station : Les "
-      "Grillons · Lieu : Saint-Aubin · "
-      "Altitude : 48\u00A0m · Latitude : 48,1173°\u00A0N · "
-      "Longitude : 1,6778°\u00A0O · Installation : abri &lt; 2 m</p>");
+      "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Station\u00A0: Les "
+      "Grillons · Lieu\u00A0: Saint-Aubin · "
+      "Altitude\u00A0: 48\u00A0m · Latitude\u00A0: 48,1173°\u00A0N · "
+      "Longitude\u00A0: 1,6778°\u00A0O · Installation\u00A0: abri &lt; 2 "
+      "m</p>");
   EXPECT_EQ(station_particulars({"", "", Number{}, StationNumber{-33.5, 1},
                                  StationNumber{151, 0}, ""}),
-            "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Latitude : "
-            "33,5°\u00A0S · Longitude : "
+            "<p class=\"sub\" style=\"overflow-wrap:anywhere\">Latitude\u00A0: "
+            "33,5°\u00A0S · Longitude\u00A0: "
             "151°\u00A0E</p>");
 }
 

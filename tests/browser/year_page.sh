@@ -38,8 +38,11 @@ write_month 2026 1 10  # in progress
   printf 'nom = Les Grillons\r\n'
   printf 'lieu = Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch\r\n'
   printf 'altitude = 48,5\r\nlatitude = 48,2617\r\nlongitude = -1,4006\r\n'
-  printf 'installation = %s\r\n' "$(printf 'abri ventilé à 1,5 m au-dessus d%.0s' \
-    1 2 3 4 5 6 7 8 9)"
+  printf 'installation = abri ventilé à 1,5 m au-dessus d%sune pelouse rase, ' "'"
+  printf 'à 20 m de la maison et à 30 m des premiers arbres ; anémomètre et '
+  printf 'girouette sur un mât de 10 m dégagé de tout obstacle ; pluviomètre à '
+  printf '1 m du sol, bague à niveau ; capteur solaire au sud sans ombre ; '
+  printf 'relevés toutes les cinq minutes\r\n'
 } >"$out/demo/WLL_Station.txt"
 
 (cd "$out/demo" && ./"$(basename "$report")" >/dev/null)

@@ -64,7 +64,8 @@ std::string station_particulars(const Station& station) {
   const auto add = [&](const char* label, const std::string& text) {
     if (text.empty()) return;
     out += out.empty() ? kParagraph : " · ";
-    out += std::string(label) + " : " + text;
+    // Never a line's end between a label and its colon.
+    out += std::string(label) + kNoBreakSpace + ": " + text;
   };
   add("Station", escaped(station.name));
   add("Lieu", escaped(station.place));
