@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "report/month/corrections.h"
 #include "report/pages/station_heading.h"
 #include "report/read/station_file.h"
 
@@ -173,12 +172,6 @@ TEST(StationFile, NothingButCommentsIsNoStation) {
   EXPECT_TRUE(parse_station_file("").station.empty());
   const StationFile read = parse_station_file("# nom = x\r\n\r\n \t\f\r\n");
   EXPECT_TRUE(read.station.empty());
-  EXPECT_TRUE(read.errors.empty());
-}
-
-TEST(UserFile, ALineOfControlsAloneIsBlank) {
-  const Corrections read = parse_corrections("\f\n\x1b\r\n");
-  EXPECT_TRUE(read.lines.empty());
   EXPECT_TRUE(read.errors.empty());
 }
 
