@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_response fuzz_document fuzz_climate)
+targets=(fuzz_response fuzz_document fuzz_climate fuzz_user_files)
 
 bash scripts/install-deps.sh fuzz
 

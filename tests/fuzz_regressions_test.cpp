@@ -1,6 +1,7 @@
 // Faults found while fuzzing the response reader and the recording code
-// (fuzz/), kept as tests of the fixed behaviour, with the fuzz targets' own
-// checks on inputs small enough to try exhaustively.
+// (fuzz/), and those kept among the fuzz targets' inputs, as tests of the
+// fixed behaviour, with the fuzz targets' own checks on inputs small enough
+// to try exhaustively.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "report/month/corrections.h"
 #include "station/http_response.h"
 #include "support/response_pieces.h"
 
@@ -122,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         SplitRow{"HeadNeverEnds", "HTTP/1.1 200 OK\r\nServer: x\r\n",
                  kReadError}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A line of the corrections holding a control character alone was read as
+// a correction of no words, and its date taken from none.
+TEST(UserFilesRegression, ALineOfControlsAloneIsBlank) {
+  const report::Corrections read = report::parse_corrections("\f\n\x1b\r\n");
+  EXPECT_TRUE(read.lines.empty());
+  EXPECT_TRUE(read.errors.empty());
+}
 
 }  // namespace
 }  // namespace ventrelle

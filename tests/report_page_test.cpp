@@ -775,12 +775,17 @@ TEST(ReportStamp, ReadsBackWhatItWrote) {
   // an earlier run, not 10,7 from a stamp rounded first to 10.65.
   stamp.figures[MonthFigure::kTempMean] = 10.649305555555556;
   stamp.edits = 18446744073709551557u;
+  stamp.station = 18446744073709551533u;
   const std::string page = "<!DOCTYPE html>\n" + stamp_line(stamp) + "\n<html>";
   const auto read = read_stamp(page);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->edits, stamp.edits);
+  EXPECT_EQ(read->station, stamp.station);
+  // Without corrections or a station, the stamp is as it was before either.
   stamp.edits = 0;
+  stamp.station = 0;
   EXPECT_EQ(stamp_line(stamp).find("edits"), std::string::npos);
+  EXPECT_EQ(stamp_line(stamp).find("station"), std::string::npos);
   EXPECT_EQ(read->version, "1.2.3");
   EXPECT_EQ(read->source, stamp.source);
   EXPECT_EQ(read->figures.month, 3);
@@ -894,6 +899,10 @@ TEST(ReportText, FixedIsDefinedForEveryDouble) {
       {9.3e18, 0, "9300000000000000000"},
       {0x1p63, 1, "9223372036854775808.0"},
       {-0x1p63, 0, "-9223372036854775808"},
+      // A station's coordinates, to the decimals they were given with.
+      {-1.6778, 4, "-1.6778"},
+      {48.26171234, 7, "48.2617123"},
+      {179.99999995, 7, "180.0000000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.text;

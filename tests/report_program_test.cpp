@@ -681,11 +681,21 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
       (fs::path(recorder).parent_path() / "ventrelle-report.exe").string());
   const RunResult wine = windows_folder.run({"--csv"});
   ASSERT_EQ(wine.exit_status, 0) << wine.err;
-  for (const char* name :
-       {"WLL_2026-12.csv", "WLL_2026-12.html", "WLL_2026.html",
-        "WLL_records.html", "WLL_qualite.html", "WLL_climat.txt",
-        "WLL_index.html"}) {
-    EXPECT_EQ(windows_folder.read(name), native_folder.read(name)) << name;
+  const auto same_bytes = [&] {
+    for (const char* name :
+         {"WLL_2026-12.csv", "WLL_2026-12.html", "WLL_2026.html",
+          "WLL_records.html", "WLL_qualite.html", "WLL_climat.txt",
+          "WLL_index.html"}) {
+      EXPECT_EQ(windows_folder.read(name), native_folder.read(name)) << name;
+    }
+  };
+  same_bytes();
+
+  // The station's file as Notepad saves it in ANSI, read the same way.
+  for (const ReportFolder* folder : {&native_folder, &windows_folder}) {
+    std::ofstream(folder->path() + "WLL_Station.txt", std::ios::binary)
+        << "nom = Le Pr\xE9\r\naltitude = 48,5\r\nlatitude = 48,26\r\n"
+           "installation = abri ventil\xE9\r\n";
   }
   // Again, the month unchanged: the front page reads its last days from the
   // file's end, and the same page comes of it.
@@ -694,6 +704,14 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(windows_folder.read("WLL_index.html"),
             native_folder.read("WLL_index.html"));
+  ASSERT_EQ(report::run_report(options, native_folder.path(),
+                               native_folder.path(), VENTRELLE_VERSION)
+                .status,
+            0);
+  ASSERT_EQ(windows_folder.run({"--csv"}).exit_status, 0);
+  EXPECT_NE(windows_folder.read("WLL_2026-12.html").find("Station Le Pré"),
+            std::string::npos);
+  same_bytes();
 }
 
 }  // namespace

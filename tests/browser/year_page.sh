@@ -31,6 +31,19 @@ write_month() {  # YEAR MONTH [DAYS]
 for month in 7 8 9 10 11 12; do write_month 2024 "$month"; done
 for month in $(seq 12); do write_month 2025 "$month"; done
 write_month 2026 1 10  # in progress
+# A station described at the length its file allows, its place one long
+# word: the pages still fit a phone, and the tableau that heads itself with
+# it still prints on one page.
+{
+  printf 'nom = Les Grillons\r\n'
+  printf 'lieu = Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch\r\n'
+  printf 'altitude = 48,5\r\nlatitude = 48,2617\r\nlongitude = -1,4006\r\n'
+  printf 'installation = abri ventilé à 1,5 m au-dessus d%sune pelouse rase, ' "'"
+  printf 'à 20 m de la maison et à 30 m des premiers arbres ; anémomètre et '
+  printf 'girouette sur un mât de 10 m dégagé de tout obstacle ; pluviomètre à '
+  printf '1 m du sol, bague à niveau ; capteur solaire au sud sans ombre ; '
+  printf 'relevés toutes les cinq minutes\r\n'
+} >"$out/demo/WLL_Station.txt"
 
 (cd "$out/demo" && ./"$(basename "$report")" >/dev/null)
 
@@ -47,6 +60,7 @@ for width in 1366 390; do
     --expect "a[href=WLL_2024.html]" --expect "a[href=WLL_2026.html]" \
     --expect "a[href=WLL_records.html]" --expect "a[href=WLL_2025-07.html]" \
     --expect-text "Pluie cumulée" --expect-text "Rose des vents" \
+    --expect-text "Station Les Grillons, Llanfairpwllgwyngyll" \
     --measure "chart-text-px >= 11" --measure "overflow-px <= 0"
   check "$records" --png "$out/records-$width.png" \
     --window-size "$width,2400" --self-contained --expect "script = 0" \

@@ -9,7 +9,7 @@
 #include "format/cell_text.h"
 #include "format/station_time.h"
 #include "report/month/month_summary.h"
-#include "report/read/saved_text.h"
+#include "report/read/user_text.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -33,57 +33,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-    return;
-  }
-  char bytes[4];
-  std::size_t n = 0;
-  if (c < 0x800) {
-    bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
-  } else {
-    if (c < 0x10000) {
-      bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
-    } else {
-      bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
-      bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    }
-    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  }
-  bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  out.append(bytes, n);
-}
-
-// Lower case without accents, words one space apart: how a name is
-// compared, written as the user likes.
-std::string folded(std::string_view text) {
-  std::string out;
-  for (std::string_view word : words_of(text)) {
-    if (!out.empty()) out += ' ';
-    while (!word.empty()) {
-      char32_t c = 0;
-      std::size_t length = utf8_character(word, c);
-      if (length == 0) {
-        c = static_cast<unsigned char>(word[0]);
-        length = 1;
-      }
-      word.remove_prefix(length);
-      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-      if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) {
-        // Latin-1's letters, upper and lower case alike.
-        static constexpr char kBase[] = "aaaaaaaceeeeiiiidnooooo_ouuuuyty";
-        c = static_cast<unsigned char>(kBase[(c & 0x1F)]);
-      } else if (c == 0x0153 || c == 0x0152) {
-        out += "oe";
-        continue;
-      }
-      append_utf8(out, c);
-    }
-  }
-  return out;
 }
 
 // The names a quantity is written by: those the pages show it with.
@@ -377,36 +326,20 @@ std::variant<std::size_t, std::string> block_of(const Correction& c,
 
 Corrections parse_corrections(std::string_view bytes) {
   Corrections out;
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::string storage;
-  std::size_t number = 0;
-  while (!bytes.empty()) {
-    ++number;
-    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
-    std::string_view raw = bytes.substr(0, end);
-    bytes.remove_prefix(std::min(end + 1, bytes.size()));
-    raw = raw.substr(0, raw.find('#'));
-    if (words_of(raw).empty()) continue;
-    // What reaches a terminal or a page is shown, never obeyed.
-    std::string line;
-    for (std::string_view rest = as_utf8(raw, storage); !rest.empty();) {
-      const std::size_t control = control_character_length(rest);
-      line += control > 0 ? std::string_view(" ") : rest.substr(0, 1);
-      rest.remove_prefix(std::max<std::size_t>(control, 1));
-    }
+  for (const UserLine& line : user_lines(bytes)) {
     Correction correction;
-    correction.line = number;
-    for (const std::string_view word : words_of(line)) {
+    correction.line = line.number;
+    for (const std::string_view word : words_of(line.text)) {
       if (!correction.text.empty()) correction.text += ' ';
       correction.text += word;
     }
     if (correction.text.size() > kLongestCorrection) {
       correction.text.resize(utf8_cut(correction.text, kLongestShown));
       out.errors.push_back(
-          {number, correction.text + "…",
+          {line.number, correction.text + "…",
            "ligne de plus de " + integer_text(kLongestCorrection) + " octets"});
-    } else if (auto failure = read_line(line, correction)) {
-      out.errors.push_back({number, correction.text, std::move(*failure)});
+    } else if (auto failure = read_line(line.text, correction)) {
+      out.errors.push_back({line.number, correction.text, std::move(*failure)});
     } else {
       out.lines.push_back(std::move(correction));
     }

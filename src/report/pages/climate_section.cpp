@@ -6,6 +6,7 @@
 #include "format/station_time.h"
 #include "report/month/month_summary.h"
 #include "report/pages/climate_text.h"
+#include "report/pages/station_heading.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -185,11 +186,13 @@ constexpr const char* kDefinitions =
 // observed of a month in progress, those with too few observations marked,
 // the decades' and the month's figures below, and the counts.
 std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
-                    int left_out, bool in_progress) {
+                    int left_out, bool in_progress,
+                    const Station& station) {
   std::string out =
       "<section class=\"tableau\"><h2>Tableau climatologique mensuel, " +
-      month_and_year(month.year, month.month) +
-      "</h2><div class=\"scroll\"><table class=\"tableau\"><thead><tr>"
+      month_and_year(month.year, month.month) + "</h2>" +
+      station_particulars(station) +
+      "<div class=\"scroll\"><table class=\"tableau\"><thead><tr>"
       "<th>Jour</th><th>Tn (°C)</th><th>à</th><th>Tx (°C)</th><th>à</th>"
       "<th>Tm (°C)</th><th>RR (mm)</th><th>Rafale (km/h)</th>"
       "<th>Dir.</th><th>à</th><th>Rayonnement max (W/m²)</th>"
@@ -287,13 +290,14 @@ std::string month_climate_section(YearMonth month,
 
 std::string month_climate_tableau(YearMonth month,
                                   std::span<const MonthClimate> months,
-                                  std::optional<YearMonth> in_progress) {
+                                  std::optional<YearMonth> in_progress,
+                                  const Station& station) {
   const MonthClimate* subject = find_month(month, months);
   if (subject == nullptr) return {};
   const ClimateFigures figures = figures_of(*subject);
   return tableau(*subject, figures,
                  left_out_of(*subject, figures.counts, in_progress),
-                 in_progress == month) +
+                 in_progress == month, station) +
          "\n";
 }
 

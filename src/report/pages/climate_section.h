@@ -10,6 +10,7 @@
 #include <string>
 
 #include "report/climate/climate.h"
+#include "report/read/station_file.h"
 
 namespace ventrelle::report {
 
@@ -17,9 +18,11 @@ std::string month_climate_section(YearMonth month,
                                   std::span<const MonthClimate> months,
                                   std::optional<YearMonth> in_progress);
 
-// Its rules come with the section, which the page holds too.
+// Its rules come with the section, which the page holds too; the station's
+// particulars head it.
 std::string month_climate_tableau(YearMonth month,
                                   std::span<const MonthClimate> months,
-                                  std::optional<YearMonth> in_progress);
+                                  std::optional<YearMonth> in_progress,
+                                  const Station& station = {});
 
 }  // namespace ventrelle::report

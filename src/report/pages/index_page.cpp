@@ -7,6 +7,7 @@
 #include "report/pages/across_links.h"
 #include "report/pages/charts.h"
 #include "report/pages/climate_text.h"
+#include "report/pages/station_heading.h"
 #include "report/text/style.h"
 #include "report/text/text.h"
 
@@ -135,7 +136,8 @@ std::string unread_notices(const std::vector<UnreadFile>& unread) {
 std::string compose_index_page(std::vector<MonthFigures> months,
                                const std::vector<UnreadFile>& unread,
                                std::string_view version,
-                               const FrontFacts& front) {
+                               const FrontFacts& front,
+                               const Station& station) {
   std::sort(months.begin(), months.end(),
             [](const MonthFigures& a, const MonthFigures& b) {
               return a.year != b.year ? a.year < b.year : a.month < b.month;
@@ -154,7 +156,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out += std::string("<title>") + title + "</title>\n<style>\n";
   out += page_style();
   out += std::string("</style>\n</head>\n<body>\n<header><h1>") + title +
-         "</h1><p class=\"sub\">";
+         "</h1>" + station_heading(station) + "<p class=\"sub\">";
   if (now) {
     out += escaped(freshness_text(front)) +
            " ; elle se recharge toutes les " +

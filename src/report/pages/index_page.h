@@ -8,6 +8,7 @@
 
 #include "report/month/month_summary.h"
 #include "report/pages/front_page.h"
+#include "report/read/station_file.h"
 
 namespace ventrelle::report {
 
@@ -28,6 +29,7 @@ inline constexpr std::size_t kChartedMonths = 24;
 std::string compose_index_page(std::vector<MonthFigures> months,
                                const std::vector<UnreadFile>& unread,
                                std::string_view version,
-                               const FrontFacts& front = {});
+                               const FrontFacts& front = {},
+                               const Station& station = {});
 
 }  // namespace ventrelle::report

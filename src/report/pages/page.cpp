@@ -12,6 +12,7 @@
 #include "report/pages/day_tables.h"
 #include "report/pages/front_page.h"
 #include "report/pages/quality_page.h"
+#include "report/pages/station_heading.h"
 #include "report/text/style.h"
 #include "report/text/text.h"
 
@@ -381,9 +382,9 @@ std::string compose_month_page(const MonthSummary& summary,
   // copied whole.
   out.reserve(1 << 20);
   out += page_head(title, facts);
-  out += "<header><h1>" + title + "</h1><p class=\"sub\">D'après " +
-         escaped(facts.source_name) + "</p>" + month_links(facts) +
-         "</header>\n";
+  out += "<header><h1>" + title + "</h1>" + station_heading(facts.station) +
+         "<p class=\"sub\">D'après " + escaped(facts.source_name) + "</p>" +
+         month_links(facts) + "</header>\n";
   for (const std::string& notice : notices(summary, facts.counts)) {
     out += "<p class=\"notice\">" + notice + ".</p>\n";
   }

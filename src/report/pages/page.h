@@ -9,6 +9,7 @@
 #include "recordfile/line_format.h"
 #include "report/month/month_summary.h"
 #include "report/read/monthly_reader.h"
+#include "report/read/station_file.h"
 
 namespace ventrelle::report {
 
@@ -22,6 +23,7 @@ struct PageFacts {
   std::optional<YearMonth> next;
   std::string climate_section;  // after the headline cards
   std::string climate_tableau;  // last, a printed page of its own
+  Station station{};
 };
 
 std::string compose_month_page(const MonthSummary& summary,

@@ -3,6 +3,7 @@
 #include "format/cell_text.h"
 #include "report/pages/across_links.h"
 #include "report/pages/climate_text.h"
+#include "report/pages/station_heading.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -107,7 +108,8 @@ std::string quality_anchor(int year, int month) {
 
 std::string compose_quality_page(std::span<const MonthClimate> months,
                                  const std::string& corrections,
-                                 const std::string& version) {
+                                 const std::string& version,
+                                 const Station& station) {
   std::uint64_t left_out = 0;
   std::uint64_t flagged = 0;
   for (const MonthClimate& month : months) {
@@ -115,12 +117,13 @@ std::string compose_quality_page(std::span<const MonthClimate> months,
     flagged += month.flag_count;
   }
   std::string out = head_across_months("Contrôle de qualité", kQualityStyle);
-  out += "<header><h1>Contrôle de qualité</h1><p class=\"sub\">Sur " +
-         plural(months.size(), "mois", "mois") + " de relevés : " +
-         plural(left_out, "relevé écarté", "relevés écartés") + ", " +
-         plural(flagged, "signalement", "signalements") +
-         "</p><nav class=\"years\"><a href=\"" + kIndexFileName +
-         "\">Tous les mois</a></nav></header>\n";
+  out +=
+      "<header><h1>Contrôle de qualité</h1>" + station_heading(station) +
+      "<p class=\"sub\">Sur " + plural(months.size(), "mois", "mois") +
+      " de relevés : " + plural(left_out, "relevé écarté", "relevés écartés") +
+      ", " + plural(flagged, "signalement", "signalements") +
+      "</p><nav class=\"years\"><a href=\"" + kIndexFileName +
+      "\">Tous les mois</a></nav></header>\n";
   out +=
       "<p>Un relevé écarté n'entre dans aucun chiffre, graphique, record ni "
       "dans le climat gardé. Pour en garder un (un vrai extrême), copiez sa "

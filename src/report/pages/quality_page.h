@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/climate/climate.h"
+#include "report/read/station_file.h"
 
 namespace ventrelle::report {
 
@@ -14,7 +15,8 @@ namespace ventrelle::report {
 // those applied and the lines that could not be; empty when there is none.
 std::string compose_quality_page(std::span<const MonthClimate> months,
                                  const std::string& corrections,
-                                 const std::string& version);
+                                 const std::string& version,
+                                 const Station& station = {});
 
 // The anchor of a month's part of the page: "m2025-01".
 std::string quality_anchor(int year, int month);

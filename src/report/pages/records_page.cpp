@@ -3,6 +3,7 @@
 #include "report/month/month_summary.h"
 #include "report/month/quantities.h"
 #include "report/pages/across_links.h"
+#include "report/pages/station_heading.h"
 #include "report/text/text.h"
 
 namespace ventrelle::report {
@@ -179,7 +180,8 @@ std::string records_table(const ClimateRecords& records, bool all_time,
 
 std::string compose_records_page(std::span<const MonthClimate> months,
                                  std::optional<YearMonth> in_progress,
-                                 const std::string& version) {
+                                 const std::string& version,
+                                 const Station& station) {
   std::string out = head_across_months("Records", kRecordsStyle);
   std::string since;
   if (const std::optional<TiedDate> first = first_day_of(months)) {
@@ -189,7 +191,8 @@ std::string compose_records_page(std::span<const MonthClimate> months,
     dated.day = first->day;
     since = ", depuis le " + record_date(dated);
   }
-  out += "<header><h1>Records</h1><p class=\"sub\">Sur " +
+  out += "<header><h1>Records</h1>" + station_heading(station) +
+         "<p class=\"sub\">Sur " +
          plural(months.size(), "mois", "mois") + " de relevés" + since +
          "</p><nav "
          "class=\"years\"><a href=\"" +

@@ -8,11 +8,13 @@
 
 #include "report/climate/climate.h"
 #include "report/pages/climate_text.h"
+#include "report/read/station_file.h"
 
 namespace ventrelle::report {
 
 std::string compose_records_page(std::span<const MonthClimate> months,
                                  std::optional<YearMonth> in_progress,
-                                 const std::string& version);
+                                 const std::string& version,
+                                 const Station& station = {});
 
 }  // namespace ventrelle::report

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "report/pages/station_heading.h"
 #include "report/pages/year_charts.h"
 #include "report/text/text.h"
 
@@ -172,8 +173,8 @@ std::string compose_year_page(int year, std::span<const MonthClimate> months,
                               const YearPageFacts& facts) {
   const std::string title = "Année " + std::to_string(year);
   std::string out = head_across_months(title, calendar_style());
-  out +=
-      "<header><h1>" + title + "</h1>" + year_nav(year, facts) + "</header>\n";
+  out += "<header><h1>" + title + "</h1>" + station_heading(facts.station) +
+         year_nav(year, facts) + "</header>\n";
   out +=
       "<section><h2>Calendriers</h2>" +
       year_calendar_figure(year, months, facts.in_progress,

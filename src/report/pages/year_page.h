@@ -10,6 +10,7 @@
 
 #include "report/climate/climate.h"
 #include "report/pages/climate_text.h"
+#include "report/read/station_file.h"
 
 namespace ventrelle::report {
 
@@ -18,6 +19,7 @@ struct YearPageFacts {
   // Every year that has a monthly file, ascending (previous and next links).
   std::vector<int> years;
   std::optional<YearMonth> in_progress;  // the month still being recorded
+  Station station{};
 };
 
 // `months`: all kept months, sorted.

@@ -37,6 +37,7 @@ FolderClimate& Run::folder_climate(const std::string& folder,
   FolderClimate& climate = folders_[folder];
   climate.kept = read_kept_climate(path_in(folder, kClimateFileName));
   climate.corrections = read_corrections(folder, in_folder);
+  climate.station = read_station(folder);
   std::map<YearMonth, const MonthClimate*> kept;
   for (const MonthClimate& month : climate.kept.months) {
     kept[{month.year, month.month}] = &month;
@@ -95,7 +96,7 @@ void Run::across_months(const std::string& folder) {
     fail_output(path_in(folder, kClimateFileName), in_french(failure));
   }
   if (climate.months.empty()) return;
-  YearPageFacts facts{version_, {}, climate.in_progress};
+  YearPageFacts facts{version_, {}, climate.in_progress, climate.station};
   for (const MonthClimate& month : climate.months) {
     if (facts.years.empty() || facts.years.back() != month.year) {
       facts.years.push_back(month.year);
@@ -105,15 +106,15 @@ void Run::across_months(const std::string& folder) {
     write_output(path_in(folder, year_page_name(year)),
                  compose_year_page(year, climate.months, facts));
   }
-  write_output(
-      path_in(folder, kRecordsFileName),
-      compose_records_page(climate.months, climate.in_progress, version_));
+  write_output(path_in(folder, kRecordsFileName),
+               compose_records_page(climate.months, climate.in_progress,
+                                    version_, climate.station));
   write_output(
       path_in(folder, kQualityFileName),
       compose_quality_page(climate.months,
                            corrections_section(climate.corrections.read,
                                                climate.corrections.failed),
-                           version_));
+                           version_, climate.station));
 }
 
 MonthSummary Run::read_recent(const MonthFile& file, std::int64_t since,
@@ -213,7 +214,9 @@ void Run::index_page(const std::string& folder,
       facts.in_progress = kept->in_progress;
     }
     facts.now = now_;
-    write_output(path, compose_index_page(months, unread, version_, facts));
+    write_output(path, compose_index_page(months, unread, version_, facts,
+                                         kept != nullptr ? kept->station
+                                                         : Station{}));
   } catch (const std::exception& failure) {
     fail_output(path, in_french(failure));
   }

@@ -43,12 +43,14 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
     if (folder.by_month.contains(file.month)) {
       section =
           month_climate_section(file.month, folder.months, folder.in_progress);
-      tableau =
-          month_climate_tableau(file.month, folder.months, folder.in_progress);
+      tableau = month_climate_tableau(file.month, folder.months,
+                                      folder.in_progress, folder.station);
     }
     const std::uint64_t digest = section_digest(section + tableau);
-    if (const auto figures = current_figures(stamp, file, source, neighbours,
-                                             digest, folder.corrections)) {
+    const std::uint64_t station = station_digest(folder.station);
+    if (const auto figures =
+            current_figures(stamp, file, source, neighbours, digest,
+                            folder.corrections, station)) {
       return figures;
     }
     ReadMonth read = take_read(file, source, folder);
@@ -61,7 +63,8 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
                       neighbours.previous,
                       neighbours.next,
                       digest,
-                      read.edits};
+                      read.edits,
+                      station};
     PageFacts facts{name,
                     "",
                     version_,
@@ -69,7 +72,8 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
                     neighbours.previous,
                     neighbours.next,
                     section,
-                    tableau};
+                    tableau,
+                    folder.station};
     bytes = with_stamp(compose_month_page(read.summary, facts), *stamp);
     if (!neighbours.next) folder.latest = std::move(read.summary);
   } catch (const std::exception& failure) {
@@ -85,9 +89,10 @@ std::optional<MonthFigures> Run::month_page(const MonthFile& file,
 std::optional<MonthFigures> Run::current_figures(
     const std::optional<PageStamp>& stamp, const MonthFile& file,
     const files::FileStamp& source, const Neighbours& neighbours,
-    std::uint64_t digest, const FolderCorrections& corrections) {
+    std::uint64_t digest, const FolderCorrections& corrections,
+    std::uint64_t station) {
   if (stamp && stamp->version == version_ && stamp->source == source &&
-      stamp->climate == digest &&
+      stamp->climate == digest && stamp->station == station &&
       corrections.current(file.month, stamp->edits) &&
       csv_is_current(with_extension(file.path, ".csv"), source) &&
       stamp->previous == neighbours.previous &&

@@ -85,6 +85,9 @@ std::string stamp_line(const PageStamp& stamp) {
   if (stamp.next) line += " next=" + month_text(*stamp.next);
   line += " climate=" + std::to_string(stamp.climate);
   if (stamp.edits != 0) line += " edits=" + std::to_string(stamp.edits);
+  if (stamp.station != 0) {
+    line += " station=" + std::to_string(stamp.station);
+  }
   for (const MonthFigureRow& row : kMonthFigures) {
     if (const auto& value = stamp.figures[row.figure]) {
       line += ' ';
@@ -164,6 +167,8 @@ std::optional<PageStamp> read_stamp(std::string_view page_start) {
       if (!parse_number(value, stamp.climate)) return std::nullopt;
     } else if (name == "edits") {
       if (!parse_number(value, stamp.edits)) return std::nullopt;
+    } else if (name == "station") {
+      if (!parse_number(value, stamp.station)) return std::nullopt;
     } else if (name == "observations") {
       if (!parse_number(value, stamp.figures.observations)) return std::nullopt;
     } else {

@@ -32,6 +32,9 @@ struct PageStamp {
   // Of the user's corrections the month was read with, 0 for none: the page
   // is redone when they change.
   std::uint64_t edits = 0;
+  // Of the station the page shows (station_digest), 0 for none: the page is
+  // redone when its file changes.
+  std::uint64_t station = 0;
   int rules = kRulesVersion;
   // Of the whole page, stamp included: a page cut short is told by it.
   std::uint64_t length = 0;

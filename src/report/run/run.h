@@ -16,6 +16,7 @@
 #include "report/month/corrections.h"
 #include "report/month/month_summary.h"
 #include "report/read/monthly_reader.h"
+#include "report/read/station_file.h"
 #include "report/run/command.h"
 #include "report/run/page_stamp.h"
 
@@ -109,7 +110,12 @@ struct FolderClimate {
   FolderCorrections corrections;
   // The latest month, read this run for its page, kept for the front page.
   std::optional<MonthSummary> latest;
+  Station station;
 };
+
+// The digest a month's page carries of the station it shows: 0 for none,
+// never 0 for some.
+std::uint64_t station_digest(const Station& station);
 
 class Run {
  public:
@@ -164,16 +170,19 @@ class Run {
 
  private:
   // The page's figures when its stamp says it is up to date with its
-  // monthly file, its CSV, its neighbours, its climate `digest` and its
-  // corrections.
+  // monthly file, its CSV, its neighbours, its climate `digest`, its
+  // corrections and its `station`.
   std::optional<MonthFigures> current_figures(
       const std::optional<PageStamp>& stamp, const MonthFile& file,
       const files::FileStamp& source, const Neighbours& neighbours,
-      std::uint64_t digest, const FolderCorrections& corrections);
+      std::uint64_t digest, const FolderCorrections& corrections,
+      std::uint64_t station);
   // The corrections file of `folder`, its own errors named; the months in
   // it that `in_folder` has no file of named too.
   FolderCorrections read_corrections(const std::string& folder,
                                      const std::vector<MonthFile>& in_folder);
+  // The station's file of `folder`, its lines that cannot be read named.
+  Station read_station(const std::string& folder);
   // The corrections that did not apply, named and kept for the quality
   // page.
   void fail_corrections(FolderCorrections& corrections,

@@ -102,7 +102,7 @@ std::string with_unit(Tenths value, const std::string& unit) {
 }
 
 void append_fixed(std::string& out, double value, int decimals, char point) {
-  static constexpr double kScale[] = {1, 10, 100, 1000};
+  static constexpr double kScale[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6, 1e7};
   if (!std::isfinite(value)) {
     out += '?';
     return;

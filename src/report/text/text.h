@@ -40,7 +40,7 @@ std::int64_t rounded_tenths(Tenths value);
 // As a double, for what is drawn rather than written.
 double value_of(Tenths value);
 
-// `value` rounded to `decimals` (0 to 3) digits after the point, half away
+// `value` rounded to `decimals` (0 to 7) digits after the point, half away
 // from zero; "-" only when the rounded value is below zero. Any finite
 // double comes out in full, however large; infinities and NaN as "?".
 std::string fixed(double value, int decimals, char point = '.');
