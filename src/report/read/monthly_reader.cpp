@@ -237,11 +237,8 @@ void MonthlyReader::take_observation(std::string_view line) {
   for (ObservationSink* sink : sinks_) sink->observe(observation);
 }
 
-LineCounts read_monthly_file(const std::string& path,
-                             std::vector<ObservationSink*> sinks) {
-  files::InputFile file(path);
-  MonthlyReader reader(std::move(sinks));
-  std::string buffer(1 << 18, '\0');
+LineCounts read_to_end(files::InputFile& file, MonthlyReader& reader,
+                       std::string& buffer) {
   for (;;) {
     const std::size_t n = file.read(buffer.data(), buffer.size());
     if (n == 0) break;
@@ -249,6 +246,14 @@ LineCounts read_monthly_file(const std::string& path,
   }
   reader.finish();
   return reader.counts();
+}
+
+LineCounts read_monthly_file(const std::string& path,
+                             std::vector<ObservationSink*> sinks) {
+  files::InputFile file(path);
+  MonthlyReader reader(std::move(sinks));
+  std::string buffer(1 << 18, '\0');
+  return read_to_end(file, reader, buffer);
 }
 
 }  // namespace ventrelle::report

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "platform/files.h"
 #include "recordfile/catalogue.h"
 #include "recordfile/line_format.h"
 
@@ -222,6 +223,11 @@ class MonthlyReader {
   std::optional<std::int64_t> since_;  // until a line at or after it
   LineCounts counts_;
 };
+
+// Feeds `reader` what is left of `file`, in pieces of `buffer`'s size, and
+// ends it.
+LineCounts read_to_end(files::InputFile& file, MonthlyReader& reader,
+                       std::string& buffer);
 
 // Reads the monthly file at `path` into `sinks`. Throws IoError when the file
 // cannot be read, FormatError when it has no header block.

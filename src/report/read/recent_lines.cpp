@@ -201,13 +201,7 @@ LineCounts read_monthly_file_since(const std::string& path,
     file.seek(start);
   }
   buffer.resize(kPiece);
-  for (;;) {
-    const std::size_t n = file.read(buffer.data(), buffer.size());
-    if (n == 0) break;
-    reader.feed(std::string_view(buffer.data(), n));
-  }
-  reader.finish();
-  return reader.counts();
+  return read_to_end(file, reader, buffer);
 }
 
 }  // namespace ventrelle::report
