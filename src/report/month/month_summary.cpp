@@ -14,6 +14,13 @@ namespace ventrelle::report {
 
 namespace {
 
+constexpr const CheckRow& kCounterJumpRow =
+    *check_row(Check::kCounterJump, Quantity::kRain);
+
+}  // namespace
+
+namespace {
+
 // Inlined into the reading of every cell: the month's hottest path.
 inline bool read_cell(std::string_view cell, double& value) {
   const std::string_view text = trimmed(cell);
@@ -753,14 +760,30 @@ void SummarySink::settle_run(std::size_t index) {
   checks.run_users.clear();
 }
 
-void SummarySink::check_counter(std::size_t index, Held reading,
+inline void SummarySink::check_counter(
+    std::size_t index, Held reading,
+    const std::vector<std::string_view>& cells) {
+  SeriesChecks& checks = checks_[index];
+  const double read = reading.value;
+  // Most readings neither fall nor jump: only those are judged further.
+  if (checks.counter && reading.checked &&
+      (read < checks.counter->value ||
+       read - checks.counter->value > kCounterJumpRow.limit)) {
+    judge_counter(index, reading, cells);
+  }
+  checks.counter = {reading.instant, read};
+  reading.value = read - checks.offset;
+  keep(index, reading);
+}
+
+void SummarySink::judge_counter(std::size_t index, const Held& reading,
                                 const std::vector<std::string_view>& cells) {
   SeriesChecks& checks = checks_[index];
   const double read = reading.value;
-  if (checks.counter && reading.checked) {
-    const Held& before = *checks.counter;
+  {
+    const SeriesChecks::Passed before = *checks.counter;
     const std::int64_t seconds = reading.instant - before.instant;
-    const CheckRow& row = *check_row(Check::kCounterJump, Quantity::kRain);
+    const CheckRow& row = kCounterJumpRow;
     const double jump = read - before.value;
     if (read < before.value) {
       checks.offset = 0;
@@ -794,9 +817,6 @@ void SummarySink::check_counter(std::size_t index, Held reading,
       }
     }
   }
-  checks.counter = reading;
-  reading.value = read - checks.offset;
-  keep(index, reading);
 }
 
 bool SummarySink::near_midnight(std::int64_t instant) const {

@@ -345,7 +345,7 @@ class SummarySink : public ObservationSink {
     bool moved = false;
     std::optional<QualityFlag> stuck_flag;  // of the run, once too long
     std::vector<std::size_t> rates;         // a counter's rain rates' columns
-    std::optional<Held> counter;            // the latest reading, as read
+    std::optional<Passed> counter;          // the latest reading, as read
     double offset = 0;  // jumps not counted since the counter's last fall
   };
 
@@ -357,6 +357,10 @@ class SummarySink : public ObservationSink {
   void settle_spike(std::size_t index, const Held& reading);
   void check_stuck(std::size_t index, const Held& reading);
   void check_counter(std::size_t index, Held reading,
+                     const std::vector<std::string_view>& cells);
+  // A counter's reading that fell or jumped: a restart, a reset or a jump
+  // no rain rate explains.
+  void judge_counter(std::size_t index, const Held& reading,
                      const std::vector<std::string_view>& cells);
   bool near_midnight(std::int64_t instant) const;
   // Notes what a reading of an undecided run is about to change.
