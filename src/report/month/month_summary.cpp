@@ -685,6 +685,11 @@ inline void SummarySink::check_stuck(std::size_t index, const Held& reading) {
       keep(index, reading);
       return;
     }
+    if (checks.first) {
+      note(index, *checks.first);
+      keep(index, *checks.first);
+      checks.first.reset();
+    }
     note(index, reading);
     keep(index, reading);
     ++checks.run_count;
@@ -714,8 +719,11 @@ inline void SummarySink::check_stuck(std::size_t index, const Held& reading) {
   checks.run_passed = reading.value >= checks.stuck->stuck_from;
   checks.moved = false;
   checks.partner_start.reset();
-  if (!checks.run_passed) note(index, reading);
-  keep(index, reading);
+  if (checks.run_passed) {
+    keep(index, reading);
+  } else {
+    checks.first = reading;
+  }
 }
 
 void SummarySink::note(std::size_t index, const Held& reading) {
@@ -751,6 +759,10 @@ void SummarySink::take_back(std::size_t index) {
 
 void SummarySink::settle_run(std::size_t index) {
   SeriesChecks& checks = checks_[index];
+  if (checks.first) {
+    keep(index, *checks.first);
+    checks.first.reset();
+  }
   if (checks.stuck_flag) {
     flag(std::move(*checks.stuck_flag));
     checks.stuck_flag.reset();

@@ -341,6 +341,9 @@ class SummarySink : public ObservationSink {
     std::vector<std::pair<std::uint32_t, Aggregate>> run_days;
     std::vector<std::pair<std::uint32_t, Envelope>> run_buckets;
     std::vector<Held> run_users;  // the user's word within the run
+    // Most runs are of one reading: the first is held, and noted and kept
+    // once a second comes.
+    std::optional<Held> first;
     std::optional<double> partner_start;
     bool moved = false;
     std::optional<QualityFlag> stuck_flag;  // of the run, once too long
