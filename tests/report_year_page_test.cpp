@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -142,7 +143,7 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
   // tenth as on the month's page, none to cool. No earlier January.
   EXPECT_NE(page.find("<td>1,7</td><td>7,6</td><td>-8,0 <span "
                       "class=\"at\">le 20</span></td><td>8,0 <span "
-                      "class=\"at\">le 1</span></td><td>17,3</td>"
+                      "class=\"at\">le 1er</span></td><td>17,3</td>"
                       "<td>387,0</td><td>0,0</td><td>–</td><td>–</td>"),
             std::string::npos);
   EXPECT_NE(page.find("janvier</a></th>"
@@ -155,7 +156,7 @@ TEST(YearPage, YearsCountsAndExtremesCheckedByHand) {
   // + 2 + 4.5 + 7.75 + 1.95 = 56.7. Mean (470 + 759.4) / 62 = 19.83 against
   // July 2024's 18: +1.8 °C, and 25.6 mm against 31: 83 %.
   EXPECT_NE(page.find("<td>15,2</td><td>24,5</td><td>15,0 <span "
-                      "class=\"at\">le 1</span></td><td>31,5 <span "
+                      "class=\"at\">le 1er</span></td><td>31,5 <span "
                       "class=\"at\">le 5</span></td><td>25,6</td>"
                       "<td>0,0</td><td>56,7</td><td>+1,8</td><td>83 %</td>"),
             std::string::npos);
@@ -288,7 +289,7 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
         "nuits tropicales (Tn\u00A0≥\u00A020\u00A0°C) : <b>1</b>",
         "Mois de juillet le plus sec sur 2",
         "Mois de juillet le plus chaud sur 2",
-        "+1,8 °C et 83 % de la pluie de vos mois de juillet précédents",
+        "+1,8 °C et 83 % de la pluie de votre mois de juillet précédent",
         "href=\"WLL_2025.html\"", "href=\"WLL_records.html\"",
         // Saturday the 5th: Tn, Tx, their mean, rain, gust, its direction,
         // its time.
@@ -310,14 +311,29 @@ TEST(ClimateSection, CountsRankAnomalyAndTableau) {
   EXPECT_NE(january.find("<tr><th><span class=\"wd\">lun.</span> 20*</th>"),
             std::string::npos);
   // No earlier January: neither rank nor anomaly.
-  EXPECT_EQ(january.find("précédents"), std::string::npos);
+  EXPECT_EQ(january.find("précédent"), std::string::npos);
   EXPECT_EQ(january.find("le plus"), std::string::npos);
 
   // In progress: counted, but not ranked nor compared.
   const std::string running =
       climate_of_page({2025, 7}, months, YearMonth{2025, 7});
   EXPECT_NE(running.find("<b>3</b>"), std::string::npos);
-  EXPECT_EQ(running.find("précédents"), std::string::npos);
+  EXPECT_EQ(running.find("précédent"), std::string::npos);
+  // With two earlier Julys, it says it rests on two.
+  std::vector<MonthClimate> three = months;
+  for (const MonthClimate& m : months) {
+    if (m.month == 7 && m.year == 2024) {
+      three.push_back(m);
+      three.back().year = 2023;
+    }
+  }
+  std::sort(three.begin(), three.end(),
+            [](const MonthClimate& a, const MonthClimate& b) {
+              return YearMonth{a.year, a.month} < YearMonth{b.year, b.month};
+            });
+  EXPECT_NE(climate_of_page({2025, 7}, three, std::nullopt)
+                .find("de vos 2 mois de juillet précédents"),
+            std::string::npos);
   EXPECT_EQ(climate_of_page({2023, 7}, months, std::nullopt), "");
 
   // Up to the 18th: no row for the days to come, nor for the decade not
@@ -344,14 +360,14 @@ TEST(ClimateSection, TheTableauOfAMonthAtItsEdges) {
   const std::string nb = "\u00A0";
   const std::string parts[] = {
       // Sunday the 1st: (-5 + 3) / 2 = -1; no radiation.
-      std::string("<tr><th><span class=\"wd\">dim.</span> 1</th>"
+      std::string("<tr><th><span class=\"wd\">dim.</span> 1er</th>"
                   "<td>-5,0</td><td class=\"at\">05:00</td><td>3,0</td>"
                   "<td class=\"at\">14:00</td><td>-1,0</td><td>0,0</td>"
                   "<td>30,0</td><td>N</td><td class=\"at\">13:00</td>"
                   "<td>–</td></tr>"),
       "<th><span class=\"wd\">sam.</span> 28</th>",
       // Tn -17.8 / 10, Tx 52.1 / 10, Tm 34.3 / 20; 29.8 mm.
-      "<tr class=\"decade\"><th>Du 1 au 10</th><td>-1,8</td><td></td>"
+      "<tr class=\"decade\"><th>Du 1er au 10</th><td>-1,8</td><td></td>"
       "<td>5,2</td><td></td><td>1,7</td><td>29,8</td>"
       "<td colspan=\"4\"></td></tr>",
       // Tm 184.9 / 20 = 9.245.
@@ -455,7 +471,7 @@ TEST(ClimateFigures, ExactHalvesShowAlikeOnEveryPage) {
   const std::vector<MonthClimate> months = halves();
   const std::string month = climate_of_page({2025, 1}, months, std::nullopt);
   for (const char* row :
-       {"<tr><th><span class=\"wd\">mer.</span> 1</th><td>0,1</td><td "
+       {"<tr><th><span class=\"wd\">mer.</span> 1er</th><td>0,1</td><td "
         "class=\"at\">05:00</td><td>8,2</td>"
         "<td class=\"at\">14:00</td><td>4,2</td>",
         "<tr><th><span class=\"wd\">jeu.</span> 2</th><td>0,3</td><td "

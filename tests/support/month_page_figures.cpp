@@ -169,7 +169,7 @@ std::vector<TableauDay> read_tableau(Figures& figures, Month m,
       figures.add(of, figure, kTableau, cell_text(row, c),
                   dated ? when : std::string());
     };
-    static const std::regex kDecade(R"(^Du (\d+) au (\d+))");
+    static const std::regex kDecade(R"(^Du (\d+)(?:er)? au (\d+))");
     std::smatch match;
     if (std::regex_search(heading, match, kDecade)) {
       // What the decade's days make, against what its row shows.

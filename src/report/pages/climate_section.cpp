@@ -104,7 +104,7 @@ std::string day_row(const MonthClimate& month, int d, const DayClimate* found,
                     std::string(weekday_abbreviation(weekday(
                         static_cast<unsigned>(d),
                         static_cast<unsigned>(month.month), month.year))) +
-                    "</span> " + std::to_string(d);
+                    "</span> " + day_of_month(d);
   if (found && !day_counts(*found, DayQuantity::kTemperature)) {
     out += "*";
     marked = true;
@@ -132,7 +132,7 @@ std::string day_row(const MonthClimate& month, int d, const DayClimate* found,
 std::string extreme_cells(const std::optional<DatedValue>& value) {
   if (!value) return "<td>" + std::string(kDash) + "</td><td></td>";
   return "<td>" + french(value->value) + "</td><td class=\"at\">le " +
-         std::to_string(value->day) + "</td>";
+         day_of_month(value->day) + "</td>";
 }
 
 // A decade's or the month's means, and its rain's total.
@@ -150,8 +150,8 @@ std::string foot_rows(const MonthClimate& month, const ClimateFigures& figures,
   for (const Decade decade : decades_of({month.year, month.month})) {
     if (decade.first > last_row) break;
     out += means_row("decade",
-                     "Du " + std::to_string(decade.first) + " au " +
-                         std::to_string(decade.last),
+                     "Du " + day_of_month(decade.first) + " au " +
+                         day_of_month(decade.last),
                      figures_of(month, decade));
   }
   out += means_row("month", "Mois", figures);
@@ -162,11 +162,11 @@ std::string foot_rows(const MonthClimate& month, const ClimateFigures& figures,
          extreme_cells(e.highest_temperature) + "<td></td><td>" +
          (e.wettest_day
               ? french(e.wettest_day->value) + " <span class=\"at\">le " +
-                    std::to_string(e.wettest_day->day) + "</span>"
+                    day_of_month(e.wettest_day->day) + "</span>"
               : std::string(kDash)) +
          "</td>";
   out += gust ? gust_cells(french(gust->value), gust->sector,
-                           "le " + std::to_string(gust->day))
+                           "le " + day_of_month(gust->day))
               : kNoGustCells;
   return out + "<td></td></tr>";
 }
@@ -268,17 +268,35 @@ std::string month_climate_section(YearMonth month,
         "<li>" + rank_text(*rank, month.month, "chaud", "froid") + "</li>";
   }
   const ClimateAnomaly anomaly = anomaly_of(month, months, in_progress);
+  // How many earlier years each comparison rests on: "vos 2 mois de
+  // juillet précédents", "votre mois de juillet précédent".
+  const auto earlier = [&](int years) {
+    return years == 1 ? "votre mois " + of_month(month.month) + " précédent"
+                      : "vos " + std::to_string(years) + " mois " +
+                            of_month(month.month) + " précédents";
+  };
   if (anomaly.temperature_difference || anomaly.rain_ratio) {
+    const std::string warmth =
+        anomaly.temperature_difference
+            ? signed_french(*anomaly.temperature_difference) + " °C"
+            : std::string();
+    const std::string rain =
+        anomaly.rain_ratio
+            ? french(*anomaly.rain_ratio * 100, 0) + " % de la pluie"
+            : std::string();
     std::string text;
-    if (anomaly.temperature_difference) {
-      text = signed_french(*anomaly.temperature_difference) + " °C";
+    if (!rain.empty() && !warmth.empty() &&
+        anomaly.temperature_years == anomaly.rain_years) {
+      text = warmth + " et " + rain + " de " + earlier(anomaly.rain_years);
+    } else {
+      if (!warmth.empty()) {
+        text = warmth + " par rapport à " + earlier(anomaly.temperature_years);
+      }
+      if (!rain.empty()) {
+        text += (text.empty() ? "" : ", ") + rain + " de " +
+                earlier(anomaly.rain_years);
+      }
     }
-    if (anomaly.rain_ratio) {
-      if (!text.empty()) text += " et ";
-      text += french(*anomaly.rain_ratio * 100, 0) + " % de la pluie";
-    }
-    text += std::string(anomaly.rain_ratio ? " de" : " par rapport à") +
-            " vos mois " + of_month(month.month) + " précédents";
     standing += "<li>" + text + "</li>";
   }
   if (!standing.empty()) out += "<ul class=\"standing\">" + standing + "</ul>";

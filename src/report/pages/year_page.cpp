@@ -15,7 +15,7 @@ namespace {
 std::string extreme_text(const std::optional<DatedValue>& value,
                          bool with_month) {
   if (!value) return kDash;
-  std::string date = std::to_string(value->day);
+  std::string date = day_of_month(value->day);
   if (with_month) {
     date = record_date(*value).substr(0, 5);
   }

@@ -212,6 +212,10 @@ std::string day_text(std::int64_t instant) {
   return date_time_text(instant).substr(0, 5);
 }
 
+std::string day_of_month(int day) {
+  return day == 1 ? "1er" : std::to_string(day);
+}
+
 std::string time_text(std::int64_t instant) {
   return date_time_text(instant).substr(11, 5);
 }

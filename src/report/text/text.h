@@ -95,6 +95,8 @@ std::string day_and_time(std::int64_t instant);
 std::string day_text(std::int64_t instant);
 // "05:50".
 std::string time_text(std::int64_t instant);
+// A day of the month as French writes it alone: "1er", "2", "31".
+std::string day_of_month(int day);
 
 // "3 h 20 min", "2 j 4 h", "45 min".
 std::string duration_text(std::int64_t seconds);
