@@ -59,7 +59,9 @@ std::string month_file(int year, int month, int days, int end,
           {"rain_rate_last", "0.0"},
           {"rainfall_last_24_hr", "2.0"},
           {"trans_battery_flag", "0"},
-          {"rainfall_daily", wet ? "2.0" : morning ? "1.2" : "0.0"},
+          {"rainfall_daily", wet       ? "2.0"
+                             : morning ? "1.2"
+                                       : "0.0"},
           {"bar_sea_level", "1013.0"},
           {"bar_trend", "-1.8"}};
       change(day, minute, cells);
@@ -122,18 +124,18 @@ class FrontPage : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.write("WLL_2026-12.txt", month_file(2026, 12, 31, 1440, kNoChange));
-    folder_.write("WLL_2027-01.txt",
-                  month_file(2027, 1, 2, 20 * 60 + 51,
-                             [](int day, int minute, Cells& c) {
-                    // The rain gauge silent since 16:00 on the 2nd.
-                    if (day == 2 && minute >= 16 * 60) {
-                      c.erase("rainfall_daily");
-                      c.erase("rain_rate_last");
-                    }
-                    if (day == 2 && minute == 20 * 60 + 50) {
-                      c["trans_battery_flag"] = "1";
-                    }
-                  }));
+    folder_.write(
+        "WLL_2027-01.txt",
+        month_file(2027, 1, 2, 20 * 60 + 51, [](int day, int minute, Cells& c) {
+          // The rain gauge silent since 16:00 on the 2nd.
+          if (day == 2 && minute >= 16 * 60) {
+            c.erase("rainfall_daily");
+            c.erase("rain_rate_last");
+          }
+          if (day == 2 && minute == 20 * 60 + 50) {
+            c["trans_battery_flag"] = "1";
+          }
+        }));
   }
   FrontFolder folder_;
 };
@@ -151,8 +153,7 @@ TEST_F(FrontPage, ShowsTheLatestReadingTodayAndYesterdayAsTheMonthPages) {
 
   // Today and yesterday, the 31st of the previous month's file, as the
   // kept climate the month pages are made from gives them.
-  const KeptClimate kept =
-      read_kept_climate(folder_.path() + "WLL_climat.txt");
+  const KeptClimate kept = read_kept_climate(folder_.path() + "WLL_climat.txt");
   ASSERT_EQ(kept.months.size(), 2u);
   ASSERT_EQ(kept.months[1].days.size(), 2u);
   const DayClimate& yesterday = kept.months[1].days[0];
@@ -160,9 +161,8 @@ TEST_F(FrontPage, ShowsTheLatestReadingTodayAndYesterdayAsTheMonthPages) {
   const std::string days = section(page, "Aujourd'hui et hier");
   const std::size_t split = days.find("<h3>Hier</h3>");
   ASSERT_NE(split, std::string::npos);
-  for (const auto& [day, text] :
-       {std::pair{&today, days.substr(0, split)},
-        std::pair{&yesterday, days.substr(split)}}) {
+  for (const auto& [day, text] : {std::pair{&today, days.substr(0, split)},
+                                  std::pair{&yesterday, days.substr(split)}}) {
     EXPECT_TRUE(has(text, with_unit(day->tx->value, 1, "°C") + " à " +
                               date_time_text(day->tx->instant).substr(11)))
         << text;
@@ -200,8 +200,9 @@ TEST_F(FrontPage, TheWeekCrossesIntoThePreviousMonthsFile) {
 
 TEST_F(FrontPage, AStationSilentForHoursHasItsBanner) {
   const std::string page = folder_.front_at(kLatest + 2 * 3600 + 10 * 60);
-  EXPECT_TRUE(has(page, "Station muette depuis 2 h 10 min</b> : les valeurs "
-                        "ci-dessous ne sont plus à jour."));
+  EXPECT_TRUE(has(page,
+                  "Station muette depuis 2 h 10 min</b> : les valeurs "
+                  "ci-dessous ne sont plus à jour."));
   EXPECT_TRUE(has(page, "Relevé de 20:50, page faite à 23:00"));
 }
 
@@ -217,16 +218,15 @@ TEST_F(FrontPage, SaysTheSensorsState) {
 // counter rose by, its midnight fall counting from zero.
 TEST(FrontPageRain, TheLastDaysRainFromTheDayCounter) {
   const FrontFolder folder;
-  folder.write("WLL_2027-01.txt",
-               month_file(2027, 1, 2, 20 * 60 + 51,
-                          [](int day, int minute, Cells& c) {
-                            c.erase("rainfall_last_24_hr");
-                            if (day == 1 && minute >= 22 * 60) {
-                              c["rainfall_daily"] = "0.8";
-                            }
-                          }));
-  const std::string rain =
-      section(folder.front_at(kLatest + 60), "Pluie");
+  folder.write(
+      "WLL_2027-01.txt",
+      month_file(2027, 1, 2, 20 * 60 + 51, [](int day, int minute, Cells& c) {
+        c.erase("rainfall_last_24_hr");
+        if (day == 1 && minute >= 22 * 60) {
+          c["rainfall_daily"] = "0.8";
+        }
+      }));
+  const std::string rain = section(folder.front_at(kLatest + 60), "Pluie");
   EXPECT_TRUE(has(rain, "24 dernières heures</dt><dd>2,0\u00a0mm")) << rain;
 }
 
@@ -235,10 +235,9 @@ TEST(FrontPageRain, TheLastDaysRainFromTheDayCounter) {
 TEST(FrontPageSensors, ASilenceOfOverAWeekIsToldAlikeByEitherReading) {
   const FrontFolder folder;
   folder.write("WLL_2027-01.txt",
-               month_file(2027, 1, 20, 12 * 60,
-                          [](int day, int, Cells& c) {
-                            if (day >= 5) c.erase("rainfall_daily");
-                          }));
+               month_file(2027, 1, 20, 12 * 60, [](int day, int, Cells& c) {
+                 if (day >= 5) c.erase("rainfall_daily");
+               }));
   const std::int64_t now = local_midnight(2027, 1, 20) + 12 * 3600;
   const std::string whole = folder.front_at(now);
   const std::string sensors = section(whole, "Capteurs");

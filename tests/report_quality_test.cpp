@@ -371,10 +371,9 @@ TEST(ReportQuality, AStuckRunAcrossMidnightLeavesNoTrace) {
   const Series& a = series_of(flagged, Quantity::kTemperature);
   const Series& b = series_of(without, Quantity::kTemperature);
   const auto same = [](const Aggregate& x, const Aggregate& y) {
-    return x.count == y.count && x.sum == y.sum &&
-           x.min.value == y.min.value && x.min.instant == y.min.instant &&
-           x.max.value == y.max.value && x.max.instant == y.max.instant &&
-           x.last.instant == y.last.instant;
+    return x.count == y.count && x.sum == y.sum && x.min.value == y.min.value &&
+           x.min.instant == y.min.instant && x.max.value == y.max.value &&
+           x.max.instant == y.max.instant && x.last.instant == y.last.instant;
   };
   EXPECT_TRUE(same(a.month, b.month));
   EXPECT_EQ(a.month.min.value, 4.4);

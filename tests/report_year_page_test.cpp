@@ -104,8 +104,8 @@ double luminance(const std::string& hex) {
   const double weights[] = {0.2126, 0.7152, 0.0722};
   for (int i = 0; i < 3; ++i) {
     const double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
-    sum += weights[i] * (c <= 0.04045 ? c / 12.92
-                                      : std::pow((c + 0.055) / 1.055, 2.4));
+    sum += weights[i] *
+           (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
   }
   return sum;
 }
@@ -115,11 +115,12 @@ double luminance(const std::string& hex) {
 // page's background.
 TEST(YearPage, DarkRainCalendarBrightensWithTheRain) {
   const std::string style = calendar_style();
-  const std::string dark = style.substr(style.find("prefers-color-scheme:dark"));
+  const std::string dark =
+      style.substr(style.find("prefers-color-scheme:dark"));
   const std::regex rain(R"(\.p([0-9])\{--c:(#[0-9a-f]{6})\})");
   std::vector<double> levels;
-  for (std::sregex_iterator at(dark.begin(), dark.end(), rain), end;
-       at != end; ++at) {
+  for (std::sregex_iterator at(dark.begin(), dark.end(), rain), end; at != end;
+       ++at) {
     levels.push_back(luminance((*at)[2]));
   }
   ASSERT_EQ(levels.size(), 6u);

@@ -936,9 +936,8 @@ void SummarySink::observe(const Row& observation) {
       }
     }
     if (const std::int32_t rose = roses_[i]; rose >= 0) {
-      const std::size_t column =
-          summary_.blocks[static_cast<std::size_t>(rose)]
-              .rose->direction_column;
+      const std::size_t column = summary_.blocks[static_cast<std::size_t>(rose)]
+                                     .rose->direction_column;
       if (column == series.direction_column) {
         reading.sector = reading.direction;
       } else if (const auto sector = sector_of(cells[column])) {

@@ -149,10 +149,10 @@ std::string foot_rows(const MonthClimate& month, const ClimateFigures& figures,
   std::string out;
   for (const Decade decade : decades_of({month.year, month.month})) {
     if (decade.first > last_row) break;
-    out += means_row("decade",
-                     "Du " + day_of_month(decade.first) + " au " +
-                         day_of_month(decade.last),
-                     figures_of(month, decade));
+    out += means_row(
+        "decade",
+        "Du " + day_of_month(decade.first) + " au " + day_of_month(decade.last),
+        figures_of(month, decade));
   }
   out += means_row("month", "Mois", figures);
   const DayExtremes& e = figures.extremes;
@@ -186,8 +186,7 @@ constexpr const char* kDefinitions =
 // observed of a month in progress, those with too few observations marked,
 // the decades' and the month's figures below, and the counts.
 std::string tableau(const MonthClimate& month, const ClimateFigures& figures,
-                    int left_out, bool in_progress,
-                    const Station& station) {
+                    int left_out, bool in_progress, const Station& station) {
   std::string out =
       "<section class=\"tableau\"><h2>Tableau climatologique mensuel, " +
       month_and_year(month.year, month.month) + "</h2>" +

@@ -131,8 +131,8 @@ std::optional<double> pressure_change(const FrontFacts& facts) {
   const MonthSummary& summary = *facts.latest;
   const std::int64_t then = now->instant - 3 * 3600;
   if (then < summary.start) return std::nullopt;
-  const auto bucket = static_cast<std::size_t>((then - summary.start) /
-                                               kBucketSeconds);
+  const auto bucket =
+      static_cast<std::size_t>((then - summary.start) / kBucketSeconds);
   if (bucket >= f.series->buckets.size()) return std::nullopt;
   const Envelope& at = f.series->buckets[bucket];
   if (at.count == 0) return std::nullopt;
@@ -143,10 +143,10 @@ std::optional<double> pressure_change(const FrontFacts& facts) {
 std::string links_line(const FrontFacts& facts) {
   const MonthSummary& summary = *facts.latest;
   const YearMonth month{summary.year, summary.month};
-  return "<p class=\"links\">Voir <a href=\"" + month_stem(month) +
-         ".html\">" + month_and_year(month.year, month.month) +
-         "</a> · <a href=\"" + year_page_name(month.year) + "\">l'année " +
-         integer_text(month.year) + "</a> · <a href=\"" + kRecordsFileName +
+  return "<p class=\"links\">Voir <a href=\"" + month_stem(month) + ".html\">" +
+         month_and_year(month.year, month.month) + "</a> · <a href=\"" +
+         year_page_name(month.year) + "\">l'année " + integer_text(month.year) +
+         "</a> · <a href=\"" + kRecordsFileName +
          "\">les records</a> · <a href=\"#mois\">tous les mois</a></p>\n";
 }
 
@@ -159,9 +159,8 @@ std::string now_cards(const FrontFacts& facts) {
       !t.empty()) {
     big = "<p class=\"big\">" + escaped(t) + "</p>";
   }
-  for (const Quantity quantity :
-       {Quantity::kHumidity, Quantity::kDewPoint, Quantity::kWindMean,
-        Quantity::kGust}) {
+  for (const Quantity quantity : {Quantity::kHumidity, Quantity::kDewPoint,
+                                  Quantity::kWindMean, Quantity::kGust}) {
     if (const std::string v = now_value(facts, quantity, label); !v.empty()) {
       rows += row_html(label, escaped(v));
     }
@@ -200,16 +199,16 @@ std::string now_cards(const FrontFacts& facts) {
   std::string out = "<div class=\"cards\"><div class=\"card\">" + big + "<dl>" +
                     rows + "</dl></div>";
   if (!indoor.empty()) {
-    out += "<div class=\"card\"><h3>Intérieur</h3><dl>" + indoor +
-           "</dl></div>";
+    out +=
+        "<div class=\"card\"><h3>Intérieur</h3><dl>" + indoor + "</dl></div>";
   }
   return out + "</div>";
 }
 
 std::string now_section(const FrontFacts& facts) {
   return "<section class=\"now\"><h2>Relevé de " +
-         when_text(facts.latest->last, facts.now) + "</h2>" +
-         now_cards(facts) + "</section>\n";
+         when_text(facts.latest->last, facts.now) + "</h2>" + now_cards(facts) +
+         "</section>\n";
 }
 
 // The kept day `day` (0-based) of `month`, if it has one.
@@ -235,14 +234,12 @@ YearMonth month_before(YearMonth key) {
 
 // A day's card: Tn and Tx with their times, the rain, the strongest gust,
 // as the month's tableau gives them.
-std::string day_card(const char* title, const DayClimate* day,
-                     bool so_far) {
+std::string day_card(const char* title, const DayClimate* day, bool so_far) {
   std::string rows;
   if (day != nullptr) {
     const char* partial =
-        !so_far && !day_counts(*day, DayQuantity::kTemperature)
-            ? " (partiel)"
-            : "";
+        !so_far && !day_counts(*day, DayQuantity::kTemperature) ? " (partiel)"
+                                                                : "";
     if (day->tn) {
       rows += row_html("Tn", with_unit(day->tn->value, 1, "°C") + " à " +
                                  time_text(day->tn->instant) + partial);
@@ -262,8 +259,8 @@ std::string day_card(const char* title, const DayClimate* day,
     }
   }
   if (rows.empty()) rows = "<dd>aucun relevé</dd>";
-  return std::string("<div class=\"card\"><h3>") + title + "</h3><dl>" +
-         rows + "</dl></div>";
+  return std::string("<div class=\"card\"><h3>") + title + "</h3><dl>" + rows +
+         "</dl></div>";
 }
 
 std::string days_section(const FrontFacts& facts) {
@@ -276,10 +273,9 @@ std::string days_section(const FrontFacts& facts) {
     if (month != nullptr) yesterday = day_in(*month, today - 1);
   } else if (const MonthClimate* before =
                  month_in(facts.months, month_before(key))) {
-    yesterday = day_in(*before, days_in_month(before->year,
-                                              static_cast<unsigned>(
-                                                  before->month)) -
-                                    1);
+    yesterday = day_in(
+        *before,
+        days_in_month(before->year, static_cast<unsigned>(before->month)) - 1);
   }
   return "<section><h2>Aujourd'hui et hier</h2><div class=\"cards two\">" +
          day_card("Aujourd'hui jusqu'ici",
@@ -291,16 +287,16 @@ std::string days_section(const FrontFacts& facts) {
 // figures the month pages give.
 std::optional<double> week_rain(const FrontFacts& facts) {
   const MonthSummary& summary = *facts.latest;
-  std::int64_t days = days_from_civil(summary.year,
-                                      static_cast<unsigned>(summary.month), 1) +
-                      static_cast<std::int64_t>(summary.day_of(summary.last));
+  std::int64_t days =
+      days_from_civil(summary.year, static_cast<unsigned>(summary.month), 1) +
+      static_cast<std::int64_t>(summary.day_of(summary.last));
   double total = 0;
   bool any = false;
   for (int back = 0; back < 7; ++back, --days) {
     const CivilDate date = civil_from_days(days);
-    const MonthClimate* month = month_in(
-        facts.months,
-        {static_cast<int>(date.year), static_cast<int>(date.month)});
+    const MonthClimate* month =
+        month_in(facts.months,
+                 {static_cast<int>(date.year), static_cast<int>(date.month)});
     if (month == nullptr) continue;
     const DayClimate* day = day_in(*month, static_cast<int>(date.day) - 1);
     if (day != nullptr && day->rain) {
@@ -336,8 +332,8 @@ std::string rain_section(const FrontFacts& facts) {
   if (!day) {
     const Window window = day_of(summary);
     double total = 0;
-    for (const DayBar& bar : rain_bars(joined(facts, Quantity::kRain, window),
-                                       window, 3600)) {
+    for (const DayBar& bar :
+         rain_bars(joined(facts, Quantity::kRain, window), window, 3600)) {
       total += bar.value;
     }
     day = total;
@@ -413,22 +409,23 @@ std::optional<double> reception(const MonthSummary& summary,
 
 std::string sensors_section(const FrontFacts& facts) {
   const MonthSummary& summary = *facts.latest;
-  const std::int64_t late = std::max<std::int64_t>(
-      3600, kSilentIntervals * interval_of(summary));
+  const std::int64_t late =
+      std::max<std::int64_t>(3600, kSilentIntervals * interval_of(summary));
   std::string cards;
   summary.by_record_type([&](const BlockSeries& block) {
     std::vector<std::string> states;
-    if (const char* battery = latest_code(summary, block, "trans_battery_flag")) {
+    if (const char* battery =
+            latest_code(summary, block, "trans_battery_flag")) {
       states.push_back(std::string("pile ") + battery);
     }
     if (block.record_type != kBaroType && block.record_type != kIndoorType) {
       if (const auto share = reception(summary, block)) {
-        states.push_back("réception " + share_text(*share) +
-                         " sur 24 h");
+        states.push_back("réception " + share_text(*share) + " sur 24 h");
       }
     }
     // A normal reception goes without saying.
-    if (const auto rx = latest_cell(summary, block, "rx_state"); rx && *rx != 0) {
+    if (const auto rx = latest_cell(summary, block, "rx_state");
+        rx && *rx != 0) {
       if (const char* words = latest_code(summary, block, "rx_state")) {
         states.push_back(std::string("réception ") + words);
       }
@@ -494,8 +491,10 @@ TimeAxis axis_of(const FrontFacts& facts, const Window& window, bool hours) {
   axis.origin = window.from;
   axis.hours = hours;
   axis.midnights.push_back(window.from);
-  const auto first_day = static_cast<std::int64_t>(
-      std::floor(static_cast<double>(window.from) / kSecondsPerDay)) - 1;
+  const auto first_day =
+      static_cast<std::int64_t>(
+          std::floor(static_cast<double>(window.from) / kSecondsPerDay)) -
+      1;
   for (std::int64_t day = first_day; day <= first_day + 10; ++day) {
     const CivilDate date = civil_from_days(day);
     const std::int64_t midnight =
@@ -505,8 +504,8 @@ TimeAxis axis_of(const FrontFacts& facts, const Window& window, bool hours) {
     }
   }
   axis.midnights.push_back(window.to);
-  axis.join_limit = std::max<std::int64_t>(facts.latest->gap_threshold(),
-                                           2 * kBucketSeconds);
+  axis.join_limit =
+      std::max<std::int64_t>(facts.latest->gap_threshold(), 2 * kBucketSeconds);
   return axis;
 }
 
@@ -554,8 +553,9 @@ std::vector<DayBar> day_bars(const FrontFacts& facts, const TimeAxis& axis) {
     if (kept == nullptr) continue;
     const DayClimate* figures = day_in(*kept, day - 1);
     if (figures == nullptr || !figures->rain) continue;
-    bars.push_back({from, axis.midnights[d + 1], *figures->rain,
-                    day_text(from) + " : " + with_unit(*figures->rain, 1, "mm")});
+    bars.push_back(
+        {from, axis.midnights[d + 1], *figures->rain,
+         day_text(from) + " : " + with_unit(*figures->rain, 1, "mm")});
   }
   return bars;
 }
@@ -589,8 +589,8 @@ void append_window_charts(std::string& out, const FrontFacts& facts,
     drawn.decimals = chart_row.decimals;
     drawn.from_zero = chart_row.from_zero;
     for (const QuantityRow& row : kQuantities) {
-      if (row.chart != chart || fed(facts.latest, row.quantity).series ==
-                                    nullptr) {
+      if (row.chart != chart ||
+          fed(facts.latest, row.quantity).series == nullptr) {
         continue;
       }
       held.push_back(joined(facts, row.quantity, window));
@@ -629,10 +629,10 @@ void append_window_charts(std::string& out, const FrontFacts& facts,
 
 const char* tendency_words(double change) {
   const double magnitude = std::fabs(change);
-  return magnitude < 0.5   ? "→ stable"
-         : magnitude < 3.5 ? (change > 0 ? "↗ en hausse" : "↘ en baisse")
-                           : (change > 0 ? "↑ en forte hausse"
-                                         : "↓ en forte baisse");
+  return magnitude < 0.5 ? "→ stable"
+         : magnitude < 3.5
+             ? (change > 0 ? "↗ en hausse" : "↘ en baisse")
+             : (change > 0 ? "↑ en forte hausse" : "↓ en forte baisse");
 }
 
 std::string tendency_text(double change) {

@@ -158,8 +158,7 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out += std::string("</style>\n</head>\n<body>\n<header><h1>") + title +
          "</h1>" + station_heading(station) + "<p class=\"sub\">";
   if (now) {
-    out += escaped(freshness_text(front)) +
-           " ; elle se recharge toutes les " +
+    out += escaped(freshness_text(front)) + " ; elle se recharge toutes les " +
            std::to_string(kRefreshSeconds / 60) + kNoBreakSpace + "minutes.";
   } else {
     out += count_text(months.size()) + " mois";
@@ -182,7 +181,8 @@ std::string compose_index_page(std::vector<MonthFigures> months,
   out += across_months_links(months);
   std::optional<InProgress> in_progress;
   if (now && front.in_progress &&
-      *front.in_progress == YearMonth{front.latest->year, front.latest->month}) {
+      *front.in_progress ==
+          YearMonth{front.latest->year, front.latest->month}) {
     in_progress = InProgress{*front.in_progress, front.latest->last};
   }
   out += months_table(months, in_progress);

@@ -375,8 +375,8 @@ std::string interruptions(const MonthSummary& summary) {
 std::string compose_month_page(const MonthSummary& summary,
                                const PageFacts& facts) {
   // "Relevés d'août 2026".
-  const std::string title = "Relevés " + of_month(summary.month) + " " +
-                            integer_text(summary.year);
+  const std::string title =
+      "Relevés " + of_month(summary.month) + " " + integer_text(summary.year);
   std::string out;
   // Untouched, the room costs nothing; a page that outgrew it would be
   // copied whole.
@@ -400,11 +400,12 @@ std::string compose_month_page(const MonthSummary& summary,
   out += interruptions(summary);
   if (!summary.last_line.empty()) {
     // The readings that matter first; every column of the file on demand.
-    out += "<section id=\"dernier-releve\" class=\"now\"><h2>Dernier relevé : " +
-           date_time_text(summary.last) + "</h2>" + latest_cards(summary) +
-           "<details><summary>Toutes les valeurs du relevé</summary><div "
-           "class=\"scroll\">" +
-           latest_table(summary) + "</div></details></section>\n";
+    out +=
+        "<section id=\"dernier-releve\" class=\"now\"><h2>Dernier relevé : " +
+        date_time_text(summary.last) + "</h2>" + latest_cards(summary) +
+        "<details><summary>Toutes les valeurs du relevé</summary><div "
+        "class=\"scroll\">" +
+        latest_table(summary) + "</div></details></section>\n";
   }
   out += facts.climate_tableau;
   out += "<footer>Page générée par ventrelle-report " + escaped(facts.version) +

@@ -231,8 +231,7 @@ void draw_hours(std::string& out, const Plot& plot) {
   }
   for (std::int64_t hour = (axis.from + 3599) / 3600 * 3600; hour < axis.to;
        hour += 3600) {
-    const std::int64_t local =
-        (hour + legal_time_offset(hour)) / 3600 % 24;
+    const std::int64_t local = (hour + legal_time_offset(hour)) / 3600 % 24;
     if (local % step != 0) continue;
     out += "<text x=\"" + coordinate(plot.x_of(hour)) + "\" y=\"" +
            integer(frame.bottom + 20) + "\" text-anchor=\"middle\">" +

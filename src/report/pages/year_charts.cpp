@@ -171,8 +171,9 @@ std::string calendar_style() {
   for (std::size_t i = 0; i < std::size(kEarlierShades); ++i) {
     out += ".a" + std::to_string(i) + "{--c:" + kEarlierShades[i] + '}';
   }
-  out += ".line.current{stroke-width:2.6}\n@media screen and "
-         "(prefers-color-scheme:dark){";
+  out +=
+      ".line.current{stroke-width:2.6}\n@media screen and "
+      "(prefers-color-scheme:dark){";
   for (const CalendarKind& kind : kCalendars) {
     for (std::size_t i = 0; i < kind.classes.size(); ++i) {
       out += '.' + std::string(kind.prefix) + std::to_string(i) +

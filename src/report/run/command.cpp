@@ -16,10 +16,10 @@ RunOutput run_report(const Options& options, const std::string& own_folder,
                      const std::string& current_folder,
                      const std::string& version) {
   Run run(options, version,
-          options.clock.value_or(std::chrono::duration_cast<std::chrono::seconds>(
-                                     std::chrono::system_clock::now()
-                                         .time_since_epoch())
-                                     .count()));
+          options.clock.value_or(
+              std::chrono::duration_cast<std::chrono::seconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count()));
   // The index of each folder, listing the months of this run and those of
   // earlier pages.
   std::vector<std::string> folders;

@@ -159,9 +159,9 @@ Run::FrontMonths Run::front_months(const std::vector<MonthFile>& in_folder,
   const Window week = week_of(*front.latest);
   if (week.from >= front.latest->start || in_folder.size() < 2) return front;
   const MonthFile& before = in_folder[in_folder.size() - 2];
-  const YearMonth wanted = last.month.month == 1
-                               ? YearMonth{last.month.year - 1, 12}
-                               : YearMonth{last.month.year, last.month.month - 1};
+  const YearMonth wanted =
+      last.month.month == 1 ? YearMonth{last.month.year - 1, 12}
+                            : YearMonth{last.month.year, last.month.month - 1};
   if (before.month != wanted) return front;
   try {
     front.previous = read_recent(before, week.from, corrections);
@@ -196,7 +196,8 @@ void Run::index_page(const std::string& folder,
       if (figures) months.push_back(*figures);
     }
     const auto climate = folders_.find(folder);
-    FolderClimate* kept = climate != folders_.end() ? &climate->second : nullptr;
+    FolderClimate* kept =
+        climate != folders_.end() ? &climate->second : nullptr;
     // A latest month this run failed to read (a file another program
     // holds) leaves the front page as it was: a passing failure changes no
     // page. One without a header is named there.
@@ -214,9 +215,9 @@ void Run::index_page(const std::string& folder,
       facts.in_progress = kept->in_progress;
     }
     facts.now = now_;
-    write_output(path, compose_index_page(months, unread, version_, facts,
-                                         kept != nullptr ? kept->station
-                                                         : Station{}));
+    write_output(
+        path, compose_index_page(months, unread, version_, facts,
+                                 kept != nullptr ? kept->station : Station{}));
   } catch (const std::exception& failure) {
     fail_output(path, in_french(failure));
   }
