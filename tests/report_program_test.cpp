@@ -690,13 +690,6 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
     }
   };
   same_bytes();
-
-  // The station's file as Notepad saves it in ANSI, read the same way.
-  for (const ReportFolder* folder : {&native_folder, &windows_folder}) {
-    std::ofstream(folder->path() + "WLL_Station.txt", std::ios::binary)
-        << "nom = Le Pr\xE9\r\naltitude = 48,5\r\nlatitude = 48,26\r\n"
-           "installation = abri ventil\xE9\r\n";
-  }
   // Again, the month unchanged: the front page reads its last days from the
   // file's end, and the same page comes of it.
   const RunResult again = windows_folder.run({"--csv"});
@@ -704,6 +697,13 @@ TEST(ReportProgram, WindowsProgramWritesTheSameBytes) {
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(windows_folder.read("WLL_index.html"),
             native_folder.read("WLL_index.html"));
+
+  // The station's file as Notepad saves it in ANSI, read the same way.
+  for (const ReportFolder* folder : {&native_folder, &windows_folder}) {
+    std::ofstream(folder->path() + "WLL_Station.txt", std::ios::binary)
+        << "nom = Le Pr\xE9\r\naltitude = 48,5\r\nlatitude = 48,26\r\n"
+           "installation = abri ventil\xE9\r\n";
+  }
   ASSERT_EQ(report::run_report(options, native_folder.path(),
                                native_folder.path(), VENTRELLE_VERSION)
                 .status,

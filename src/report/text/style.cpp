@@ -71,8 +71,8 @@ constexpr const char* kAfterColours =
 th,td{padding:3px 7px;border-bottom:1px solid var(--cell);text-align:right}
 thead th{background:var(--head);text-align:center;font-weight:600}
 tbody th{text-align:left;font-weight:600;white-space:nowrap}
-table.days tbody th,table.days thead tr:first-child th:first-child,table.tableau tbody th,table.tableau thead th:first-child{position:sticky;left:0;z-index:1;background:var(--bg);box-shadow:1px 0 0 var(--cell)}
-table.days thead tr:first-child th:first-child{background:var(--head)}
+table.days tbody th,table.days thead tr:first-child th:first-child,table.tableau tbody th,table.tableau thead th:first-child,table.months tbody th,table.months thead th:first-child{position:sticky;left:0;z-index:1;background:var(--bg);box-shadow:1px 0 0 var(--cell)}
+table.days thead tr:first-child th:first-child,table.months thead th:first-child{background:var(--head)}
 table.latest td{text-align:left}
 .scroll{overflow-x:auto}
 ul.gaps{columns:2 22em}
