@@ -69,6 +69,8 @@ for width in 1366 390; do
     --expect-text "Records de juillet" --expect-text "depuis le 01/07/2024" \
     --expect-text "Plus longue série de jours sans pluie"
 done
+# On paper, the records of all time on at most two pages.
+check "$records" --pdf "$out/records.pdf" --max-pages 2 --min-page-text 200
 # The 2024 page: a first year, without a previous one. Each table of the
 # months (their figures, their counts) has a row a month.
 check "$out/demo/WLL_2024.html" --self-contained \

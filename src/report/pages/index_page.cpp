@@ -191,7 +191,8 @@ std::string compose_index_page(std::vector<MonthFigures> months,
         months.end() - static_cast<std::ptrdiff_t>(
                            std::min(months.size(), kChartedMonths)),
         months.end());
-    out += "<section class=\"charts\"><h2>Mois par mois</h2>";
+    // On paper, each across the page's width, whole.
+    out += "<section class=\"charts across\"><h2>Mois par mois</h2>";
     if (shown.size() < months.size()) {
       out += "<p class=\"sub\">Les " + std::to_string(kChartedMonths) +
              " derniers mois ; tous sont dans le tableau ci-dessus.</p>";

@@ -66,9 +66,11 @@ static_assert(std::size(kRecordRows) == kRecordKindCount);
 constexpr std::size_t kTiesNamed = 3;
 
 // The first column stays in view while a phone scrolls the places; the
-// calendar months' tables, as wide as the first, one under the other.
+// calendar months' tables, as wide as the first, one under the other. On
+// paper, the records of all time alone, on one or two pages.
 constexpr const char* kRecordsStyle =
-    R"(.by-month{display:block}
+    R"(.by-month{display:block}.print-only{display:none}
+@media print{.by-month,nav.years{display:none}.print-only{display:block}}
 table.records tbody th,table.records thead th:first-child{position:sticky;left:0;z-index:1;background:var(--bg);box-shadow:1px 0 0 var(--cell);min-width:9em}table.records tbody th{vertical-align:top}
 table.records td{text-align:left;min-width:7.5em;vertical-align:top}table.records td:nth-child(2){white-space:nowrap;text-align:right;min-width:0}
 table.records a,table.records .recent{white-space:nowrap}table.records .recent{color:var(--soft);font-size:.85em}
@@ -215,6 +217,8 @@ std::string compose_records_page(std::span<const MonthClimate> months,
   }
   if (!tables.empty()) {
     out += nav + "</nav><div class=\"by-month\">" + tables + "</div>\n";
+    out += "<p class=\"sub print-only\">Les records de chaque mois de "
+           "l'année sont sur la page à l'écran.</p>\n";
   }
   out +=
       "<p class=\"sub\">Les records de mois portent sur les mois "
