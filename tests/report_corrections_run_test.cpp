@@ -90,7 +90,7 @@ class CorrectionsRun : public testing::Test {
 
   RunResult run() const {
     RunOptions options = without_input();
-    options.arguments = {path_};
+    options.arguments = {kReportClockOption, path_};
     return run_program(VENTRELLE_REPORT_EXE, options);
   }
   std::string read(const std::string& name) const {

@@ -509,6 +509,7 @@ class Folder {
   RunOutput run() const {
     Options options;
     options.paths = {path_};
+    options.clock = test_support::kReportClock;
     return run_report(options, path_, path_, "1.0");
   }
 

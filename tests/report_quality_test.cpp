@@ -32,6 +32,7 @@
 namespace ventrelle::report {
 namespace {
 
+using test_support::kReportClockOption;
 using test_support::ProgramFolder;
 using test_support::run_program;
 using test_support::RunOptions;
@@ -484,7 +485,7 @@ TEST(ReportQuality, TheRunWritesTheQualityPage) {
   folder.write("WLL_2025-01.txt", january.text());
   folder.write("WLL_2025-02.txt", february.text());
   RunOptions options = without_input();
-  options.arguments = {folder.path()};
+  options.arguments = {kReportClockOption, folder.path()};
   RunResult result = run_program(VENTRELLE_REPORT_EXE, options);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const std::string page = folder.read("WLL_qualite.html");

@@ -237,7 +237,7 @@ TEST(ReportYears, AFirstRunOverManyMonthsWritesEachCsvOnce) {
     expected.push_back(folder + name + ".csv");
   }
   RunOptions options = without_input();
-  options.arguments = {"--csv", folder};
+  options.arguments = {kReportClockOption, "--csv", folder};
   const RunResult result = run_program(VENTRELLE_REPORT_EXE, options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   std::vector<std::string> csvs;
