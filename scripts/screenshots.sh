@@ -16,25 +16,22 @@ trap 'rm -rf "$work"' EXIT
 # From 2026-07-01 00:00 in the simulated station's time (UTC+2).
 build/tools/month-file 1782856800 4464 600 >"$work/WLL_2026-07.txt"
 build/ventrelle-report "$work/WLL_2026-07.txt" >/dev/null
-for scheme in light dark; do
-  flag=()
-  [ "$scheme" = dark ] && flag=(--dark)
-  python3 tests/browser/check_page.py "$work/WLL_2026-07.html" "${flag[@]}" \
-    --window-size 1366,2300 --png "docs/month-1366-$scheme.png"
-  python3 tests/browser/check_page.py "$work/WLL_2026-07.html" "${flag[@]}" \
-    --window-size 390,2300 --png "docs/month-390-$scheme.png"
-done
+# shoot PAGE NAME HEIGHT: docs/NAME-1366-light.png and the others.
+shoot() {
+  for scheme in light dark; do
+    flag=()
+    [ "$scheme" = dark ] && flag=(--dark)
+    for width in 1366 390; do
+      python3 tests/browser/check_page.py "$1" "${flag[@]}" \
+        --window-size "$width,$3" --png "docs/$2-$width-$scheme.png"
+    done
+  done
+}
+shoot "$work/WLL_2026-07.html" month 2300
 front=$work/front
 mkdir -p "$front"
 build/tools/month-file 1796079600 4464 600 >"$front/WLL_2026-12.txt"
 build/tools/month-file 1798758000 274 600 >"$front/WLL_2027-01.txt"
 build/ventrelle-report --clock=1798921860 "$front" >/dev/null
-for scheme in light dark; do
-  flag=()
-  [ "$scheme" = dark ] && flag=(--dark)
-  python3 tests/browser/check_page.py "$front/WLL_index.html" "${flag[@]}" \
-    --window-size 1366,2600 --png "docs/front-1366-$scheme.png"
-  python3 tests/browser/check_page.py "$front/WLL_index.html" "${flag[@]}" \
-    --window-size 390,2600 --png "docs/front-390-$scheme.png"
-done
+shoot "$front/WLL_index.html" front 2600
 ls -l docs/month-*.png docs/front-*.png

@@ -12,4 +12,9 @@ struct YearMonth {
   friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
 };
 
+constexpr YearMonth month_before(YearMonth key) {
+  return key.month == 1 ? YearMonth{key.year - 1, 12}
+                        : YearMonth{key.year, key.month - 1};
+}
+
 }  // namespace ventrelle

@@ -32,14 +32,6 @@ constexpr const char* kSectionStyle =
     "table.tableau td,table.tableau th{padding:1px 4px;line-height:1.3}"
     "section.tableau p{font-size:9pt;margin:6pt 0 0}}</style>";
 
-const MonthClimate* find_month(YearMonth month,
-                               std::span<const MonthClimate> months) {
-  for (const MonthClimate& m : months) {
-    if (m.year == month.year && m.month == month.month) return &m;
-  }
-  return nullptr;
-}
-
 // "3ᵉ mois de juillet le plus pluvieux sur 5".
 std::string rank_text(const MonthRank& rank, int month, const char* most,
                       const char* least) {

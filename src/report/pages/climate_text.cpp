@@ -67,6 +67,14 @@ std::string degree_days_definition(const DegreeDayRule& rule) {
          rule.definition + " par jour";
 }
 
+const MonthClimate* find_month(YearMonth month,
+                               std::span<const MonthClimate> months) {
+  for (const MonthClimate& m : months) {
+    if (m.year == month.year && m.month == month.month) return &m;
+  }
+  return nullptr;
+}
+
 std::string of_month(int month) {
   const std::string name = month_name(month);
   return (name[0] == 'a' || name[0] == 'o' ? "d'" : "de ") + name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "report/climate/climate.h"
@@ -33,6 +34,10 @@ std::string degree_days_definition(const DegreeDayRule& rule);
 
 // "de juillet", "d'avril".
 std::string of_month(int month);
+
+// The month of `months` that is `month`, if there is one.
+const MonthClimate* find_month(YearMonth month,
+                               std::span<const MonthClimate> months);
 
 // "+1,8", "-0,4", "0,0": a difference, its sign shown.
 std::string signed_french(Tenths value);

@@ -11,6 +11,7 @@
 #include "report/pages/across_links.h"
 #include "report/pages/cards.h"
 #include "report/pages/charts.h"
+#include "report/pages/climate_text.h"
 #include "report/pages/page.h"
 #include "report/read/column_labels.h"
 #include "report/text/text.h"
@@ -57,28 +58,31 @@ const Extreme* latest_of(const MonthSummary& summary, const Series* series) {
   return &series->month.last;
 }
 
-// The latest observation's cell of `key` in `block`, read as a number.
-std::optional<double> latest_cell(const MonthSummary& summary,
-                                  const BlockSeries& block, const char* key) {
+// The latest observation's cell of `key` in `block`, as written.
+std::optional<std::string_view> latest_text(const MonthSummary& summary,
+                                            const BlockSeries& block,
+                                            const char* key) {
   const std::optional<std::size_t> column =
       summary.layout.column_of(block.block, key);
   if (!column) return std::nullopt;
   std::vector<std::string_view> cells;
   split_cells(summary.last_line, cells);
   if (*column >= cells.size()) return std::nullopt;
-  return number_of(cells[*column]);
+  return cells[*column];
 }
 
-// The words of the latest observation's code of `key` in `block`.
+// That cell read as a number.
+std::optional<double> latest_cell(const MonthSummary& summary,
+                                  const BlockSeries& block, const char* key) {
+  const std::optional<std::string_view> text = latest_text(summary, block, key);
+  return text ? number_of(*text) : std::nullopt;
+}
+
+// The words of that cell's code.
 const char* latest_code(const MonthSummary& summary, const BlockSeries& block,
                         const char* key) {
-  const std::optional<std::size_t> column =
-      summary.layout.column_of(block.block, key);
-  if (!column) return nullptr;
-  std::vector<std::string_view> cells;
-  split_cells(summary.last_line, cells);
-  if (*column >= cells.size()) return nullptr;
-  return code_words(key, trimmed(cells[*column]));
+  const std::optional<std::string_view> text = latest_text(summary, block, key);
+  return text ? code_words(key, trimmed(*text)) : nullptr;
 }
 
 std::string value_text(const Extreme& reading, Quantity quantity) {
@@ -219,19 +223,6 @@ const DayClimate* day_in(const MonthClimate& month, int day) {
   return nullptr;
 }
 
-const MonthClimate* month_in(std::span<const MonthClimate> months,
-                             YearMonth key) {
-  for (const MonthClimate& month : months) {
-    if (month.year == key.year && month.month == key.month) return &month;
-  }
-  return nullptr;
-}
-
-YearMonth month_before(YearMonth key) {
-  return key.month == 1 ? YearMonth{key.year - 1, 12}
-                        : YearMonth{key.year, key.month - 1};
-}
-
 // A day's card: Tn and Tx with their times, the rain, the strongest gust,
 // as the month's tableau gives them.
 std::string day_card(const char* title, const DayClimate* day, bool so_far) {
@@ -266,13 +257,13 @@ std::string day_card(const char* title, const DayClimate* day, bool so_far) {
 std::string days_section(const FrontFacts& facts) {
   const MonthSummary& summary = *facts.latest;
   const YearMonth key{summary.year, summary.month};
-  const MonthClimate* month = month_in(facts.months, key);
+  const MonthClimate* month = find_month(key, facts.months);
   const int today = static_cast<int>(summary.day_of(summary.last));
   const DayClimate* yesterday = nullptr;
   if (today > 0) {
     if (month != nullptr) yesterday = day_in(*month, today - 1);
   } else if (const MonthClimate* before =
-                 month_in(facts.months, month_before(key))) {
+                 find_month(month_before(key), facts.months)) {
     yesterday = day_in(
         *before,
         days_in_month(before->year, static_cast<unsigned>(before->month)) - 1);
@@ -295,8 +286,8 @@ std::optional<double> week_rain(const FrontFacts& facts) {
   for (int back = 0; back < 7; ++back, --days) {
     const CivilDate date = civil_from_days(days);
     const MonthClimate* month =
-        month_in(facts.months,
-                 {static_cast<int>(date.year), static_cast<int>(date.month)});
+        find_month({static_cast<int>(date.year), static_cast<int>(date.month)},
+                   facts.months);
     if (month == nullptr) continue;
     const DayClimate* day = day_in(*month, static_cast<int>(date.day) - 1);
     if (day != nullptr && day->rain) {
@@ -318,7 +309,7 @@ Window day_of(const MonthSummary& summary) {
   const std::int64_t to =
       summary.start +
       ((summary.last - summary.start) / kBucketSeconds + 1) * kBucketSeconds;
-  return {to - kDaySeconds, to};
+  return {to - kSecondsPerDay, to};
 }
 
 std::string rain_section(const FrontFacts& facts) {
@@ -344,7 +335,7 @@ std::string rain_section(const FrontFacts& facts) {
                      with_unit(*week, 1, "mm"));
   }
   const YearMonth key{summary.year, summary.month};
-  if (const MonthClimate* month = month_in(facts.months, key)) {
+  if (const MonthClimate* month = find_month(key, facts.months)) {
     if (const auto total = figures_of(*month).rain) {
       rows += row_html(month_name(summary.month) + std::string(" jusqu'ici"),
                        with_unit(*total, "mm"));
@@ -380,7 +371,8 @@ constexpr SensorRow kSensors[] = {
 // observations of each ten minutes are as many as its busiest series has.
 std::optional<double> reception(const MonthSummary& summary,
                                 const BlockSeries& block) {
-  const std::int64_t from = std::max(summary.start, summary.last - kDaySeconds);
+  const std::int64_t from =
+      std::max(summary.start, summary.last - kSecondsPerDay);
   const auto first =
       static_cast<std::size_t>((from - summary.start) / kBucketSeconds);
   const auto last =
@@ -549,7 +541,7 @@ std::vector<DayBar> day_bars(const FrontFacts& facts, const TimeAxis& axis) {
     const int year = static_cast<int>(date.year);
     const int month = static_cast<int>(date.month);
     const int day = static_cast<int>(date.day);
-    const MonthClimate* kept = month_in(facts.months, {year, month});
+    const MonthClimate* kept = find_month({year, month}, facts.months);
     if (kept == nullptr) continue;
     const DayClimate* figures = day_in(*kept, day - 1);
     if (figures == nullptr || !figures->rain) continue;
@@ -682,7 +674,7 @@ std::string front_sections(const FrontFacts& facts) {
                        "7 derniers jours");
   // The month's rose so far, as its page draws it: the kept month's.
   if (const MonthClimate* month =
-          month_in(facts.months, {summary.year, summary.month});
+          find_month({summary.year, summary.month}, facts.months);
       month != nullptr && month->rose && month->rose->total > 0) {
     out += "<section class=\"charts\"><h2>Vent du mois</h2>" +
            rose_figure("rose-mois",

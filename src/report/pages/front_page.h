@@ -14,8 +14,6 @@
 
 namespace ventrelle::report {
 
-// The day's charts reach back this far from the latest observation.
-inline constexpr std::int64_t kDaySeconds = kSecondsPerDay;
 
 // Observations this many usual intervals late make the station silent.
 inline constexpr std::int64_t kSilentIntervals = 3;

@@ -159,9 +159,7 @@ Run::FrontMonths Run::front_months(const std::vector<MonthFile>& in_folder,
   const Window week = week_of(*front.latest);
   if (week.from >= front.latest->start || in_folder.size() < 2) return front;
   const MonthFile& before = in_folder[in_folder.size() - 2];
-  const YearMonth wanted =
-      last.month.month == 1 ? YearMonth{last.month.year - 1, 12}
-                            : YearMonth{last.month.year, last.month.month - 1};
+  const YearMonth wanted = month_before(last.month);
   if (before.month != wanted) return front;
   try {
     front.previous = read_recent(before, week.from, corrections);
